@@ -27,7 +27,7 @@
 
 namespace engine
 {
-class AnimationClip;
+class Clip;
 }
 
 namespace Orvo
@@ -38,7 +38,7 @@ class PoseMask;
 class OrvoNativeAnimData;
 
 // An engine clip the database plays; every clip id of the records indexes OrvoAnimData::Clips.
-using OrvoClipAsset = std::shared_ptr<const engine::AnimationClip>;
+using OrvoClipAsset = std::shared_ptr<const engine::Clip>;
 
 // Ownership: one instance per process, shared by reference by every animator that uses it.
 // Thread: main thread only; the native copies are read by search jobs between their scheduling
