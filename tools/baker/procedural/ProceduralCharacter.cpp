@@ -1,0 +1,323 @@
+#include "tools/baker/procedural/ProceduralCharacter.h"
+
+#include <cmath>
+
+#include "engine/core/Mathf.h"
+#include "tools/baker/procedural/GaitPlanner.h"
+#include "tools/baker/procedural/MotionSynthesizer.h"
+#include "tools/baker/procedural/RootPath.h"
+
+namespace OrvoBake
+{
+namespace
+{
+using engine::Vec3;
+
+constexpr float k_rate = 30.0f;
+constexpr float k_margin = 2.0f;  // seconds of path planned beyond each end of a clip
+
+// 0 at both ends, 1 in the middle, with zero slope at the ends.
+float Bump(float a_u)
+{
+    const float u = engine::Clamp01(a_u);
+    const float s = std::sin(engine::k_pi * u);
+    return s * s;
+}
+
+float Smoothstep(float a_u)
+{
+    const float u = engine::Clamp01(a_u);
+    return u * u * (3.0f - 2.0f * u);
+}
+
+// Snaps a length to whole frames.
+float FrameLength(float a_seconds) { return std::round(a_seconds * k_rate) / k_rate; }
+
+class Builder
+{
+public:
+    explicit Builder(ProceduralClipSet& a_set) : m_set(a_set), m_synth(a_set.skeleton) {}
+
+    // A looping gait at constant speed and turn rate, an exact number of cycles long.
+    void Loop(const char* a_name, float a_speed, float a_turnRate, float a_travel, float a_crouch, int a_cycles)
+    {
+        GaitSettings gait = Gait(a_crouch);
+        const float cadence = GaitSettings::Cadence(a_speed) * gait.cadenceScale;
+        const float length = FrameLength(static_cast<float>(a_cycles) / cadence);
+        gait.cadenceScale *= static_cast<float>(a_cycles) / (length * cadence);
+        const RootPath path = RootPath::Integrate(
+            -k_margin, length + k_margin, [a_speed](float) { return a_speed; },
+            [a_turnRate](float) { return a_turnRate; }, a_travel);
+        const GaitPlanner planner(path, gait);
+        Emit(a_name, length, true, path, planner, a_crouch, nullptr);
+    }
+
+    // A start (a_from 0) or a stop (a_to 0): the speed eases between the two over a_ramp seconds
+    // beginning at a_rampStart. Standing phases keep both feet down.
+    void Transition(const char* a_name, float a_from, float a_to, float a_rampStart, float a_ramp, float a_length)
+    {
+        auto speed = [=](float a_t) { return a_from + (a_to - a_from) * Smoothstep((a_t - a_rampStart) / a_ramp); };
+        const RootPath path =
+            RootPath::Integrate(-k_margin, a_length + k_margin, speed, [](float) { return 0.0f; }, 0.0f);
+        GaitSettings gait = Gait(0.0f);
+        // Anchor the phase where the character stands, in double support (both feet planted).
+        gait.anchorTime = a_to == 0.0f ? a_rampStart + a_ramp : a_rampStart;
+        gait.phaseAtAnchor = 0.55f;
+        const GaitPlanner planner(path, gait);
+        Emit(a_name, FrameLength(a_length), false, path, planner, 0.0f, nullptr);
+    }
+
+    // Standing on the spot; a_shape adds the variation on top of the standing pose.
+    void Idle(const char* a_name, float a_length, bool a_looping, float a_crouch,
+              std::function<void(float, BodyFrame&)> a_shape)
+    {
+        const float length = FrameLength(a_length);
+        const RootPath path = RootPath::Integrate(
+            -k_margin, length + k_margin, [](float) { return 0.0f; }, [](float) { return 0.0f; }, 0.0f);
+        GaitSettings gait = Gait(a_crouch);
+        gait.phaseAtAnchor = 0.55f;
+        const GaitPlanner planner(path, gait);
+        Emit(a_name, length, a_looping, path, planner, a_crouch, std::move(a_shape));
+    }
+
+    void Vault()
+    {
+        const float speed = 3.0f;
+        const float length = FrameLength(2.4f);
+        const RootPath path = RootPath::Integrate(
+            -k_margin, length + k_margin, [speed](float) { return speed; }, [](float) { return 0.0f; }, 0.0f);
+        GaitSettings gait = Gait(0.0f);
+        GaitPlanner planner(path, gait);
+        // Take off from the left foot that lands nearest 0.7 s; the wall stands 0.75 m beyond it.
+        const Stance* takeoff = Nearest(planner.Plan().stances[0], 0.7f);
+        const float wallFront = takeoff->ankle.z + 0.75f;
+        const float wallBack = wallFront + 0.35f;
+        const float wallTop = 0.9f;
+        float landing = 0.0f;
+        Vec3 landingPoint;
+        for (int side = 0; side < 2; ++side)
+        {
+            std::vector<Stance>& list = planner.Plan().stances[side];
+            std::vector<Stance> kept;
+            bool cleared = false;
+            for (const Stance& s : list)
+            {
+                if (s.ankle.z > wallFront - 0.5f && s.ankle.z < wallBack + 0.5f)
+                {
+                    continue;  // would stand on or in the wall
+                }
+                Stance copy = s;
+                if (!cleared && s.ankle.z >= wallBack + 0.5f)
+                {
+                    cleared = true;
+                    copy.liftHeight = wallTop + 0.2f;
+                    if (side == 0)
+                    {
+                        landing = s.start;
+                        landingPoint = {s.ankle.x, 0.0f, s.ankle.z};
+                    }
+                }
+                kept.push_back(copy);
+            }
+            list = kept;
+        }
+        const float contactTime = wallFront / speed;
+        const Vec3 handPoint{-0.22f, wallTop, wallFront + 0.1f};
+        auto shape = [=](float a_t, BodyFrame& a_frame)
+        {
+            const float z = speed * a_t;
+            const float over = Bump((z - (wallFront - 1.0f)) / (wallBack - wallFront + 2.0f));
+            a_frame.pelvisOffset.y += 0.35f * over;
+            a_frame.spinePitch += 30.0f * over;
+            a_frame.headPitch -= 20.0f * over;
+            float w = 0.0f;
+            if (a_t < contactTime)
+            {
+                w = Smoothstep((a_t - (contactTime - 0.25f)) / 0.25f);
+            }
+            else
+            {
+                w = 1.0f - Smoothstep((a_t - (contactTime + 0.12f)) / 0.2f);
+            }
+            a_frame.handWeight[0] = w;
+            a_frame.handTarget[0] = handPoint;
+            a_frame.armSwing[1] += 40.0f * over;
+            a_frame.armAbduct[1] += 30.0f * over;
+        };
+        ProceduralClip& clip = Emit("vault", length, false, path, planner, 0.0f, shape);
+        clip.contacts.push_back({contactTime, "LeftHand", handPoint, 0.0f});
+        clip.contacts.push_back({landing, "LeftFoot", landingPoint, 0.0f});
+    }
+
+    void StepUp()
+    {
+        const float speed = 1.3f;
+        const float length = FrameLength(3.0f);
+        const float rise = 0.35f;
+        const RootPath path = RootPath::Integrate(
+            -k_margin, length + k_margin, [speed](float) { return speed; }, [](float) { return 0.0f; }, 0.0f);
+        GaitSettings gait = Gait(0.0f);
+        const GaitPlanner flat(path, gait);
+        const Stance* first = Nearest(flat.Plan().stances[0], 1.4f);
+        const float edge = first->ankle.z - 0.22f;
+        const Vec3 stepPoint{first->ankle.x, rise, first->ankle.z};
+        const float stepTime = first->start;
+        gait.groundHeight = [=](const Vec3& a_p) { return a_p.z > edge ? rise : 0.0f; };
+        GaitPlanner planner(path, gait);
+        for (auto& list : planner.Plan().stances)
+        {
+            for (Stance& s : list)
+            {
+                if (s.ankle.y > gait.ankleHeight + 0.01f)
+                {
+                    s.liftHeight = 0.2f;  // the first step onto the edge needs clearance
+                    break;
+                }
+            }
+        }
+        auto height = [=](float a_t) { return rise * Smoothstep((speed * a_t - (edge - 0.45f)) / 0.9f); };
+        ProceduralClip& clip = Emit("step_up", length, false, path, planner, 0.0f, nullptr, height);
+        clip.contacts.push_back({stepTime, "LeftFoot", stepPoint, 0.0f});
+    }
+
+private:
+    static GaitSettings Gait(float a_crouch)
+    {
+        GaitSettings g;
+        if (a_crouch > 0.0f)
+        {
+            g.halfWidth = 0.14f;
+            g.cadenceScale = 0.8f;
+            g.liftScale = 0.8f;
+            g.toeOut = 8.0f;
+        }
+        return g;
+    }
+
+    static const Stance* Nearest(const std::vector<Stance>& a_list, float a_time)
+    {
+        const Stance* best = &a_list.front();
+        for (const Stance& s : a_list)
+        {
+            if (std::fabs(s.start - a_time) < std::fabs(best->start - a_time))
+            {
+                best = &s;
+            }
+        }
+        return best;
+    }
+
+    ProceduralClip& Emit(const char* a_name, float a_length, bool a_looping, const RootPath& a_path,
+                         const GaitPlanner& a_planner, float a_crouch, std::function<void(float, BodyFrame&)> a_shape,
+                         std::function<float(float)> a_height = nullptr)
+    {
+        MotionDesc desc;
+        desc.name = a_name;
+        desc.length = a_length;
+        desc.looping = a_looping;
+        desc.sampleRate = k_rate;
+        desc.path = &a_path;
+        desc.plan = &a_planner.Plan();
+        desc.rootHeight = std::move(a_height);
+        desc.body = [&a_path, &a_planner, a_crouch, shape = std::move(a_shape)](float a_t, BodyFrame& a_frame)
+        {
+            MotionSynthesizer::GaitBody(a_planner.PhaseAt(a_t), a_path.Sample(a_t).speed, a_crouch, a_frame);
+            if (shape)
+            {
+                shape(a_t, a_frame);
+            }
+        };
+        m_set.clips.push_back(m_synth.Build(desc));
+        return m_set.clips.back();
+    }
+
+    ProceduralClipSet& m_set;
+    MotionSynthesizer m_synth;
+};
+
+// Breathing and a slow sway; periods divide the loop length so the loop closes.
+void Breathe(float a_t, float a_loop, BodyFrame& a_frame)
+{
+    const float w = 2.0f * engine::k_pi / a_loop;
+    a_frame.spinePitch += 1.2f * std::sin(2.0f * w * a_t);
+    a_frame.pelvisOffset.x += 0.012f * std::sin(w * a_t);
+    a_frame.pelvisOffset.y += 0.004f * std::sin(2.0f * w * a_t);
+    a_frame.armSwing[0] += 2.0f * std::sin(w * a_t);
+    a_frame.armSwing[1] -= 2.0f * std::sin(w * a_t);
+}
+}  // namespace
+
+const ProceduralClip* ProceduralClipSet::Find(std::string_view a_name) const
+{
+    for (const ProceduralClip& c : clips)
+    {
+        if (c.name == a_name)
+        {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+ProceduralClipSet ProceduralCharacter::Build()
+{
+    ProceduralClipSet set;
+    set.skeleton = ProceduralSkeleton::Humanoid();
+    Builder b(set);
+
+    b.Idle("idle", 4.0f, true, 0.0f, [](float a_t, BodyFrame& a_f) { Breathe(a_t, 4.0f, a_f); });
+    b.Idle("idle_shift", 3.0f, false, 0.0f,
+           [](float a_t, BodyFrame& a_f)
+           {
+               const float k = Bump(a_t / 3.0f);
+               a_f.pelvisOffset.x -= 0.05f * k;
+               a_f.pelvisRoll -= 3.0f * k;
+               a_f.spineRoll += 4.0f * k;
+           });
+    b.Idle("idle_look", 3.5f, false, 0.0f,
+           [](float a_t, BodyFrame& a_f)
+           {
+               const float u = a_t / 3.5f;
+               a_f.headYaw += 55.0f * std::sin(2.0f * engine::k_pi * u) * Bump(u);
+               a_f.spineYaw += 12.0f * std::sin(2.0f * engine::k_pi * u) * Bump(u);
+           });
+    b.Idle("idle_stretch", 3.0f, false, 0.0f,
+           [](float a_t, BodyFrame& a_f)
+           {
+               const float k = Bump(a_t / 3.0f);
+               a_f.armAbduct[0] += 70.0f * k;
+               a_f.armAbduct[1] += 70.0f * k;
+               a_f.elbowBend[0] += 40.0f * k;
+               a_f.elbowBend[1] += 40.0f * k;
+               a_f.spinePitch -= 6.0f * k;
+               a_f.headPitch -= 10.0f * k;
+           });
+
+    b.Loop("walk_slow", 1.0f, 0.0f, 0.0f, 0.0f, 2);
+    b.Loop("walk", 1.4f, 0.0f, 0.0f, 0.0f, 2);
+    b.Loop("jog", 2.5f, 0.0f, 0.0f, 0.0f, 2);
+    b.Loop("run", 3.5f, 0.0f, 0.0f, 0.0f, 3);
+    b.Loop("sprint", 4.5f, 0.0f, 0.0f, 0.0f, 3);
+    b.Loop("walk_turn_left", 1.3f, -60.0f, 0.0f, 0.0f, 3);
+    b.Loop("walk_turn_right", 1.3f, 60.0f, 0.0f, 0.0f, 3);
+    b.Loop("run_turn_left", 3.5f, -45.0f, 0.0f, 0.0f, 4);
+    b.Loop("run_turn_right", 3.5f, 45.0f, 0.0f, 0.0f, 4);
+    b.Transition("walk_start", 0.0f, 1.4f, 0.4f, 1.0f, 2.6f);
+    b.Transition("walk_stop", 1.4f, 0.0f, 0.5f, 1.1f, 2.6f);
+    b.Transition("run_start", 0.0f, 3.5f, 0.4f, 1.4f, 2.8f);
+    b.Transition("run_stop", 3.5f, 0.0f, 0.4f, 1.6f, 2.8f);
+    b.Loop("strafe_left", 1.1f, 0.0f, -90.0f, 0.0f, 2);
+    b.Loop("strafe_right", 1.1f, 0.0f, 90.0f, 0.0f, 2);
+    b.Loop("walk_back", 1.1f, 0.0f, 180.0f, 0.0f, 2);
+
+    b.Idle("crouch_idle", 3.0f, true, 1.0f, [](float a_t, BodyFrame& a_f) { Breathe(a_t, 3.0f, a_f); });
+    b.Loop("crouch_walk", 0.8f, 0.0f, 0.0f, 1.0f, 2);
+    b.Loop("crouch_turn_left", 0.8f, -45.0f, 0.0f, 1.0f, 2);
+    b.Loop("crouch_turn_right", 0.8f, 45.0f, 0.0f, 1.0f, 2);
+
+    b.Vault();
+    b.StepUp();
+    return set;
+}
+
+}  // namespace OrvoBake

@@ -1,0 +1,36 @@
+#pragma once
+// The built-in character: the humanoid skeleton and a clip set generated in code, so that the
+// project runs without outside data. Locomotion feet are planted by a footstep plan and reached
+// with leg IK; the root track is the path the plan was built from, so root motion and feet agree.
+//
+// Clips (30 Hz): idle (looping) with the variations idle_shift, idle_look and idle_stretch;
+// walk_slow, walk, jog, run and sprint (looping, 1.0 to 4.5 m/s); walk and run turning arcs both
+// ways (looping); walk and run starts and stops; strafe_left, strafe_right and walk_back
+// (looping); crouch_idle, crouch_walk and crouch turns (looping); vault (over a 0.9 m wall, with a
+// hand and a landing contact) and step_up (onto a 0.35 m step, with a foot contact).
+
+#include <string_view>
+#include <vector>
+
+#include "tools/baker/procedural/ProceduralClip.h"
+#include "tools/baker/procedural/ProceduralSkeleton.h"
+
+namespace OrvoBake
+{
+
+struct ProceduralClipSet
+{
+    ProceduralSkeleton skeleton;
+    std::vector<ProceduralClip> clips;
+
+    const ProceduralClip* Find(std::string_view a_name) const;
+};
+
+class ProceduralCharacter
+{
+public:
+    // Deterministic: the same set every call.
+    static ProceduralClipSet Build();
+};
+
+}  // namespace OrvoBake
