@@ -1,0 +1,62 @@
+#include "engine/animation/BodyMask.h"
+
+#include "engine/core/Log.h"
+
+namespace engine
+{
+
+BodyMask::BodyMask(int a_jointCount, bool a_included)
+    : m_flags(static_cast<std::size_t>(std::max(0, a_jointCount)), a_included ? 1 : 0)
+{
+}
+
+BodyMask BodyMask::FromPaths(const Skeleton& a_skeleton, std::span<const std::string> a_paths)
+{
+    BodyMask mask(a_skeleton.JointCount(), false);
+    for (const std::string& path : a_paths)
+    {
+        const int joint = a_skeleton.FindJointByPath(path);
+        if (joint < 0)
+        {
+            Log::Warning(Str("BodyMask: no joint at path '", path, "'; skipped"));
+            continue;
+        }
+        mask.Set(joint, true);
+        mask.m_paths.push_back(path);
+    }
+    return mask;
+}
+
+void BodyMask::IncludeSubtree(const Skeleton& a_skeleton, int a_joint, bool a_included)
+{
+    if (a_joint < 0 || a_joint >= a_skeleton.JointCount())
+    {
+        return;
+    }
+    if (JointCount() < a_skeleton.JointCount())
+    {
+        m_flags.resize(static_cast<std::size_t>(a_skeleton.JointCount()), 0);
+    }
+    // Parents come first, so one forward pass reaches the whole subtree.
+    std::vector<std::uint8_t> inSubtree(static_cast<std::size_t>(a_skeleton.JointCount()), 0);
+    inSubtree[static_cast<std::size_t>(a_joint)] = 1;
+    for (int j = a_joint; j < a_skeleton.JointCount(); ++j)
+    {
+        const int parent = a_skeleton.JointAt(j).parent;
+        if (j == a_joint || (parent >= 0 && inSubtree[static_cast<std::size_t>(parent)] != 0))
+        {
+            inSubtree[static_cast<std::size_t>(j)] = 1;
+            Set(j, a_included);
+        }
+    }
+}
+
+void BodyMask::Set(int a_joint, bool a_included)
+{
+    if (a_joint >= 0 && a_joint < JointCount())
+    {
+        m_flags[static_cast<std::size_t>(a_joint)] = a_included ? 1 : 0;
+    }
+}
+
+}  // namespace engine
