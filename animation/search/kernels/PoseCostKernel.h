@@ -1,0 +1,203 @@
+#pragma once
+// Pose cost of every candidate pose: how far its matched joints and body velocity are from the
+// character's current pose.
+//
+//   cost = sum_j a_j |Pj - P'j|^2 + sum_j b_j |Vj - V'j|^2 + c |B - B'|^2
+//
+// and, in the velocity-costing form, for every joint (not the body):
+//
+//   + sum_j b_j * R * |Vj - (Pj - P'j) / I|^2
+//
+// with R the resultant-velocity weight and I the pose interval (seconds, > 0). Unprimed values
+// are the candidate's, primed ones the current pose's, all in the character's space. The
+// weights come as a record of the candidate's type whose every float holds the weight of its row
+// (MakePoseWeights), so the plain cost is one weighted squared distance over the record's floats.
+//
+// Thread: pure functions of their arguments; any number may run at once on shared records.
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+
+#include "animation/search/kernels/KernelSupport.h"
+#include "animation/search/kernels/RecordLayout.h"
+#include "animation/search/kernels/WideFloat.h"
+
+namespace Orvo::Kernels
+{
+
+// What stays the same for every candidate of one search.
+template <class TRecord>
+struct PoseCostInputs
+{
+    TRecord m_desired;                       // the current pose, packed like the candidates
+    TRecord m_weights;                       // per-float weights (MakePoseWeights)
+    float m_resultantVelocityWeight = 0.0f;  // velocity costing only
+    float m_poseInterval = 1.0f;             // seconds between database poses; velocity costing only
+};
+
+template <class TRecord, bool TVelocityCosting, class TWide>
+class PoseCostKernel
+{
+public:
+    explicit PoseCostKernel(const PoseCostInputs<TRecord>& a_inputs) : m_inputs(a_inputs)
+    {
+        alignas(64) float desired[k_vectors * k_width] = {};
+        alignas(64) float weights[k_vectors * k_width] = {};
+        const float* desiredFloats = RecordFloats(a_inputs.m_desired);
+        const float* weightFloats = RecordFloats(a_inputs.m_weights);
+        std::copy(desiredFloats, desiredFloats + k_floats, desired);
+        std::copy(weightFloats, weightFloats + k_floats, weights);
+        for (int v = 0; v < k_vectors; ++v)
+        {
+            m_desired[v] = TWide::Load(desired + v * k_width);
+            m_weights[v] = TWide::Load(weights + v * k_width);
+        }
+        m_tailMask = LaneMask(k_floats - (k_vectors - 1) * k_width);
+
+        if constexpr (TVelocityCosting)
+        {
+            // Pair p = 3 * joint + column couples a velocity float with its position float.
+            alignas(64) std::int32_t velocityIndex[k_pairVectors * k_width] = {};
+            alignas(64) std::int32_t positionIndex[k_pairVectors * k_width] = {};
+            alignas(64) float pairDesired[k_pairVectors * k_width] = {};
+            alignas(64) float pairWeights[k_pairVectors * k_width] = {};
+            for (int joint = 0; joint < PoseLayout<TRecord>::k_joints; ++joint)
+            {
+                for (int column = 0; column < 3; ++column)
+                {
+                    const int pair = 3 * joint + column;
+                    velocityIndex[pair] = PoseLayout<TRecord>::Velocity(joint).Float(column);
+                    positionIndex[pair] = PoseLayout<TRecord>::Position(joint).Float(column);
+                    pairDesired[pair] = desiredFloats[positionIndex[pair]];
+                    pairWeights[pair] =
+                        weightFloats[velocityIndex[pair]] * a_inputs.m_resultantVelocityWeight;
+                }
+            }
+            for (int u = 0; u < k_pairVectors; ++u)
+            {
+                m_velocityIndex[u] = TWide::Int::Load(velocityIndex + u * k_width);
+                m_positionIndex[u] = TWide::Int::Load(positionIndex + u * k_width);
+                m_pairDesired[u] = TWide::Load(pairDesired + u * k_width);
+                m_pairWeights[u] = TWide::Load(pairWeights + u * k_width);
+            }
+            m_interval = TWide::Set(a_inputs.m_poseInterval);
+            m_pairTailMask = LaneMask(k_pairs - (k_pairVectors - 1) * k_width);
+        }
+    }
+
+    // Writes a_costs[i] for every i in [a_begin, a_end) and nothing else; a_costs is indexed
+    // like a_records, which is the whole buffer (the range may be any part of it).
+    void Run(std::span<const TRecord> a_records, int a_begin, int a_end, std::span<float> a_costs) const
+    {
+        if (a_begin >= a_end)
+        {
+            return;
+        }
+        const float* base = RecordFloats(a_records[0]);
+        float* costs = a_costs.data();
+        int i = a_begin;
+        if constexpr (k_width > 1)
+        {
+            // Whole vectors read up to k_overread floats past a record; the last records of the
+            // buffer go through the one-lane path instead of reading beyond it.
+            const std::ptrdiff_t totalFloats = static_cast<std::ptrdiff_t>(a_records.size()) * k_floats;
+            const std::ptrdiff_t safeRecords =
+                totalFloats < k_vectors * k_width ? 0 : (totalFloats - k_vectors * k_width) / k_floats + 1;
+            const int groupEnd = static_cast<int>(std::min<std::ptrdiff_t>(a_end, safeRecords));
+            for (; i + k_width <= groupEnd; i += k_width)
+            {
+                TWide sums[k_width];
+                const float* group = base + static_cast<std::ptrdiff_t>(i) * k_floats;
+                Unrolled<k_width>([&](auto a_lane) { sums[a_lane] = Sum(group + a_lane * k_floats); });
+                Store(costs + i, TransposeSum(sums));
+            }
+            if (i < a_end)
+            {
+                PoseCostKernel<TRecord, TVelocityCosting, Simd::FloatScalar>(m_inputs).Run(a_records, i,
+                                                                                           a_end, a_costs);
+            }
+        }
+        else
+        {
+            for (; i < a_end; ++i)
+            {
+                Store(costs + i, Sum(base + static_cast<std::ptrdiff_t>(i) * k_floats));
+            }
+        }
+    }
+
+private:
+    static constexpr int k_width = TWide::k_width;
+    static constexpr int k_floats = k_recordFloats<TRecord>;
+    static constexpr int k_vectors = (k_floats + k_width - 1) / k_width;
+    static constexpr bool k_partialTail = k_vectors * k_width != k_floats;
+    static constexpr int k_pairs = 3 * PoseLayout<TRecord>::k_joints;
+    static constexpr int k_pairVectors = (k_pairs + k_width - 1) / k_width;
+    static constexpr bool k_partialPairs = k_pairVectors * k_width != k_pairs;
+
+    static typename TWide::Mask LaneMask(int a_lanes)
+    {
+        alignas(64) float flags[k_width] = {};
+        std::fill(flags, flags + a_lanes, 1.0f);
+        return MaskFromFlags<TWide>(flags);
+    }
+
+    // Lane-wise partial sums of one record's cost; TransposeSum adds the lanes.
+    TWide Sum(const float* a_record) const
+    {
+        TWide sum = TWide::Zero();
+        Unrolled<k_vectors>(
+            [&](auto a_vector)
+            {
+                TWide delta = TWide::Load(a_record + a_vector * k_width) - m_desired[a_vector];
+                if constexpr (k_partialTail && a_vector == k_vectors - 1)
+                {
+                    // The lanes past the record hold the next record: cleared bitwise, so not even
+                    // a NaN there reaches this record's cost.
+                    delta = KeepLanes(m_tailMask, delta);
+                }
+                sum = sum + m_weights[a_vector] * (delta * delta);
+            });
+        if constexpr (TVelocityCosting)
+        {
+            Unrolled<k_pairVectors>(
+                [&](auto a_vector)
+                {
+                    const TWide velocity = Gather(a_record, m_velocityIndex[a_vector]);
+                    const TWide position = Gather(a_record, m_positionIndex[a_vector]);
+                    TWide residual = velocity - (position - m_pairDesired[a_vector]) / m_interval;
+                    if constexpr (k_partialPairs && a_vector == k_pairVectors - 1)
+                    {
+                        residual = KeepLanes(m_pairTailMask, residual);
+                    }
+                    sum = sum + m_pairWeights[a_vector] * (residual * residual);
+                });
+        }
+        return sum;
+    }
+
+    const PoseCostInputs<TRecord>& m_inputs;
+    TWide m_desired[k_vectors];
+    TWide m_weights[k_vectors];
+    typename TWide::Mask m_tailMask;
+    typename TWide::Int m_velocityIndex[k_pairVectors];
+    typename TWide::Int m_positionIndex[k_pairVectors];
+    TWide m_pairDesired[k_pairVectors];
+    TWide m_pairWeights[k_pairVectors];
+    TWide m_interval;
+    typename TWide::Mask m_pairTailMask;
+};
+
+// The pose costs of candidates [a_begin, a_end) of a_records into the same entries of a_costs.
+// TJoints is 1 - 8; the sixteen kernels are the two forms for each joint count.
+template <int TJoints, bool TVelocityCosting, class TWide = Simd::FloatNative>
+void ComputePoseCosts(const PoseCostInputs<typename PoseRecordFor<TJoints>::Type>& a_inputs,
+                      std::span<const typename PoseRecordFor<TJoints>::Type> a_records, int a_begin,
+                      int a_end, std::span<float> a_costs)
+{
+    PoseCostKernel<typename PoseRecordFor<TJoints>::Type, TVelocityCosting, TWide>(a_inputs).Run(
+        a_records, a_begin, a_end, a_costs);
+}
+
+}  // namespace Orvo::Kernels
