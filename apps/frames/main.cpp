@@ -1,0 +1,60 @@
+// orvo-frames: loads a scene file, runs frames and prints the frame-order log, one line per
+// hook call and per frame-loop slot.
+
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/scene/FrameProbe.h"
+#include "engine/scene/World.h"
+
+namespace
+{
+constexpr engine::EFrameSlot k_slots[] = {
+    engine::EFrameSlot::PhysicsAnimation, engine::EFrameSlot::PhysicsSimulation, engine::EFrameSlot::Triggers,
+    engine::EFrameSlot::Navigation,       engine::EFrameSlot::Animation,         engine::EFrameSlot::RootMotion,
+    engine::EFrameSlot::Tweens,           engine::EFrameSlot::Draw,
+};
+}  // namespace
+
+int main(int a_argc, char** a_argv)
+{
+    CLI::App app{"Runs a scene headless and prints the order of the frame loop's calls"};
+    std::string scene;
+    int frames = 3;
+    float frameDelta = 1.0f / 60.0f;
+    float physicsDelta = 0.02f;
+    bool slots = true;
+    app.add_option("scene", scene, "Scene file (JSON)")->required();
+    app.add_option("--frames", frames, "Frames to run")->check(CLI::NonNegativeNumber);
+    app.add_option("--dt", frameDelta, "Frame delta in seconds")->check(CLI::PositiveNumber);
+    app.add_option("--physics-dt", physicsDelta, "Fixed physics step in seconds")->check(CLI::PositiveNumber);
+    app.add_flag("!--no-slots", slots, "Do not print the frame loop's module slots");
+    CLI11_PARSE(app, a_argc, a_argv);
+
+    engine::Log::SetQuiet(true);
+    engine::World world;
+    world.SetPhysicsDelta(physicsDelta);
+    world.SetTraceSink([](const std::string& a_line) { std::printf("%s\n", a_line.c_str()); });
+    if (slots)
+    {
+        // No module fills the slots in this app; mark each one so the whole order is visible.
+        for (engine::EFrameSlot slot : k_slots)
+        {
+            world.AddSystem(slot, [](engine::World& a_world) {
+                a_world.Trace(engine::FormatFrameLine(a_world, "-", "-", "slot"));
+            });
+        }
+    }
+    if (!world.LoadScene(scene))
+    {
+        return 1;
+    }
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        world.Step(frameDelta);
+    }
+    return 0;
+}

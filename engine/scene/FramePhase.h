@@ -1,0 +1,47 @@
+#pragma once
+// The phases of one World::Step, in order, and the slots that engine modules fill.
+
+#include <string_view>
+
+namespace engine
+{
+
+// Where the frame loop currently is. Repeated per physics step: PhysicsStep .. Triggers.
+enum class EFramePhase
+{
+    Idle,               // outside Step (loading, tests driving objects directly)
+    PhysicsStep,        // OnPhysicsStep of every running component
+    PhysicsAnimation,   // animation passes of animators that animate in the physics step
+    PhysicsSimulation,  // the physics world advances one step
+    Triggers,           // trigger enter / stay / exit
+    Update,             // OnUpdate of every running component
+    Sequences,          // due timed sequences and delayed calls
+    Navigation,         // navigation agents
+    Animation,          // state-machine animators, motion-matching phase 2, graph evaluation
+    RootMotion,         // root-motion delivery
+    AfterAnimation,     // OnAfterAnimation of every running component
+    Tweens,             // UI tweens
+    Draw,               // drawing
+    EndOfFrame,         // deferred destruction, then scene loads
+};
+
+// The phases that engine modules provide (World::AddSystem). Component hooks, sequences and
+// destruction are the World's own.
+enum class EFrameSlot
+{
+    PhysicsAnimation,
+    PhysicsSimulation,
+    Triggers,
+    Navigation,
+    Animation,
+    RootMotion,
+    Tweens,
+    Draw,
+};
+
+inline constexpr int k_frameSlotCount = 8;
+
+std::string_view FramePhaseName(EFramePhase a_phase);
+EFramePhase PhaseOfSlot(EFrameSlot a_slot);
+
+}  // namespace engine

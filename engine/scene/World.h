@@ -1,0 +1,235 @@
+#pragma once
+// engine/scene: the World, its nodes and components, and the frame loop.
+//
+// Public API in brief (details in each header):
+//   World            owns nodes; Step(frameDelta) runs one frame; Time; 32 named layers;
+//                    FindWithTag / FindAllWithTag / FindByName; FindFirst<T> / FindAll<T>;
+//                    AddSystem(EFrameSlot, fn) for the modules that fill the frame's slots;
+//                    LoadScene / RequestSceneLoad (JSON scene files, SceneLoader.h); Assets().
+//   Node (Node.h)    name, tag, layer, active, hierarchy, local/world transform and the point /
+//                    direction / vector transforms, AddComponent<T>, GetComponent<T> and the
+//                    InChildren / InParent lookups, Destroy, Send* entry points for modules.
+//   Component        the lifecycle hooks (OnCreate .. OnDestroy), IsEnabled / SetEnabled,
+//   (Component.h)    timed sequences (StartSequence, Sequence.h), named operations and
+//                    delayed calls (RegisterOperation, CallDelayed).
+//   Handle<T>        weak reference to a node or component (or a component's interface) that
+//   (Handle.h)       reads as none once the object is destroyed.
+//   ComponentRegistry, FieldList (ComponentRegistry.h, FieldList.h): component types by name
+//                    and their authored fields, for scene files.
+//   AssetRegistry (AssetRegistry.h): assets loaded once per path, shared.
+//
+// One frame, World::Step(frameDelta), in this order:
+//   1. every physics step that falls due (a fixed-step accumulator: 0, 1 or more per frame;
+//      a step is due while the physics clock plus one step does not pass the frame clock),
+//      each: OnPhysicsStep hooks, slot PhysicsAnimation, slot PhysicsSimulation, slot Triggers;
+//      inside a step Time::DeltaTime() is the physics delta and GameTime() the step's time;
+//   2. OnUpdate hooks;
+//   3. due timed sequences and delayed calls (in order of due time, then of scheduling);
+//   4. slot Navigation; 5. slot Animation; 6. slot RootMotion;
+//   7. OnAfterAnimation hooks; 8. slot Tweens; 9. slot Draw;
+//   10. end of frame: deferred destruction (all OnDisable of the batch, then all OnDestroy; the
+//       objects are freed and their handles read as none), then a requested scene load.
+// Hooks run over components in creation order (scene-file order, then run-time additions).
+// A component added during a phase does not take part in that phase; its OnStart runs at the
+// next start point (the start of a physics step or of the update phase). Components destroyed
+// during a phase get no further hooks but their OnDisable / OnDestroy at the end of the frame.
+//
+// Errors are one log line (engine/core/Log.h); nothing is thrown. Main thread only.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/CallbackList.h"
+#include "engine/core/Time.h"
+#include "engine/scene/AssetRegistry.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/FramePhase.h"
+#include "engine/scene/Handle.h"
+#include "engine/scene/Node.h"
+
+namespace engine
+{
+
+class Scheduler;
+class SceneLoader;
+
+class World
+{
+public:
+    static constexpr int k_layerCount = 32;
+    using SystemId = std::uint32_t;
+    using System = std::function<void(World&)>;
+
+    World();
+    // Destroys every node (OnDisable, then OnDestroy, as at the end of a frame).
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Runs one frame of a_frameDelta seconds (see the order above). Calling it from inside a
+    // frame logs an error and does nothing.
+    void Step(float a_frameDelta);
+    // The fixed physics step in seconds (default 0.02). Non-positive values log an error.
+    void SetPhysicsDelta(float a_seconds);
+    const Time& GetTime() const { return m_time; }
+    // For tests and tools that drive the clock by hand.
+    Time& MutableTime() { return m_time; }
+    EFramePhase Phase() const { return m_phase; }
+    // 1-based index of the current physics step within this frame; 0 outside physics steps.
+    int PhysicsStepIndex() const { return m_physicsStepIndex; }
+
+    // Systems fill the slots of the frame loop. They run in the order they were added.
+    SystemId AddSystem(EFrameSlot a_slot, System a_system);
+    void RemoveSystem(SystemId a_id);
+
+    // Nodes. New nodes are active roots (or last children of a_parent) at the origin.
+    Node& CreateNode(std::string a_name, Node* a_parent = nullptr);
+    // Destroys at the end of the frame (see Node::Destroy, Component::Destroy).
+    void Destroy(Node& a_node);
+    void Destroy(Component& a_component);
+    // Root nodes in creation order.
+    std::vector<Node*> Roots() const;
+    // Every node in creation order (pending ones included until they are freed).
+    std::size_t NodeCount() const { return m_nodes.size(); }
+    template <class F>
+    void ForEachNode(F&& a_function) const
+    {
+        for (const auto& node : m_nodes)
+        {
+            a_function(*node);
+        }
+    }
+
+    // Searches over nodes active in the hierarchy, in creation order.
+    Node* FindWithTag(std::string_view a_tag) const;
+    std::vector<Node*> FindAllWithTag(std::string_view a_tag) const;
+    Node* FindByName(std::string_view a_name) const;
+    // A node by '/'-separated path of names from a root ("City/Crossing/Lamp").
+    Node* FindByPath(std::string_view a_path) const;
+
+    // The first / every component castable to T on nodes active in the hierarchy (or on all
+    // nodes with a_includeInactive), in creation order.
+    template <class T>
+    T* FindFirst(bool a_includeInactive = false) const
+    {
+        for (Component* component : m_components)
+        {
+            if (Eligible(*component, a_includeInactive))
+            {
+                if (T* found = dynamic_cast<T*>(component))
+                {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindAll(bool a_includeInactive = false) const
+    {
+        std::vector<T*> result;
+        for (Component* component : m_components)
+        {
+            if (Eligible(*component, a_includeInactive))
+            {
+                if (T* found = dynamic_cast<T*>(component))
+                {
+                    result.push_back(found);
+                }
+            }
+        }
+        return result;
+    }
+
+    // Layers: 32 names kept by the World. Defaults: 0 "Default", 2 "IgnoreRaycast".
+    const std::string& LayerName(int a_layer) const;
+    void SetLayerName(int a_layer, std::string a_name);
+    // The index of the named layer, or -1.
+    int LayerFromName(std::string_view a_name) const;
+
+    // Scene files (SceneLoader.h describes the format). LoadScene replaces every node now (not
+    // allowed inside Step: use RequestSceneLoad); InstantiateScene adds the file's nodes to the
+    // current scene, under a_parent when given. Both build everything first and change nothing
+    // when the file has an error (one error line). Return true on success.
+    bool LoadScene(const std::filesystem::path& a_file);
+    bool InstantiateScene(const std::filesystem::path& a_file, Node* a_parent = nullptr);
+    // LoadScene from text; a_name stands for the file in messages, asset paths are relative to
+    // the working directory.
+    bool LoadSceneFromText(std::string_view a_json, std::string_view a_name);
+    // Loads a_file at the end of the current frame (or of the next Step when outside one).
+    void RequestSceneLoad(std::filesystem::path a_file);
+    // The build list: scene files by index, for RequestSceneLoad(int).
+    void SetBuildList(std::vector<std::filesystem::path> a_scenes) { m_buildList = std::move(a_scenes); }
+    void RequestSceneLoad(int a_buildIndex);
+    // Build index of the scene loaded last by index, or -1.
+    int ActiveSceneIndex() const { return m_activeSceneIndex; }
+
+    AssetRegistry& Assets() { return m_assets; }
+
+    // Trace lines (the frame-order probes write here). Without a sink they are dropped.
+    void SetTraceSink(std::function<void(const std::string&)> a_sink) { m_traceSink = std::move(a_sink); }
+    bool HasTraceSink() const { return static_cast<bool>(m_traceSink); }
+    void Trace(const std::string& a_line) const;
+
+    Scheduler& GetScheduler() { return *m_scheduler; }
+
+private:
+    friend class Node;
+    friend class Component;
+    friend class SceneLoader;
+
+    static bool Eligible(const Component& a_component, bool a_includeInactive)
+    {
+        return !a_component.m_pendingDestroy &&
+               (a_includeInactive || a_component.m_node->ActiveInHierarchy());
+    }
+
+    // Registers a node / component built elsewhere (AddComponent, scene files).
+    void AdoptNode(std::unique_ptr<Node> a_node);
+    void AdoptComponent(Component& a_component);
+    void RunStarts();
+    template <class F>
+    void ForRunning(F&& a_hook);
+    void RunSlot(EFrameSlot a_slot);
+    void DestroyPending();
+    void DestroyEverything();
+    void Commit(SceneLoader& a_loader, Node* a_parent, bool a_replace);
+    void LoadRequestedScene();
+
+    Time m_time;
+    EFramePhase m_phase = EFramePhase::Idle;
+    int m_physicsStepIndex = 0;
+    bool m_inStep = false;
+    std::uint64_t m_nextSerial = 1;
+    std::vector<std::unique_ptr<Node>> m_nodes;   // creation order
+    std::vector<Component*> m_components;         // creation order
+    std::vector<Component*> m_pendingStarts;      // not yet started, creation order
+    std::vector<Node*> m_destroyNodes;            // asked for this frame
+    std::vector<Component*> m_destroyComponents;  // asked for this frame
+    std::array<CallbackList<World&>, k_frameSlotCount> m_slots;
+    struct SystemEntry
+    {
+        SystemId id;
+        EFrameSlot slot;
+        CallbackList<World&>::Id listId;
+    };
+    std::vector<SystemEntry> m_systems;
+    SystemId m_lastSystemId = 0;
+    std::array<std::string, k_layerCount> m_layerNames;
+    std::vector<std::filesystem::path> m_buildList;
+    std::filesystem::path m_requestedScene;
+    int m_requestedIndex = -1;
+    bool m_sceneRequested = false;
+    int m_activeSceneIndex = -1;
+    AssetRegistry m_assets;
+    std::unique_ptr<Scheduler> m_scheduler;
+    std::function<void(const std::string&)> m_traceSink;
+};
+
+}  // namespace engine
