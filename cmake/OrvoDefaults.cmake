@@ -7,7 +7,7 @@ set(ORVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-sty
                   -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports false positives here with -O2 inlining through std containers.
-  list(APPEND ORVO_WARNINGS -Wno-null-dereference -Wno-maybe-uninitialized -Wno-stringop-overflow)
+  list(APPEND ORVO_WARNINGS -Wno-null-dereference -Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-restrict)
 endif()
 
 function(orvo_defaults target)
