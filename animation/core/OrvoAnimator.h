@@ -1,0 +1,477 @@
+#pragma once
+// OrvoAnimator: animates one character by motion matching.
+//
+// It owns the character's databases (shared assets), builds and plays a mixing graph
+// (script node -> layer mixer -> main mixer with one input per playback slot), runs a
+// four-state machine and splits each update into two phases: phase 1 in the frame update (or the
+// physics step, when the engine animator animates there) computes the current pose and the
+// desired trajectory and schedules the search jobs; phase 2, run by the script node inside the
+// same animation pass, completes them, picks the next pose and eases the slot weights. After the
+// pass it reports foot steps and runs its post extensions.
+//
+// Thread: main thread. The search jobs read the shared native database and write this
+// animator's cost buffers between phase 1 and phase 2; nothing here touches those buffers
+// before completing the jobs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "animation/core/CalibrationData.h"
+#include "animation/core/EAngularErrorWarp.h"
+#include "animation/core/EAngularErrorWarpMethod.h"
+#include "animation/core/EBlendSpaceSmoothing.h"
+#include "animation/core/EEventState.h"
+#include "animation/core/EEventWarpType.h"
+#include "animation/core/EFavourTagMethod.h"
+#include "animation/core/ELongitudinalErrorWarp.h"
+#include "animation/core/EOrvoEventType.h"
+#include "animation/core/EOrvoRootMotion.h"
+#include "animation/core/EOrvoStates.h"
+#include "animation/core/EPastTrajectoryMode.h"
+#include "animation/core/EPoseMatchMethod.h"
+#include "animation/core/EPostEventTrajectoryMode.h"
+#include "animation/core/ETags.h"
+#include "animation/core/ETransitionMethod.h"
+#include "animation/core/EUserTags.h"
+#include "animation/core/FSM.h"
+#include "animation/core/FootStepData.h"
+#include "animation/core/OrvoAnimData.h"
+#include "animation/core/OrvoPlayableState.h"
+#include "animation/core/PoseData.h"
+#include "animation/core/TrajectoryPoint.h"
+#include "engine/animation/AnimGraph.h"
+#include "engine/animation/AnimNode.h"
+#include "engine/core/CallbackList.h"
+#include "engine/core/Vec2.h"
+#include "engine/core/Vec3.h"
+#include "engine/jobs/JobHandle.h"
+#include "engine/jobs/NativeBuffer.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/FieldList.h"
+
+namespace engine
+{
+class BodyMask;
+class Clip;
+class IAnimatorController;
+class Node;
+}  // namespace engine
+
+namespace Orvo
+{
+
+class IOrvoExtension;
+class IOrvoRiggingIntegration;
+class IOrvoTrajectory;
+class OrvoNativeAnimData;
+
+class OrvoAnimator : public engine::Component
+{
+public:
+    using Callbacks = engine::CallbackList<>;
+    using EventStateCallbacks = engine::CallbackList<EEventState>;
+    using IntCallbacks = engine::CallbackList<int>;
+    using FootStepCallbacks = engine::CallbackList<FootStepData>;
+    // Builds the search job for n used poses of the current native copy and returns its handle.
+    using SearchJobDelegate = std::function<engine::JobHandle(int a_numPoses)>;
+    // Applies the current-pose favour and schedules the minima job (current pose id, enforce
+    // clip change, n).
+    using MinimaJobDelegate =
+        std::function<engine::JobHandle(int a_currentPoseId, bool a_enforceClipChange, int a_numPoses)>;
+    // Fills the three delegates for an animator's current database, joint count, trajectory
+    // length and methods (or leaves them empty when no search is possible). Installed once by
+    // the search module; without one no search is scheduled.
+    using JobDelegateBuilder = std::function<void(OrvoAnimator& a_animator)>;
+
+    static constexpr float k_staySameMotionTime = 0.2f;  // seconds: a nearer candidate continues the motion
+    static constexpr int k_minimaBatchSize = 64;
+
+    OrvoAnimator();
+    ~OrvoAnimator() override;
+
+    static void DescribeFields(engine::FieldList& a_fields);
+    static void SetJobDelegateBuilder(JobDelegateBuilder a_builder);
+
+    // ---- lifecycle and frame loop --------------------------------------------------------------
+    // Builds everything; runs by itself before the first frame unless p_DIYPlayableGraph is set.
+    void Initialize();
+    // The game-built-graph entry: adopts a_playableGraph and returns the script node to connect.
+    engine::AnimNode CreateMotionMatchingPlayable(engine::AnimGraph& a_playableGraph);
+    void OrvoUpdate_Phase1();
+    void OrvoUpdate_Phase2();
+    void Pause();
+    void UnPause();
+    void TogglePause();
+    void ResetMotion();
+    // Completes the pose, trajectory and minima jobs, in that order.
+    void StopJobs();
+    bool IsInitialized() const { return m_initialized; }
+
+    // ---- matching cycle ------------------------------------------------------------------------
+    void UpdateMatching_Phase1();
+    void UpdateMatching_Phase2();
+    void ComputeCurrentPose();
+    void GenerateGoalTrajectory(std::span<const TrajectoryPoint> a_goalSource);
+    void SchedulePoseSearch();
+    void FinalizePoseSearch();
+    bool CloseEnoughTest(const PoseData& a_nextPose) const;
+    void TransitionToPose(const PoseData& a_pose, float a_speedMod);
+    float ComputePoseCost(const PoseData& a_candidate) const;
+    float ComputeTrajectoryCost(const PoseData& _candidate) const;
+    bool DetectMovement(float a_minMotion) const;
+    bool DetectAngularMovement(float a_minAngle) const;
+    bool DetectMotion(float a_minMotion, float a_minAngle) const;
+    void SetCalibrationData(int a_calibDataId);
+    void SetCalibrationData(std::string_view a_calibDataName);
+    void SwapAnimData(int a_animDataId, int a_startPoseId);
+    void QueueAnimDataSwap(int a_animDataId, int a_startPoseId);
+    void CancelAnimDataSwapQueue() { m_queueAnimDataSwapId = -1; }
+    void SetFavourCurrentPose(bool a_favour, float a_favourMultiplier);
+
+    // ---- playback slots ------------------------------------------------------------------------
+    void JumpToPose(const PoseData& a_pose, float a_speedMod);
+    void BlendToPose(const PoseData& a_pose, float a_speedMod);
+    void SetupPoseInSlot(const PoseData& a_pose, int a_slotId, float a_speedMod);
+    void SetupClipInSlot(const PoseData& a_pose, int a_slotId, float a_speedMod);
+    void SetupCompositeInSlot(const PoseData& a_pose, int a_slotId, float a_speedMod);
+    void SetupBlendSpaceInSlot(const PoseData& a_pose, int a_slotId, float a_speedMod);
+    void SetupBlendClipInSlot(const PoseData& a_pose, int a_slotId, float a_speedMod);
+    void ClearPlayablesInSlot(int a_slotId);
+    void UpdateBlending();
+    void UpdateComplexAnims();
+    void UpdatePlaybackSpeed();
+    void SetPlaybackSpeed(float a_speed, bool a_smooth);
+    void ResetPose();
+    void ResetPlayableGraph();
+
+    // ---- tags ----------------------------------------------------------------------------------
+    void SetRequiredTags(ETags a_tags) { m_desireRequiredTags = a_tags; }
+    void SetRequiredTag(int a_tagId);
+    void SetRequiredTag(std::string_view a_tagName);
+    void AddRequiredTags(ETags a_tags) { m_desireRequiredTags |= a_tags; }
+    void AddRequiredTag(int a_tagId);
+    void AddRequiredTag(std::string_view a_tagName);
+    void RemoveRequiredTags(ETags a_tags) { m_desireRequiredTags &= ~a_tags; }
+    void RemoveRequiredTag(int a_tagId);
+    void RemoveRequiredTag(std::string_view a_tagName);
+    void AddAndRemoveRequiredTags(ETags a_tagsToAdd, ETags a_tagsToRemove);
+    void AddAndRemoveRequiredTag(int a_tagIdToAdd, int a_tagIdToRemove);
+    void AddAndRemoveRequiredTags(std::string_view a_tagNameToAdd, std::string_view a_tagNameToRemove);
+    void ClearRequiredTags() { m_desireRequiredTags = ETags::None; }
+    void SetFavourTags(ETags a_tag, float a_favour);
+    void SetFavourTag(int a_tagId, float a_favour);
+    void SetFavourTag(std::string_view a_tagName, float a_favour);
+    void AddFavourTags(ETags a_tags) { m_favourTags |= a_tags; }
+    void RemoveFavourTags(ETags a_tags) { m_favourTags &= ~a_tags; }
+    void AddFavourTag(int a_tagId);
+    void AddFavourTag(std::string_view a_tagName);
+    void RemoveFavourTag(int a_tagId);
+    void RemoveFavourTag(std::string_view a_tagName);
+    void SetFavourMultiplier(float a_favour);
+    void ClearFavourTags();
+    void ClearAllTags();
+    EUserTags UserTags() const { return m_curInterpolatedPose.UserTags; }
+    EUserTags QueryUserTags() const { return m_curInterpolatedPose.UserTags; }
+    bool QueryUserTags(EUserTags a_queryTags) const;
+    bool QueryUserTag(int a_queryTagId) const;
+    bool QueryUserTag(std::string_view a_queryTagName) const;
+    // Applies a pending required-tag change (start of every phase 1).
+    void UpdateRequireTags();
+    // Selects the native copy built for exactly m_requiredTags; logs and keeps the previous one
+    // when the database has none.
+    void FetchNativeAnimData();
+    // Reports the foot steps the dominant slot played this frame.
+    void UpdateFootSteps();
+
+    // ---- properties ----------------------------------------------------------------------------
+    Callbacks& OnSetupComplete() { return m_onSetupComplete; }
+    Callbacks& OnIdleTriggered() { return m_onIdleTriggered; }
+    Callbacks& OnEventComplete() { return m_onEventComplete; }
+    EventStateCallbacks& OnEventStateChanged() { return m_onEventStateChanged; }
+    IntCallbacks& OnEventContactReached() { return m_onEventContactReached; }
+    FootStepCallbacks& OnLeftFootStepStart() { return m_onLeftFootStepStart; }
+    FootStepCallbacks& OnRightFootStepStart() { return m_onRightFootStepStart; }
+    engine::AnimGraph& OrvoPlayableGraph() { return m_playableGraph; }
+    void SetOrvoPlayableGraph(engine::AnimGraph a_graph) { m_playableGraph = a_graph; }
+    const std::shared_ptr<OrvoNativeAnimData>& CurrentNativeAnimData() const
+    {
+        return m_currentNativeAnimData;
+    }
+    void SetCurrentNativeAnimData(std::shared_ptr<OrvoNativeAnimData> a_data)
+    {
+        m_currentNativeAnimData = std::move(a_data);
+    }
+    OrvoAnimData* CurrentAnimData() const { return m_currentAnimData.get(); }
+    void SetCurrentAnimData(std::shared_ptr<OrvoAnimData> a_data) { m_currentAnimData = std::move(a_data); }
+    const std::vector<std::shared_ptr<OrvoAnimData>>& AnimData() const { return m_animData; }
+    bool IsPaused() const { return m_isPaused; }
+    // Writing does not pause (use Pause).
+    void SetIsPaused(bool a_paused) { m_isPaused = a_paused; }
+    const engine::AnimNode& MixerPlayable() const { return m_animationMixer; }
+    const engine::AnimNode& LayerMixerPlayable() const { return m_animationLayerMixer; }
+    bool BlendTrajectory() const { return m_applyTrajectoryBlending; }
+    void SetBlendTrajectory(bool a_value) { m_applyTrajectoryBlending = a_value; }
+    float TrajectoryBlendWeight() const { return m_trajectoryBlendingWeight; }
+    void SetTrajectoryBlendWeight(float a_value) { m_trajectoryBlendingWeight = a_value; }
+    EBlendSpaceSmoothing DefaultBlendSpaceSmoothType() const { return m_blendSpaceSmoothing; }
+    void SetDefaultBlendSpaceSmoothType(EBlendSpaceSmoothing a_value) { m_blendSpaceSmoothing = a_value; }
+    engine::Vec2 DefaultBlendSpaceSmoothRate() const { return m_blendSpaceSmoothRate; }
+    void SetDefaultBlendSpaceSmoothRate(engine::Vec2 a_value) { m_blendSpaceSmoothRate = a_value; }
+    EOrvoRootMotion RootMotion() const { return m_rootMotionMode; }
+    void SetRootMotion(EOrvoRootMotion a_value) { m_rootMotionMode = a_value; }
+    EPastTrajectoryMode PastTrajectoryMode() const { return m_pastTrajectoryMode; }
+    void SetPastTrajectoryMode(EPastTrajectoryMode a_value) { m_pastTrajectoryMode = a_value; }
+    EFavourTagMethod FavourTagMode() const { return m_favourTagMethod; }
+    void SetFavourTagMode(EFavourTagMethod a_value) { m_favourTagMethod = a_value; }
+    EAngularErrorWarp AngularErrorWarpType() const { return m_angularWarpType; }
+    void SetAngularErrorWarpType(EAngularErrorWarp a_value) { m_angularWarpType = a_value; }
+    EAngularErrorWarpMethod AngularErrorWarpMethod() const { return m_angularWarpMethod; }
+    void SetAngularErrorWarpMethod(EAngularErrorWarpMethod a_value) { m_angularWarpMethod = a_value; }
+    ELongitudinalErrorWarp LongErrorWarpType() const { return m_longErrorWarpType; }
+    void SetLongErrorWarpType(ELongitudinalErrorWarp a_value) { m_longErrorWarpType = a_value; }
+    float AngularErrorWarpRate() const { return m_angularErrorWarpRate; }
+    void SetAngularErrorWarpRate(float a_value) { m_angularErrorWarpRate = a_value; }
+    // The angle threshold (not m_angularErrorWarpThreshold, which is the speed threshold).
+    float AngularErrorWarpThreshold() const { return m_angularErrorWarpAngleThreshold; }
+    void SetAngularErrorWarpThreshold(float a_value) { m_angularErrorWarpAngleThreshold = a_value; }
+    float LongErrorWarpScale() const { return m_longErrorWarpScale; }
+    void SetLongErrorWarpScale(float a_value) { m_longErrorWarpScale = a_value; }
+    float LatErrorWarpAngle() const { return m_latErrorWarpAngle; }
+    void SetLatErrorWarpAngle(float a_value) { m_latErrorWarpAngle = a_value; }
+    // The graph is not updated by writing the mask.
+    const std::shared_ptr<const engine::BodyMask>& AnimatorControllerMask() const
+    {
+        return m_animatorControllerMask;
+    }
+    void SetAnimatorControllerMask(std::shared_ptr<const engine::BodyMask> a_mask)
+    {
+        m_animatorControllerMask = std::move(a_mask);
+    }
+    float DesiredPlaybackSpeed() const { return m_desiredPlaybackSpeed; }
+    void SetDesiredPlaybackSpeed(float a_value) { m_desiredPlaybackSpeed = a_value; }
+    float PlaybackSpeedSmoothRate() const { return m_playbackSpeedSmoothRate; }
+    void SetPlaybackSpeedSmoothRate(float a_value) { m_playbackSpeedSmoothRate = a_value; }
+    int MaxMixCount() const { return m_maxMixCount; }
+    engine::Node* AnimationRoot() const { return m_animationRoot.Get(); }
+    void SetAnimationRoot(engine::Node* a_node) { m_animationRoot = engine::Handle<engine::Node>(a_node); }
+    engine::Vec3 BodyVelocity() const { return m_curInterpolatedPose.LocalVelocity; }
+    bool FavourCurrentPose() const { return m_favourCurrentPose; }
+    void SetFavourCurrentPose(bool a_value) { m_favourCurrentPose = a_value; }
+    float UpdateInterval() const { return m_updateInterval; }
+    void SetUpdateInterval(float a_value);
+    // The interval in frames of 1/60 s (60 times the interval, not a rate per second).
+    float UpdateRate() const { return m_updateInterval * 60.0f; }
+    void SetUpdateRate(float a_value);
+    // The four blend-time properties share m_matchBlendTime.
+    float BlendTime() const { return m_matchBlendTime; }
+    void SetBlendTime(float a_value);
+    float MatchBlendTime() const { return m_matchBlendTime; }
+    void SetMatchBlendTime(float a_value) { SetBlendTime(a_value); }
+    float IdleBlendTime() const { return m_matchBlendTime; }
+    void SetIdleBlendTime(float a_value) { SetBlendTime(a_value); }
+    float EventBlendTime() const { return m_matchBlendTime; }
+    void SetEventBlendTime(float a_value) { SetBlendTime(a_value); }
+    float PlaybackSpeed() const { return m_playbackSpeed; }
+    void SetPlaybackSpeedProperty(float a_value);
+    EPostEventTrajectoryMode PostEventTrajectoryMode() const { return m_postEventTrajectoryMode; }
+    void SetPostEventTrajectoryMode(EPostEventTrajectoryMode a_value) { m_postEventTrajectoryMode = a_value; }
+    EEventWarpType WarpType() const { return m_warpType; }
+    EEventWarpType RotWarpType() const { return m_rotWarpType; }
+    EEventWarpType TimeWarpType() const { return m_timeWarpType; }
+    bool IsIdle() const { return m_fsm.CurrentStateId() == static_cast<std::uint32_t>(EOrvoStates::Idle); }
+    std::uint32_t CurrentStateId() const { return m_fsm.CurrentStateId(); }
+    FSM& StateMachine() { return m_fsm; }
+    IOrvoTrajectory* TrajectoryGenerator() const { return p_trajectoryGenerator; }
+    std::span<const OrvoPlayableState> AnimationStates() const { return m_animationStates; }
+    ETags RequiredTags() const { return m_requiredTags; }
+    ETags DesiredRequiredTags() const { return m_desireRequiredTags; }
+    ETags FavourTags() const { return m_favourTags; }
+    float FavourMultiplier() const { return m_favourMultiplier; }
+    static int AnimatorCount() { return s_orvoAnimatorCount; }
+    static int CurrentAnimatorId() { return s_curOrvoAnimatorId; }
+
+    // ---- authored settings -----------------------------------------------------------------------
+    float m_updateInterval = 0.012f;
+    float m_playbackSpeed = 1.0f;
+    float m_playbackSpeedSmoothRate = 1.0f;
+    float m_matchBlendTime = 0.3f;
+    float m_turnInPlaceThreshold = 45.0f;
+    engine::Handle<engine::Node> m_animationRoot;
+    std::shared_ptr<const engine::BodyMask> m_animatorControllerMask;
+    std::vector<std::shared_ptr<OrvoAnimData>> m_animData;  // entries may be empty
+    bool m_debugGoal = true;
+    bool m_debugChosenTrajectory = true;
+    bool m_debugCurrentPose = true;
+    bool m_debugPoses = false;
+    bool m_recordAnalytics = false;
+    std::int32_t m_debugPoseId = 0;
+    std::int32_t m_debugAnimDataId = 0;
+    EPoseMatchMethod m_poseMatchMethod = EPoseMatchMethod::VelocityCosting;
+    EOrvoRootMotion m_rootMotionMode = EOrvoRootMotion::On;
+    ETransitionMethod m_transitionMethod = ETransitionMethod::Blend;
+    EPastTrajectoryMode m_pastTrajectoryMode = EPastTrajectoryMode::ActualHistory;
+    EFavourTagMethod m_favourTagMethod = EFavourTagMethod::Exclusive;
+    bool m_applyTrajectoryBlending = false;
+    float m_trajectoryBlendingWeight = 0.5f;
+    bool m_favourCurrentPose = false;
+    bool m_transformGoal = true;
+    float m_currentPoseFavour = 0.95f;
+    bool m_nextPoseToleranceTest = true;
+    float m_nextPoseToleranceDist = 0.5f;
+    float m_nextPoseToleranceAngle = 5.0f;
+    bool m_blendOutEarly = false;
+    EAngularErrorWarp m_angularWarpType = EAngularErrorWarp::On;
+    EAngularErrorWarpMethod m_angularWarpMethod = EAngularErrorWarpMethod::CurrentHeading;
+    float m_angularErrorWarpRate = 45.0f;
+    float m_angularErrorWarpThreshold = 0.5f;
+    float m_angularErrorWarpAngleThreshold = 60.0f;
+    float m_angularErrorWarpMinAngleThreshold = 0.5f;
+    ELongitudinalErrorWarp m_longErrorWarpType = ELongitudinalErrorWarp::None;
+    engine::Vec2 m_speedWarpLimits;
+    EBlendSpaceSmoothing m_blendSpaceSmoothing = EBlendSpaceSmoothing::None;
+    engine::Vec2 m_blendSpaceSmoothRate{0.25f, 0.25f};
+    std::int32_t m_maxMixCount = 8;
+    std::int32_t m_primaryBlendChannel = 0;
+    bool p_DIYPlayableGraph = false;
+    bool m_autoCreateAnimatorController = false;
+
+    // ---- run-time state read by the search job builders and by the other animator Parts -----
+    float p_currentDeltaTime = 0.0f;
+    float m_timeSinceMotionUpdate = 0.0f;
+    float m_timeSinceMotionChosen = 0.0f;
+    float m_poseInterpolationValue = 0.0f;
+    PoseData m_curInterpolatedPose;
+    PoseData m_chosenPose;
+    PoseData m_dominantPose;
+    std::int32_t m_curChosenPoseId = 0;
+    bool m_enforceClipChange = false;
+    std::int32_t m_currentAnimDataId = 0;
+    CalibrationData m_curCalibData;
+    std::int32_t m_startFutureTrajIndex = 0;
+    std::vector<TrajectoryPoint> m_desiredGoal;
+    std::vector<TrajectoryPoint> m_desiredGoalBase;
+    std::int32_t m_queueAnimDataSwapId = -1;
+    std::int32_t m_queueAnimDataStartPoseId = 0;
+    std::int32_t m_startPoseOverride = -1;
+    std::int32_t m_dominantBlendChannel = 0;
+    std::int32_t m_curBlendSpaceChannel = 0;
+    engine::Vec2 m_blendSpacePosition;
+    std::int32_t m_lastIdleGlobalClipId = 0;
+    std::int32_t m_contactCountToWarp = 1;
+    EOrvoEventType m_eventType = EOrvoEventType::Standard;
+
+    engine::NativeBuffer<float> m_poseCosts;
+    engine::NativeBuffer<float> m_trajCosts;
+    engine::NativeBuffer<std::int32_t> m_chosenPoseIds;
+    engine::NativeBuffer<float> m_chosenPoseCosts;
+    engine::JobHandle m_poseJobHandle;
+    engine::JobHandle m_trajJobHandle;
+    engine::JobHandle m_minimaJobHandle;
+    SearchJobDelegate m_poseJobDelegate;
+    SearchJobDelegate m_trajJobDelegate;
+    MinimaJobDelegate m_minimaJobDelegate;
+
+protected:
+    void OnStart() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnPhysicsStep() override;
+    void OnUpdate() override;
+    void OnDestroy() override;
+    void OnAfterAnimation() override;
+
+private:
+    class StateMatching;
+    class StateIdle;
+    class StateEvent;
+    class StateLoopBlend;
+
+    // Steps of Initialize and of the graph build.
+    void SetupAnimator();
+    void BuildMotionMatchingGraph(bool a_ownGraph);
+    void SetupExtensions();
+    void SetupJobDelegates();
+    void RunFrameUpdate(float a_deltaTime);
+    // Work the other states delegate to; the matching cycle runs when they end.
+    void UpdateIdle();
+    void UpdateEvent();
+    void UpdateLoopBlend();
+    void UpdateBlendSpaces();
+    void ApplyLongitudinalErrorWarping();
+
+    // Length and looping flag of the animation a pose belongs to (a composite's own length).
+    float AnimationLength(const PoseData& a_pose) const;
+    bool AnimationLoops(const PoseData& a_pose) const;
+    const engine::Clip* ClipOf(int a_clipId) const;
+    int PoseCount() const;
+    const PoseData& PoseAt(int a_poseId) const;
+    // The node that plays a_clipId, or an invalid node when the id has no clip.
+    engine::AnimNode CreateClipNode(int a_clipId, float a_time, float a_speed);
+    void RecomputeStartFutureTrajIndex();
+    // True when a search can run: a native copy with used poses and all three job delegates.
+    bool HasSearch() const;
+    // The engine animation component's side: where it animates, its controller, playing the graph.
+    bool AnimatesInPhysicsStep() const;
+    engine::IAnimatorController* EngineController() const;
+    void PlayOnEngineAnimator();
+
+    // Authored event and root-motion state the states read.
+    EPostEventTrajectoryMode m_postEventTrajectoryMode = EPostEventTrajectoryMode::Maintain;
+    EEventWarpType m_warpType = EEventWarpType::None;
+    EEventWarpType m_rotWarpType = EEventWarpType::None;
+    EEventWarpType m_timeWarpType = EEventWarpType::None;
+    float m_longErrorWarpScale = 1.0f;
+    float m_latErrorWarpAngle = 0.0f;
+    float m_desiredPlaybackSpeed = 1.0f;
+
+    ETags m_requiredTags = ETags::None;
+    ETags m_desireRequiredTags = ETags::None;
+    ETags m_favourTags = ETags::None;
+    float m_favourMultiplier = 1.0f;
+
+    std::shared_ptr<OrvoAnimData> m_currentAnimData;
+    std::shared_ptr<OrvoNativeAnimData> m_currentNativeAnimData;
+    // Databases this animator itself counted as a user of; only these are released.
+    std::vector<std::shared_ptr<OrvoAnimData>> m_initializedAnimData;
+
+    engine::AnimGraph m_playableGraph;
+    engine::AnimNode m_motionMatchPlayable;
+    engine::AnimNode m_animationLayerMixer;
+    engine::AnimNode m_animationMixer;
+    engine::AnimNode m_animControllerPlayable;
+    bool m_animMixerConnected = false;
+    std::vector<OrvoPlayableState> m_animationStates;
+
+    engine::Component* p_animator = nullptr;  // the engine animation component
+    IOrvoTrajectory* p_trajectoryGenerator = nullptr;
+    IOrvoRiggingIntegration* p_riggingIntegration = nullptr;
+    std::vector<IOrvoExtension*> m_phase1Extensions;
+    std::vector<IOrvoExtension*> m_phase2Extensions;
+    std::vector<IOrvoExtension*> m_postExtensions;
+
+    FSM m_fsm;
+    bool m_isPaused = false;
+    bool m_initialized = false;
+    // The cost buffers hold a search of the current database and native copy (a swap or a
+    // tag-set change makes them stale until the next search).
+    bool m_costsValid = false;
+
+    Callbacks m_onSetupComplete;
+    Callbacks m_onIdleTriggered;
+    Callbacks m_onEventComplete;
+    EventStateCallbacks m_onEventStateChanged;
+    IntCallbacks m_onEventContactReached;
+    FootStepCallbacks m_onLeftFootStepStart;
+    FootStepCallbacks m_onRightFootStepStart;
+
+    static int s_orvoAnimatorCount;
+    static int s_curOrvoAnimatorId;
+    static JobDelegateBuilder s_jobDelegateBuilder;
+};
+
+}  // namespace Orvo
