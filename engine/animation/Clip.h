@@ -109,6 +109,8 @@ public:
     bool Validate(std::string& a_why) const;
 
 private:
+    friend class AnimationAssets;  // restores the exact length of timed clips
+
     struct SamplePoint
     {
         int i0 = 0;

@@ -1,0 +1,130 @@
+// The animation component in a world: passes per frame or per physics step, pose written to the
+// joint nodes, root motion outputs, delivery and automatic application.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AnimTestRig.h"
+#include "engine/animation/AnimationComponent.h"
+#include "engine/animation/IRootMotionHandler.h"
+#include "engine/scene/World.h"
+
+namespace
+{
+
+using engine::AnimGraph;
+using engine::AnimNode;
+using engine::AnimationComponent;
+using engine::Vec3;
+
+class RootMotionCounter : public engine::Component
+{
+public:
+    void OnRootMotion() override { ++calls; }
+    int calls = 0;
+};
+
+class RootMotionTaker : public engine::Component, public engine::IRootMotionHandler
+{
+public:
+    void OnRootMotion() override { ++calls; }
+    int calls = 0;
+};
+
+struct Character
+{
+    engine::World world;
+    engine::Node* hero = nullptr;
+    AnimationComponent* animator = nullptr;
+    AnimGraph graph;
+    AnimNode clip;
+
+    explicit Character(engine::EAnimatorUpdateMode a_mode)
+    {
+        hero = &world.CreateNode("Hero");
+        engine::Node& root = world.CreateNode("root", hero);
+        engine::Node& mid = world.CreateNode("mid", &root);
+        world.CreateNode("tip", &mid);
+        animator = &hero->AddComponent<AnimationComponent>();
+        animator->SetUpdateMode(a_mode);
+        auto skeleton = animtest::MakeChain();
+        skeleton->SetHumanBone(engine::EHumanBone::Hips, 0);
+        skeleton->SetHumanBone(engine::EHumanBone::Head, 2);
+        animator->SetSkeleton(skeleton);
+        // Every joint at x 2 while the root walks forward at 1.5 m/s.
+        auto data = animtest::MakePoseClip(2.0f);
+        data->SetRootTrack({{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.5f}}, {0.0f, 0.0f});
+        graph = AnimGraph::Create("Hero_Graph");
+        clip = graph.CreateClipNode(data);
+        animator->Play(graph, clip);
+    }
+    ~Character() { graph.Destroy(); }
+};
+
+TEST(AnimationComponent, PerFramePassWritesJointsAndReportsWorldRootMotion)
+{
+    Character c(engine::EAnimatorUpdateMode::PerFrame);
+    c.hero->SetRotation(engine::Quat::FromYaw(90.0f));
+    c.animator->SetApplyRootMotion(true);
+    c.world.Step(0.1f);
+    EXPECT_FLOAT_EQ(c.clip.Time(), 0.0f);  // graph not playing yet: no pass
+    c.graph.Play();
+    c.world.Step(0.1f);
+    EXPECT_NEAR(c.clip.Time(), 0.1f, 1e-6f);
+    EXPECT_NEAR(c.hero->Find("root/mid/tip")->LocalPosition().x, 2.0f, 1e-6f);
+    // Forward in the clip is +x in the world for a hero turned 90 degrees.
+    EXPECT_NEAR(c.animator->RootDeltaPosition().x, 0.15f, 1e-5f);
+    EXPECT_NEAR(c.animator->RootDeltaPosition().z, 0.0f, 1e-5f);
+    EXPECT_NEAR(c.animator->RootVelocity().x, 1.5f, 1e-4f);
+    EXPECT_NEAR(c.animator->RootRotation().Yaw(), 90.0f, 1e-3f);
+    EXPECT_NEAR(c.hero->Position().x, 0.15f, 1e-5f);  // applied: nobody takes it
+    EXPECT_EQ(c.animator->HumanBoneNode(engine::EHumanBone::Head), c.hero->Find("root/mid/tip"));
+    EXPECT_EQ(c.animator->HumanBoneNode(engine::EHumanBone::LeftHand), nullptr);
+    EXPECT_TRUE(c.animator->IsHumanoid());
+    EXPECT_FALSE(c.animator->HasController());
+}
+
+TEST(AnimationComponent, HandlerTakesTheRootMotionAndEveryComponentHearsIt)
+{
+    Character c(engine::EAnimatorUpdateMode::PerFrame);
+    c.animator->SetApplyRootMotion(true);
+    auto& counter = c.hero->AddComponent<RootMotionCounter>();
+    auto& taker = c.hero->AddComponent<RootMotionTaker>();
+    c.graph.Play();
+    c.world.Step(0.1f);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(taker.calls, 1);
+    EXPECT_NEAR(c.animator->RootDeltaPosition().z, 0.15f, 1e-5f);
+    EXPECT_NEAR(c.hero->Position().z, 0.0f, 1e-6f);  // taken, not applied
+    taker.SetEnabled(false);
+    c.world.Step(0.1f);
+    EXPECT_NEAR(c.hero->Position().z, 0.15f, 1e-5f);
+}
+
+TEST(AnimationComponent, PhysicsModeRunsOnePassPerStep)
+{
+    Character c(engine::EAnimatorUpdateMode::PhysicsStep);
+    auto& counter = c.hero->AddComponent<RootMotionCounter>();
+    c.world.SetPhysicsDelta(0.02f);
+    c.graph.Play();
+    c.world.Step(0.1f);
+    const int steps = static_cast<int>(std::lround(c.world.GetTime().PhysicsTime() / 0.02));
+    EXPECT_GE(steps, 4);
+    EXPECT_EQ(counter.calls, steps);
+    EXPECT_NEAR(c.clip.Time(), 0.02f * static_cast<float>(counter.calls), 1e-5f);
+    EXPECT_NEAR(c.animator->RootVelocity().z, 1.5f, 1e-3f);
+}
+
+TEST(AnimationComponent, StaleGraphIsIgnored)
+{
+    Character c(engine::EAnimatorUpdateMode::PerFrame);
+    c.graph.Play();
+    c.world.Step(0.1f);
+    c.graph.Destroy();
+    c.world.Step(0.1f);
+    EXPECT_EQ(c.animator->RootDeltaPosition(), Vec3::Zero());
+    EXPECT_FALSE(c.animator->OutputNode().IsValid());
+}
+
+}  // namespace
