@@ -1,0 +1,146 @@
+#include "engine/city/LaneMover.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/Quat.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+
+namespace engine
+{
+
+void LaneMover::DescribeFields(FieldList& a_fields)
+{
+    a_fields.Add("m_path", &LaneMover::m_path);
+    a_fields.Add("m_distance", &LaneMover::m_distance);
+    a_fields.Add("m_speed", &LaneMover::m_speed);
+    a_fields.Add("m_acceleration", &LaneMover::m_acceleration);
+    a_fields.Add("m_braking", &LaneMover::m_braking);
+    a_fields.Add("m_length", &LaneMover::m_length);
+    a_fields.Add("m_minGap", &LaneMover::m_minGap);
+    a_fields.Add("m_turning", &LaneMover::m_turning);
+    a_fields.Add("m_signals", &LaneMover::m_signals);
+    a_fields.Add("m_stopLines", &LaneMover::m_stopLines);
+}
+
+void LaneMover::OnStart() { Place(); }
+
+void LaneMover::OnPhysicsStep() { Advance(GetTime().DeltaTime()); }
+
+bool LaneMover::IsHeldBy(std::size_t a_index) const
+{
+    if (a_index >= m_signals.size())
+    {
+        return false;
+    }
+    const ICrossingSignal* signal = m_signals[a_index].Get();
+    if (signal == nullptr)
+    {
+        return false;
+    }
+    const bool go = m_turning ? signal->ArrowMoveState() : signal->ForwardMoveState();
+    // Pedestrians on the crosswalk are yielded to even inside the junction.
+    return (!go && !IgnoresSignal()) || signal->IsPassersbiesMoving();
+}
+
+float LaneMover::FreeDistance(float a_length) const
+{
+    float free = std::numeric_limits<float>::infinity();
+    const float front = FrontDistance();
+    const std::size_t stops = std::min(m_signals.size(), m_stopLines.size());
+    for (std::size_t i = 0; i < stops; ++i)
+    {
+        const float ahead = m_stopLines[i] - front;
+        if (ahead >= 0.0f && IsHeldBy(i))
+        {
+            free = std::min(free, ahead);
+        }
+    }
+    for (const LaneMover* other : GetWorld().FindAll<LaneMover>())
+    {
+        if (other == this || other->m_path.Get() != m_path.Get())
+        {
+            continue;
+        }
+        float gap = (other->m_distance - 0.5f * other->m_length) - front;
+        if (m_path->m_loop && a_length > 0.0f)
+        {
+            // The vehicle ahead is the nearest one in the direction of travel, across the wrap.
+            gap = std::fmod(other->m_distance - m_distance + a_length, a_length) - 0.5f * (other->m_length + m_length);
+            if (other->m_distance == m_distance)
+            {
+                continue;
+            }
+        }
+        else if (other->m_distance <= m_distance)
+        {
+            continue;
+        }
+        free = std::min(free, std::max(0.0f, gap - m_minGap));
+    }
+    return free;
+}
+
+void LaneMover::Advance(float a_seconds)
+{
+    MovePath* path = m_path.Get();
+    if (path == nullptr || !(a_seconds > 0.0f))
+    {
+        return;
+    }
+    const float length = path->Length();
+    const float free = FreeDistance(length);
+    // The fastest speed from which the vehicle still comes to rest within the free distance.
+    const float stoppable = std::isinf(free) ? m_speed : std::sqrt(2.0f * m_braking * free);
+    m_currentSpeed = std::min({m_currentSpeed + m_acceleration * a_seconds, m_speed, stoppable});
+    m_currentSpeed = std::max(0.0f, m_currentSpeed);
+    const float advance = std::min(m_currentSpeed * a_seconds, free);
+
+    const float frontBefore = FrontDistance();
+    const float frontAfter = frontBefore + advance;
+    const std::size_t stops = std::min(m_signals.size(), m_stopLines.size());
+    for (std::size_t i = 0; i < stops; ++i)
+    {
+        if (frontBefore < m_stopLines[i] && frontAfter >= m_stopLines[i])
+        {
+            ++m_stopLineCrossings;
+            const ICrossingSignal* signal = m_signals[i].Get();
+            const bool go = signal == nullptr || (m_turning ? signal->ArrowMoveState() : signal->ForwardMoveState());
+            if (!go && !IgnoresSignal())
+            {
+                ++m_redCrossings;
+            }
+        }
+    }
+    m_distance += advance;
+    if (path->m_loop)
+    {
+        m_distance = path->Wrap(m_distance);
+    }
+    else if (m_distance >= length)
+    {
+        m_distance = length;
+        m_currentSpeed = 0.0f;
+    }
+    Place();
+}
+
+void LaneMover::Place()
+{
+    const MovePath* path = m_path.Get();
+    if (path == nullptr)
+    {
+        return;
+    }
+    GetNode().SetPosition(path->PointAt(m_distance));
+    const Vec3 direction = path->DirectionAt(m_distance);
+    if (direction.SqrLength() > 0.0f)
+    {
+        GetNode().SetRotation(Quat::LookRotation(direction));
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+// A vehicle of the city stand-in (base of CarDriver and BicycleController): it drives along its
+// path, keeps its distance to the vehicle ahead on the same path, and stops at the stop lines
+// of the crossing sides it passes.
+//
+// Each physics step (physics delta), m_distance (metres along m_path, of the vehicle's centre)
+// grows by the speed times the step. The speed rises by m_acceleration towards m_speed, and is
+// limited so that the vehicle can come to rest, with m_braking, before:
+//   - m_minGap behind the rear of the next vehicle ahead on the same path (wrapping on a loop);
+//   - each stop line m_stopLines[i] (distance along the path of the vehicle's front) that the
+//     front has not yet passed, while side m_signals[i] says stop: its go state (ArrowMoveState
+//     when m_turning, otherwise ForwardMoveState) is off and the vehicle does not ignore the
+//     signal (IgnoresSignal: inside the junction), or pedestrians on that side are moving.
+// The front never passes such a line in a step: the advance is clamped to it. A vehicle stops
+// at once where a real one would need a longer distance; that is accepted in a stand-in.
+// On a loop the vehicle wraps to the start; on an open path it stops at the end.
+//
+// The node is placed at the path position, facing the direction of travel.
+// Counters for tests and runners: StopLineCrossings (fronts passing a stop line) and
+// RedCrossings (passing one whose go state was off while the signal was obeyed).
+//
+// Authored fields: m_path (none), m_distance (0 m), m_speed (10 m/s), m_acceleration (3 m/s^2),
+// m_braking (8 m/s^2), m_length (4.5 m), m_minGap (2 m), m_turning (false), m_signals (empty),
+// m_stopLines (empty, metres). m_signals and m_stopLines pair up by index; extra entries of
+// the longer one are ignored. Main thread only.
+
+#include <vector>
+
+#include "engine/city/ICrossingSignal.h"
+#include "engine/city/MovePath.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/FieldList.h"
+#include "engine/scene/Handle.h"
+
+namespace engine
+{
+
+class LaneMover : public Component
+{
+public:
+    static void DescribeFields(FieldList& a_fields);
+
+    void OnStart() override;
+    void OnPhysicsStep() override;
+
+    float CurrentSpeed() const { return m_currentSpeed; }
+    int StopLineCrossings() const { return m_stopLineCrossings; }
+    int RedCrossings() const { return m_redCrossings; }
+    // The distance of the front along the path.
+    float FrontDistance() const { return m_distance + 0.5f * m_length; }
+    // Does side i currently hold this vehicle (ignoring where the vehicle is)?
+    bool IsHeldBy(std::size_t a_index) const;
+
+    // Moves the vehicle by a_seconds now (what each physics step does).
+    void Advance(float a_seconds);
+    // Puts the node at the current path position.
+    void Place();
+
+    Handle<MovePath> m_path;
+    float m_distance = 0.0f;
+    float m_speed = 10.0f;
+    float m_acceleration = 3.0f;
+    float m_braking = 8.0f;
+    float m_length = 4.5f;
+    float m_minGap = 2.0f;
+    bool m_turning = false;
+    std::vector<Handle<ICrossingSignal>> m_signals;
+    std::vector<float> m_stopLines;
+
+protected:
+    virtual bool IgnoresSignal() const { return false; }
+
+private:
+    // Free road ahead in metres before the vehicle must be at rest (infinite when nothing).
+    float FreeDistance(float a_length) const;
+
+    float m_currentSpeed = 0.0f;
+    int m_stopLineCrossings = 0;
+    int m_redCrossings = 0;
+};
+
+}  // namespace engine
