@@ -1,0 +1,311 @@
+// orvo-bench-search: one complete pose search (pose costs, trajectory costs, per-batch minima and
+// their reduction) over synthetic native databases, against the memory floor, which is a plain
+// streaming read of the same bytes the search reads.
+//
+// Every case prints one line:
+//   search case=<name> poses=<n> us_1w=<median> us_allw=<median> floor_us=<median>
+//          ratio_floor=<us_1w / floor_us> simd_speedup=<scalar us_1w / native us_1w>
+// "1 worker" runs the three jobs one after the other on the calling thread, batch by batch as the
+// job system would; "all workers" schedules them on the engine job system's TBB backend when it
+// is built in (otherwise the figure repeats the single-thread run and says so).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "animation/search/kernels/MinimaKernel.h"
+#include "animation/search/kernels/PoseCostKernel.h"
+#include "animation/search/kernels/TrajectoryCostKernel.h"
+
+#if defined(ORVO_BENCH_HAVE_JOBS)
+#include "engine/jobs/JobSystem.h"
+#endif
+
+namespace
+{
+
+using namespace Orvo;
+
+constexpr int k_batchSize = 64;
+
+template <int TJoints, int TPoints>
+struct Database
+{
+    using PoseRecord = typename PoseRecordFor<TJoints>::Type;
+    using TrajectoryRecord = typename TrajectoryRecordFor<TPoints>::Type;
+
+    std::vector<PoseRecord> m_poses;
+    std::vector<TrajectoryRecord> m_trajectories;
+    std::vector<float> m_favour;
+    Kernels::PoseCostInputs<PoseRecord> m_poseInputs;
+    Kernels::TrajectoryCostInputs<TrajectoryRecord> m_trajectoryInputs;
+
+    // The animator's buffers: costs per used pose, results per batch.
+    std::vector<float> m_poseCosts;
+    std::vector<float> m_trajCosts;
+    std::vector<std::int32_t> m_chosenIds;
+    std::vector<float> m_chosenCosts;
+
+    explicit Database(int a_poses)
+    {
+        std::mt19937 engine(1234u + static_cast<unsigned>(a_poses));
+        std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+        m_poses.resize(static_cast<std::size_t>(a_poses));
+        m_trajectories.resize(static_cast<std::size_t>(a_poses));
+        for (auto& pose : m_poses)
+        {
+            for (int j = 0; j < TJoints; ++j)
+            {
+                SetJointPosition(pose, j, value(engine), value(engine), value(engine));
+                SetJointVelocity(pose, j, value(engine), value(engine), value(engine));
+            }
+            SetBodyVelocity(pose, value(engine), value(engine), value(engine));
+        }
+        for (auto& trajectory : m_trajectories)
+        {
+            for (int i = 0; i < TPoints; ++i)
+            {
+                SetTrajectoryPoint(trajectory, i, value(engine), value(engine), value(engine),
+                                   90.0f * value(engine));
+            }
+        }
+        m_favour.assign(static_cast<std::size_t>(a_poses), 1.0f);
+        float a[8] = {3, 3, 3, 3, 3, 3, 3, 3};
+        float b[8] = {3, 3, 3, 3, 3, 3, 3, 3};
+        m_poseInputs.m_desired = m_poses[7];
+        m_poseInputs.m_weights = MakePoseWeights<PoseRecord>(a, b, 2.4f);
+        m_poseInputs.m_resultantVelocityWeight = 0.2f;
+        m_poseInputs.m_poseInterval = 0.1f;
+        m_trajectoryInputs.m_desired = m_trajectories[11];
+        m_trajectoryInputs.m_positionWeight = 6.0f;
+        m_trajectoryInputs.m_facingWeight = 0.048f;
+        m_poseCosts.assign(m_poses.size(), 0.0f);
+        m_trajCosts.assign(m_poses.size(), 0.0f);
+        const std::size_t batches = (m_poses.size() + k_batchSize - 1) / k_batchSize;
+        m_chosenIds.assign(batches, 0);
+        m_chosenCosts.assign(batches, 0.0f);
+    }
+
+    int Count() const { return static_cast<int>(m_poses.size()); }
+
+    Kernels::MinimaInputs MinimaInputs() const
+    {
+        Kernels::MinimaInputs inputs;
+        inputs.m_poseCosts = m_poseCosts.data();
+        inputs.m_trajCosts = m_trajCosts.data();
+        inputs.m_poseFavour = m_favour.data();
+        return inputs;
+    }
+
+    // The bytes one search reads: both record buffers, the favours, and the two cost buffers
+    // that the minima pass reads back.
+    std::vector<std::span<const float>> ReadSet() const
+    {
+        return {
+            {RecordFloats(m_poses[0]), m_poses.size() * sizeof(PoseRecord) / sizeof(float)},
+            {RecordFloats(m_trajectories[0]),
+             m_trajectories.size() * sizeof(TrajectoryRecord) / sizeof(float)},
+            {m_favour.data(), m_favour.size()},
+            {m_poseCosts.data(), m_poseCosts.size()},
+            {m_trajCosts.data(), m_trajCosts.size()},
+        };
+    }
+};
+
+// The three jobs as the animator schedules them: plain records, one Execute per batch.
+template <int TJoints, int TPoints, class TWide>
+struct PoseJob
+{
+    Database<TJoints, TPoints>* m_database;
+    void Execute(int a_start, int a_count) const
+    {
+        Kernels::ComputePoseCosts<TJoints, false, TWide>(
+            m_database->m_poseInputs,
+            std::span<const typename Database<TJoints, TPoints>::PoseRecord>(m_database->m_poses), a_start,
+            a_start + a_count, m_database->m_poseCosts);
+    }
+};
+
+template <int TJoints, int TPoints, class TWide>
+struct TrajectoryJob
+{
+    Database<TJoints, TPoints>* m_database;
+    void Execute(int a_start, int a_count) const
+    {
+        Kernels::ComputeTrajectoryCosts<TPoints, TWide>(
+            m_database->m_trajectoryInputs,
+            std::span<const typename Database<TJoints, TPoints>::TrajectoryRecord>(
+                m_database->m_trajectories),
+            a_start, a_start + a_count, m_database->m_trajCosts);
+    }
+};
+
+template <int TJoints, int TPoints, class TWide>
+struct MinimaJob
+{
+    Database<TJoints, TPoints>* m_database;
+    void Execute(int a_start, int a_count) const
+    {
+        const Kernels::MinimumResult result =
+            Kernels::FindMinimum<Kernels::EMinimaFavour::None, false, TWide>(m_database->MinimaInputs(),
+                                                                             a_start, a_count);
+        m_database->m_chosenIds[static_cast<std::size_t>(a_start / k_batchSize)] = result.m_usedIndex;
+        m_database->m_chosenCosts[static_cast<std::size_t>(a_start / k_batchSize)] = result.m_cost;
+    }
+};
+
+template <class TJob>
+void RunBatches(const TJob& a_job, int a_count)
+{
+    for (int start = 0; start < a_count; start += k_batchSize)
+    {
+        a_job.Execute(start, std::min(k_batchSize, a_count - start));
+    }
+}
+
+template <int TJoints, int TPoints, class TWide>
+std::int32_t SearchSingleThread(Database<TJoints, TPoints>& a_database)
+{
+    const int n = a_database.Count();
+    RunBatches(PoseJob<TJoints, TPoints, TWide>{&a_database}, n);
+    RunBatches(TrajectoryJob<TJoints, TPoints, TWide>{&a_database}, n);
+    RunBatches(MinimaJob<TJoints, TPoints, TWide>{&a_database}, n);
+    return Kernels::ReduceBatchMinima(a_database.m_chosenIds, a_database.m_chosenCosts,
+                                      static_cast<int>(a_database.m_chosenIds.size()))
+        .m_usedIndex;
+}
+
+#if defined(ORVO_BENCH_HAVE_JOBS)
+template <int TJoints, int TPoints, class TWide>
+std::int32_t SearchAllWorkers(engine::JobSystem& a_jobs, Database<TJoints, TPoints>& a_database)
+{
+    const int n = a_database.Count();
+    const engine::JobHandle pose =
+        a_jobs.ScheduleBatch(PoseJob<TJoints, TPoints, TWide>{&a_database}, n, k_batchSize);
+    const engine::JobHandle trajectory =
+        a_jobs.ScheduleBatch(TrajectoryJob<TJoints, TPoints, TWide>{&a_database}, n, k_batchSize);
+    a_jobs.StartScheduled();
+    pose.Complete();
+    trajectory.Complete();
+    a_jobs.ScheduleBatch(MinimaJob<TJoints, TPoints, TWide>{&a_database}, n, k_batchSize).Complete();
+    return Kernels::ReduceBatchMinima(a_database.m_chosenIds, a_database.m_chosenCosts,
+                                      static_cast<int>(a_database.m_chosenIds.size()))
+        .m_usedIndex;
+}
+#endif
+
+// Streams every float of the read set once, eight lanes at a time with independent sums.
+float StreamRead(const std::vector<std::span<const float>>& a_readSet)
+{
+    using Wide = Simd::FloatNative;
+    constexpr int k_width = Wide::k_width;
+    Wide sums[4] = {Wide::Zero(), Wide::Zero(), Wide::Zero(), Wide::Zero()};
+    float tail = 0.0f;
+    for (const std::span<const float> block : a_readSet)
+    {
+        const float* data = block.data();
+        const std::size_t size = block.size();
+        std::size_t i = 0;
+        for (; i + 4 * k_width <= size; i += 4 * k_width)
+        {
+            sums[0] = sums[0] + Wide::Load(data + i);
+            sums[1] = sums[1] + Wide::Load(data + i + k_width);
+            sums[2] = sums[2] + Wide::Load(data + i + 2 * k_width);
+            sums[3] = sums[3] + Wide::Load(data + i + 3 * k_width);
+        }
+        for (; i < size; ++i)
+        {
+            tail += data[i];
+        }
+    }
+    alignas(64) float lanes[k_width];
+    Store(lanes, (sums[0] + sums[1]) + (sums[2] + sums[3]));
+    for (float lane : lanes)
+    {
+        tail += lane;
+    }
+    return tail;
+}
+
+// Median wall time of a_function in microseconds, over enough runs to fill about a_budgetMs.
+template <class TFunction>
+double MedianMicros(TFunction&& a_function, double a_budgetMs = 400.0)
+{
+    using Clock = std::chrono::steady_clock;
+    a_function();  // warm caches and pages
+    const auto probeStart = Clock::now();
+    a_function();
+    const double probe = std::chrono::duration<double, std::micro>(Clock::now() - probeStart).count();
+    const int runs = std::clamp(static_cast<int>(a_budgetMs * 1000.0 / std::max(probe, 1.0)), 15, 2001);
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(runs));
+    for (int r = 0; r < runs; ++r)
+    {
+        const auto start = Clock::now();
+        a_function();
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+    return times[static_cast<std::size_t>(runs / 2)];
+}
+
+volatile std::int32_t s_sinkIndex = 0;
+volatile float s_sinkFloat = 0.0f;
+
+template <int TJoints, int TPoints>
+void RunCase(int a_poses, [[maybe_unused]] void* a_jobs)
+{
+    Database<TJoints, TPoints> database(a_poses);
+    const double native = MedianMicros(
+        [&] { s_sinkIndex = SearchSingleThread<TJoints, TPoints, Simd::FloatNative>(database); });
+    const std::int32_t nativeWinner = s_sinkIndex;
+    const double scalar = MedianMicros(
+        [&] { s_sinkIndex = SearchSingleThread<TJoints, TPoints, Simd::FloatScalar>(database); });
+    const std::int32_t scalarWinner = s_sinkIndex;
+    double allWorkers = native;
+#if defined(ORVO_BENCH_HAVE_JOBS)
+    auto& jobs = *static_cast<engine::JobSystem*>(a_jobs);
+    allWorkers = MedianMicros(
+        [&] { s_sinkIndex = SearchAllWorkers<TJoints, TPoints, Simd::FloatNative>(jobs, database); });
+    const std::int32_t parallelWinner = s_sinkIndex;
+#else
+    const std::int32_t parallelWinner = nativeWinner;
+#endif
+    const auto readSet = database.ReadSet();
+    const double floor = MedianMicros([&] { s_sinkFloat = StreamRead(readSet); });
+    if (nativeWinner != scalarWinner || nativeWinner != parallelWinner)
+    {
+        std::printf("warning: winners differ (native %d, scalar %d, all workers %d)\n", nativeWinner,
+                    scalarWinner, parallelWinner);
+    }
+    std::printf(
+        "search case=synth-%d-j%d-t%d poses=%d us_1w=%.1f us_allw=%.1f floor_us=%.1f ratio_floor=%.2f "
+        "simd_speedup=%.2f\n",
+        a_poses, TJoints, TPoints, a_poses, native, allWorkers, floor, native / floor, scalar / native);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main()
+{
+    void* jobs = nullptr;
+#if defined(ORVO_BENCH_HAVE_JOBS)
+    engine::JobSystem jobSystem(engine::JobBackend::Tbb, engine::JobSystem::kAllWorkers);
+    jobs = &jobSystem;
+    std::printf("# path=%s workers=%d (+ main thread)\n", Orvo::Simd::NativePathName(),
+                jobSystem.WorkerCount());
+#else
+    std::printf("# path=%s; engine jobs not built in: us_allw repeats us_1w\n", Orvo::Simd::NativePathName());
+#endif
+    for (int poses : {10000, 53500, 200000})
+    {
+        RunCase<3, 6>(poses, jobs);
+        RunCase<8, 12>(poses, jobs);
+    }
+    return 0;
+}
