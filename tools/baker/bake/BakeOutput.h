@@ -1,0 +1,21 @@
+#pragma once
+// Writes a bake's results: the runtime clip assets and skeleton the spec carries (at their paths
+// relative to the database), then the database itself, each through a temporary file and a
+// rename. The database comes last so it never refers to an asset that is not there yet.
+
+#include <filesystem>
+
+#include "tools/baker/bake/BakeSpec.h"
+#include "tools/baker/database/AnimDatabase.h"
+
+namespace OrvoBake
+{
+
+class BakeOutput
+{
+public:
+    // False (with one error line logged) when something cannot be written.
+    static bool Write(const BakeSpec& a_spec, const AnimDatabase& a_db, const std::filesystem::path& a_path);
+};
+
+}  // namespace OrvoBake

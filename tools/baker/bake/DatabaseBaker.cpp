@@ -1,0 +1,535 @@
+#include "tools/baker/bake/DatabaseBaker.h"
+
+#include <cmath>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "engine/animation/Clip.h"
+#include "engine/core/Log.h"
+#include "engine/core/Mathf.h"
+#include "engine/core/Quat.h"
+#include "tools/baker/bake/FootContactDetector.h"
+#include "tools/baker/database/DatabaseValidator.h"
+
+namespace OrvoBake
+{
+namespace
+{
+using engine::Str;
+using engine::Vec3;
+using Orvo::EOrvoAnimtype;
+
+struct Unit
+{
+    std::string name;
+    const BakeClip* clip = nullptr;
+    EOrvoAnimtype type = EOrvoAnimtype::Clip;
+    int animId = 0;
+    int primaryClipId = 0;
+    int tracksId = -1;
+    Orvo::ETags tags = Orvo::ETags::None;
+    Orvo::ETags favourTags = Orvo::ETags::None;
+    Orvo::EUserTags userTags = Orvo::EUserTags::None;
+    Orvo::EGenericTags genericTags = Orvo::EGenericTags::None;
+    float favour = 1.0f;
+    const std::vector<RangeSpec>* ranges = nullptr;
+    std::vector<bool> contacts[2];
+    int firstPose = 0;
+    int lastPose = 0;
+};
+
+Orvo::EFootstepPace PaceOf(float a_speed)
+{
+    using Orvo::EFootstepPace;
+    if (a_speed < 0.3f)
+    {
+        return EFootstepPace::Step;
+    }
+    if (a_speed < 0.9f)
+    {
+        return EFootstepPace::SlowWalk;
+    }
+    if (a_speed < 1.6f)
+    {
+        return EFootstepPace::Walk;
+    }
+    if (a_speed < 2.2f)
+    {
+        return EFootstepPace::SlowJog;
+    }
+    if (a_speed < 3.0f)
+    {
+        return EFootstepPace::Jog;
+    }
+    return a_speed < 4.0f ? EFootstepPace::Run : EFootstepPace::Sprint;
+}
+
+int PoseCount(const BakeClip& a_clip, float a_interval)
+{
+    const float length = a_clip.Length();
+    if (a_clip.looping)
+    {
+        return std::max(1, static_cast<int>(std::ceil(length / a_interval - 1e-4f)));
+    }
+    return static_cast<int>(std::floor(length / a_interval + 1e-4f)) + 1;
+}
+}  // namespace
+
+std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::string& a_why, BakeStats* a_stats,
+                                                const Progress& a_progress)
+{
+    auto fail = [&](const std::string& a_problem)
+    {
+        a_why = a_problem;
+        return std::optional<AnimDatabase>{};
+    };
+    if (!(a_spec.poseInterval > 0.0f) || !std::isfinite(a_spec.poseInterval))
+    {
+        return fail(Str("poseInterval ", a_spec.poseInterval, " is not positive"));
+    }
+    const std::size_t traj = a_spec.predictionTimes.size();
+    if (traj < 1 || traj > 12)
+    {
+        return fail(Str("predictionTimes has ", traj, " entries (1 to 12 supported)"));
+    }
+    for (std::size_t i = 1; i < traj; ++i)
+    {
+        if (!(a_spec.predictionTimes[i] > a_spec.predictionTimes[i - 1]))
+        {
+            return fail(Str("predictionTimes are not ascending at entry ", i));
+        }
+    }
+    if (!(a_spec.predictionTimes.back() > 0.0f))
+    {
+        return fail("predictionTimes: the last entry must lie in the future (> 0)");
+    }
+    const std::size_t joints = a_spec.matchBones.size();
+    if (joints < 1 || joints > 8)
+    {
+        return fail(Str("matchBones has ", joints, " entries (1 to 8 supported)"));
+    }
+    if (a_spec.clips.empty())
+    {
+        return fail("no clips");
+    }
+
+    AnimDatabase db;
+    Orvo::OrvoAnimData& d = *db.data;
+    d.PoseInterval = a_spec.poseInterval;
+    d.PosePredictionTimes = a_spec.predictionTimes;
+    d.MatchBonesGeneric = a_spec.matchBones;
+    d.MatchBones = a_spec.matchBoneIds;
+    d.MatchBones.resize(joints, -1);
+    d.GetBonesByName = true;
+    d.TagNames = a_spec.tagNames;
+    d.FavourTagNames = a_spec.favourTagNames;
+    d.UserTagNames = a_spec.userTagNames;
+
+    std::deque<BakeClip> owned;
+    std::map<std::string, int> clipIds;
+    std::map<std::string, const BakeClip*> clipByName;
+    std::map<std::string, const ClipSpec*> specByName;
+    auto addClip = [&](const std::string& a_name, const BakeClip& a_clip, const std::string& a_path, bool a_looping,
+                       bool a_mirrored, const std::shared_ptr<const engine::Clip>& a_runtime)
+    {
+        ClipReference ref;
+        ref.name = a_name;
+        ref.path = a_path;
+        ref.length = a_clip.Length();
+        ref.frameRate = a_clip.sampleRate;
+        ref.frameCount = a_clip.frameCount;
+        ref.looping = a_looping;
+        ref.mirrored = a_mirrored;
+        db.clips.push_back(ref);
+        d.Clips.push_back(a_runtime ? a_runtime
+                                    : std::make_shared<const engine::Clip>(engine::Clip::Timed(
+                                          a_name, ref.length, a_looping, a_clip.sampleRate)));
+        clipIds[a_name] = static_cast<int>(db.clips.size()) - 1;
+        clipByName[a_name] = &a_clip;
+    };
+
+    for (const ClipSpec& c : a_spec.clips)
+    {
+        if (clipIds.count(c.name) != 0)
+        {
+            return fail(Str("clips: duplicate name \"", c.name, "\""));
+        }
+        if (c.clip.frameCount < 2 || !(c.clip.Length() > 0.0f))
+        {
+            return fail(Str("clip \"", c.name, "\": needs at least two frames"));
+        }
+        for (const auto& bone : a_spec.matchBones)
+        {
+            if (c.clip.FindJoint(bone) < 0)
+            {
+                return fail(Str("clip \"", c.name, "\": match bone \"", bone, "\" is not a joint of the clip"));
+            }
+        }
+        owned.push_back(c.clip);
+        owned.back().looping = c.looping;
+        if (c.runtimeClip && (c.runtimeClip->IsLooping() != c.looping ||
+                              std::fabs(c.runtimeClip->Length() - c.clip.Length()) > 1e-4f))
+        {
+            return fail(Str("clip \"", c.name, "\": the runtime clip's length or looping flag differs"));
+        }
+        addClip(c.name, owned.back(), c.assetPath, c.looping, false, c.runtimeClip);
+        specByName[c.name] = &c;
+        if (c.mirror)
+        {
+            owned.push_back(owned.back().Mirrored(c.name + "_mirror"));
+            addClip(c.name + "_mirror", owned.back(), c.assetPath, c.looping, true, c.runtimeClip);
+            specByName[c.name + "_mirror"] = &c;
+        }
+    }
+    auto lookup = [&](const std::string& a_name, const std::string& a_where, int& a_id) -> bool
+    {
+        const auto it = clipIds.find(a_name);
+        if (it == clipIds.end())
+        {
+            a_why = Str(a_where, ": unknown clip \"", a_name, "\"");
+            return false;
+        }
+        a_id = it->second;
+        return true;
+    };
+
+    // Which clips belong to an idle set (their poses are idle-set poses).
+    std::map<std::string, int> idleOf;
+    for (std::size_t i = 0; i < a_spec.idleSets.size(); ++i)
+    {
+        const IdleSetSpec& s = a_spec.idleSets[i];
+        std::vector<std::string> all{s.primary};
+        all.insert(all.end(), s.transitions.begin(), s.transitions.end());
+        all.insert(all.end(), s.secondaries.begin(), s.secondaries.end());
+        for (const auto& name : all)
+        {
+            int id = 0;
+            if (!lookup(name, Str("idle set ", i), id))
+            {
+                return std::nullopt;
+            }
+            idleOf.emplace(name, static_cast<int>(i));
+        }
+        if (s.minLoops < 0 || s.minLoops > s.maxLoops)
+        {
+            return fail(Str("idle set ", i, ": minLoops ", s.minLoops, " and maxLoops ", s.maxLoops));
+        }
+    }
+
+    std::vector<Unit> units;
+    for (std::size_t i = 0; i < db.clips.size(); ++i)
+    {
+        const ClipReference& ref = db.clips[i];
+        const ClipSpec& spec = *specByName[ref.name];
+        const std::string& baseName = spec.name;
+        Unit u;
+        u.name = ref.name;
+        u.clip = clipByName[ref.name];
+        u.primaryClipId = static_cast<int>(i);
+        u.tags = spec.tags;
+        u.favourTags = spec.favourTags;
+        u.userTags = spec.userTags;
+        u.genericTags = spec.genericTags;
+        u.favour = spec.favour;
+        u.ranges = &spec.ranges;
+        const auto idle = idleOf.find(baseName);
+        if (idle != idleOf.end() && !ref.mirrored)
+        {
+            u.type = EOrvoAnimtype::IdleSet;
+            u.animId = idle->second;
+        }
+        else
+        {
+            u.type = EOrvoAnimtype::Clip;
+            u.animId = static_cast<int>(d.ClipsData.size());
+            d.ClipsData.emplace_back(0, 0, static_cast<int>(i), ref.looping);
+        }
+        if (spec.footSteps)
+        {
+            const FootContactSettings& fc = a_spec.footContacts;
+            u.contacts[0] = FootContactDetector::Detect(*u.clip, u.clip->FindJoint(fc.leftFoot), fc);
+            u.contacts[1] = FootContactDetector::Detect(*u.clip, u.clip->FindJoint(fc.rightFoot), fc);
+            const RootFrame a = u.clip->RootAt(0.0f);
+            const RootFrame b = u.clip->RootAt(u.clip->Length());
+            const auto pace = PaceOf(engine::Distance(a.position.Horizontal(), b.position.Horizontal()) / u.clip->Length());
+            u.tracksId = static_cast<int>(d.LeftFootSteps.size());
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto ranges = FootContactDetector::Ranges(u.contacts[side], u.clip->sampleRate);
+                Orvo::FootstepTagTrackData track(u.tracksId, static_cast<int>(ranges.size()));
+                for (std::size_t k = 0; k < ranges.size(); ++k)
+                {
+                    track.SetFootStep(static_cast<int>(k), ranges[k], pace, Orvo::EFootstepType::Step);
+                }
+                (side == 0 ? d.LeftFootSteps : d.RightFootSteps).push_back(std::move(track));
+            }
+        }
+        units.push_back(std::move(u));
+    }
+    for (std::size_t i = 0; i < a_spec.composites.size(); ++i)
+    {
+        const CompositeSpec& s = a_spec.composites[i];
+        int a = 0;
+        int b = 0;
+        if (!lookup(s.clipA, Str("composite \"", s.name, "\""), a) || !lookup(s.clipB, Str("composite \"", s.name, "\""), b))
+        {
+            return std::nullopt;
+        }
+        owned.push_back(BakeClip::Concatenate(s.name, *clipByName[s.clipA], *clipByName[s.clipB]));
+        Unit u;
+        u.name = s.name;
+        u.clip = &owned.back();
+        u.type = EOrvoAnimtype::Composite;
+        u.animId = static_cast<int>(d.Composites.size());
+        u.primaryClipId = a;
+        u.tags = s.tags;
+        u.favourTags = s.favourTags;
+        u.favour = s.favour;
+        d.Composites.emplace_back(0, 0, a, b, d.Clips[static_cast<std::size_t>(a)]->Length(),
+                                  d.Clips[static_cast<std::size_t>(b)]->Length());
+        units.push_back(std::move(u));
+    }
+    for (std::size_t i = 0; i < a_spec.blendSpaces.size(); ++i)
+    {
+        const BlendSpaceSpec& s = a_spec.blendSpaces[i];
+        if (s.clips.empty() || s.clips.size() != s.positions.size())
+        {
+            return fail(Str("blend space \"", s.name, "\": ", s.clips.size(), " clips and ", s.positions.size(),
+                            " positions"));
+        }
+        std::vector<std::int32_t> ids(s.clips.size());
+        for (std::size_t k = 0; k < s.clips.size(); ++k)
+        {
+            if (!lookup(s.clips[k], Str("blend space \"", s.name, "\""), ids[k]))
+            {
+                return std::nullopt;
+            }
+        }
+        const Orvo::BlendSpaceData record(0, 0, s.normalizeTime, s.magnitude, s.smoothing, ids, s.positions);
+        Unit u;
+        u.name = s.name;
+        u.clip = clipByName[db.clips[static_cast<std::size_t>(record.ClipIds.front())].name];
+        u.type = EOrvoAnimtype::BlendSpace;
+        u.animId = static_cast<int>(d.BlendSpaces.size());
+        u.primaryClipId = record.ClipIds.front();
+        u.tags = s.tags;
+        u.favourTags = s.favourTags;
+        u.favour = s.favour;
+        d.BlendSpaces.push_back(record);
+        units.push_back(std::move(u));
+    }
+    for (std::size_t i = 0; i < a_spec.blendClips.size(); ++i)
+    {
+        const BlendClipSpec& s = a_spec.blendClips[i];
+        if (s.clips.empty() || s.clips.size() != s.weights.size())
+        {
+            return fail(Str("blended clip \"", s.name, "\": ", s.clips.size(), " clips and ", s.weights.size(),
+                            " weights"));
+        }
+        std::vector<std::int32_t> ids(s.clips.size());
+        for (std::size_t k = 0; k < s.clips.size(); ++k)
+        {
+            if (!lookup(s.clips[k], Str("blended clip \"", s.name, "\""), ids[k]))
+            {
+                return std::nullopt;
+            }
+        }
+        const Orvo::BlendClipData record(0, 0, s.normalizeTime, ids, s.weights);
+        if (record.ClipIds.empty())
+        {
+            return fail(Str("blended clip \"", s.name, "\": no clip has a positive weight"));
+        }
+        std::vector<const BakeClip*> clips;
+        for (auto id : record.ClipIds)
+        {
+            clips.push_back(clipByName[db.clips[static_cast<std::size_t>(id)].name]);
+        }
+        owned.push_back(BakeClip::Blend(s.name, clips, record.Weightings, s.normalizeTime));
+        owned.back().looping = db.clips[static_cast<std::size_t>(record.ClipIds.front())].looping;
+        Unit u;
+        u.name = s.name;
+        u.clip = &owned.back();
+        u.type = EOrvoAnimtype::BlendClip;
+        u.animId = static_cast<int>(d.BlendClips.size());
+        u.primaryClipId = record.ClipIds.front();
+        u.tags = s.tags;
+        u.favourTags = s.favourTags;
+        u.favour = s.favour;
+        d.BlendClips.push_back(record);
+        units.push_back(std::move(u));
+    }
+
+    // Sample every animation.
+    const float interval = a_spec.poseInterval;
+    for (std::size_t ui = 0; ui < units.size(); ++ui)
+    {
+        Unit& u = units[ui];
+        const BakeClip& clip = *u.clip;
+        int bones[8] = {};
+        for (std::size_t j = 0; j < joints; ++j)
+        {
+            bones[j] = clip.FindJoint(a_spec.matchBones[j]);
+            if (bones[j] < 0)
+            {
+                return fail(Str(u.name, ": match bone \"", a_spec.matchBones[j], "\" is not a joint"));
+            }
+        }
+        const int count = PoseCount(clip, interval);
+        u.firstPose = static_cast<int>(d.Poses.size());
+        u.lastPose = u.firstPose + count - 1;
+        const float h = 1.0f / clip.sampleRate;
+        for (int k = 0; k < count; ++k)
+        {
+            const float t = static_cast<float>(k) * interval;
+            const int id = static_cast<int>(d.Poses.size());
+            const RootFrame root = clip.RootAt(t);
+            const engine::Quat toLocal = engine::Quat::FromYaw(-root.yaw);
+            Orvo::PoseData p(id, u.animId, u.tracksId, t,
+                             toLocal * ((clip.RootAt(t + 0.5f * h).position - clip.RootAt(t - 0.5f * h).position) / h),
+                             static_cast<int>(joints), static_cast<int>(traj), u.favour, u.tags, u.favourTags,
+                             u.genericTags, u.userTags, u.type);
+            p.PrimaryClipId = u.primaryClipId;
+            for (std::size_t j = 0; j < joints; ++j)
+            {
+                const Vec3 world = clip.JointAt(bones[j], t);
+                const Vec3 vel = (clip.JointAt(bones[j], t + 0.5f * h) - clip.JointAt(bones[j], t - 0.5f * h)) / h;
+                p.JointsData[j] = {BakeClip::ToLocal(root, world), toLocal * vel};
+            }
+            for (std::size_t i = 0; i < traj; ++i)
+            {
+                const RootFrame r = clip.RootAt(t + a_spec.predictionTimes[i]);
+                p.Trajectory[i] = {BakeClip::ToLocal(root, r.position), engine::DeltaAngle(root.yaw, r.yaw)};
+            }
+            const auto frame = static_cast<std::size_t>(std::lround(t * clip.sampleRate));
+            for (int side = 0; side < 2; ++side)
+            {
+                if (frame < u.contacts[side].size() && u.contacts[side][frame])
+                {
+                    p.GenericTags |= side == 0 ? Orvo::EGenericTags::FootStep_Left : Orvo::EGenericTags::FootStep_Right;
+                }
+            }
+            if (u.ranges != nullptr)
+            {
+                for (const RangeSpec& r : *u.ranges)
+                {
+                    const float end = r.end < 0.0f ? clip.Length() : r.end;
+                    if (t + 1e-4f >= r.start && t <= end + 1e-4f)
+                    {
+                        p.Tags |= r.tags;
+                        p.FavourTags |= r.favourTags;
+                        p.UserTags |= r.userTags;
+                        p.GenericTags |= r.genericTags;
+                        if (!std::isnan(r.favour))
+                        {
+                            p.Favour = r.favour;
+                        }
+                        if (r.doNotUse)
+                        {
+                            p.Tags |= Orvo::ETags::DoNotUse;
+                        }
+                    }
+                }
+            }
+            const bool first = k == 0;
+            const bool last = k == count - 1;
+            p.NextPoseId = last ? (clip.looping ? u.firstPose : id) : id + 1;
+            p.LastPoseId = first ? (clip.looping ? u.lastPose : id) : id - 1;
+            d.Poses.push_back(std::move(p));
+        }
+        switch (u.type)
+        {
+            case EOrvoAnimtype::Clip:
+                d.ClipsData[static_cast<std::size_t>(u.animId)].StartPoseId = u.firstPose;
+                d.ClipsData[static_cast<std::size_t>(u.animId)].EndPoseId = u.lastPose;
+                break;
+            case EOrvoAnimtype::Composite:
+                d.Composites[static_cast<std::size_t>(u.animId)].StartPoseId = u.firstPose;
+                d.Composites[static_cast<std::size_t>(u.animId)].EndPoseId = u.lastPose;
+                break;
+            case EOrvoAnimtype::BlendSpace:
+                d.BlendSpaces[static_cast<std::size_t>(u.animId)].StartPoseId = u.firstPose;
+                d.BlendSpaces[static_cast<std::size_t>(u.animId)].EndPoseId = u.lastPose;
+                break;
+            case EOrvoAnimtype::BlendClip:
+                d.BlendClips[static_cast<std::size_t>(u.animId)].StartPoseId = u.firstPose;
+                d.BlendClips[static_cast<std::size_t>(u.animId)].EndPoseId = u.lastPose;
+                break;
+            default:
+                break;
+        }
+        if (a_progress)
+        {
+            a_progress(ui + 1, units.size(), u.name);
+        }
+    }
+
+    auto unitOf = [&](const std::string& a_name) -> const Unit&
+    {
+        for (const Unit& u : units)
+        {
+            if (u.name == a_name)
+            {
+                return u;
+            }
+        }
+        return units.front();
+    };
+    for (const IdleSetSpec& s : a_spec.idleSets)
+    {
+        Orvo::IdleSetData set;
+        set.Tags = s.tags;
+        set.PrimaryClipId = clipIds[s.primary];
+        const Unit& primary = unitOf(s.primary);
+        for (int p = primary.firstPose; p <= primary.lastPose; ++p)
+        {
+            set.PrimaryPoseIds.push_back(p);
+        }
+        for (const auto& name : s.transitions)
+        {
+            set.TransitionClipIds.push_back(clipIds[name]);
+            set.TransitionPoseIds.push_back(unitOf(name).firstPose);
+        }
+        for (const auto& name : s.secondaries)
+        {
+            set.SecondaryClipIds.push_back(clipIds[name]);
+            set.SecondaryPoseIds.push_back(unitOf(name).firstPose);
+        }
+        set.MinLoops = s.minLoops;
+        set.MaxLoops = s.maxLoops;
+        d.IdleSets.push_back(std::move(set));
+    }
+    d.InitializeCalibration(a_spec.calibration);
+    if (!a_spec.startClip.empty())
+    {
+        int id = 0;
+        if (!lookup(a_spec.startClip, "startClip", id))
+        {
+            return std::nullopt;
+        }
+        d.StartPoseId = unitOf(a_spec.startClip).firstPose;
+    }
+
+    std::string why;
+    if (!DatabaseValidator::Validate(db, why))
+    {
+        return fail(Str("the baked database is invalid: ", why));
+    }
+    if (a_stats != nullptr)
+    {
+        std::set<std::int32_t> sets;
+        for (const auto& p : d.Poses)
+        {
+            if (!Orvo::Any(p.Tags & Orvo::ETags::DoNotUse))
+            {
+                sets.insert(static_cast<std::int32_t>(p.Tags));
+            }
+        }
+        a_stats->poses = d.Poses.size();
+        a_stats->tagSets = sets.size();
+        a_stats->animations = units.size();
+    }
+    return db;
+}
+
+}  // namespace OrvoBake

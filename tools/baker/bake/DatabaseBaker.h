@@ -1,0 +1,43 @@
+#pragma once
+// Samples the clips of a bake spec into a database.
+//
+// Per animation (clip, composite, blend space, blended clip; idle-set clips become idle-set
+// poses) a pose every PoseInterval from time 0: matched joints' positions and velocities in the
+// root frame (velocities by central difference of world positions), the root velocity in the root
+// frame, and the root trajectory at every prediction time relative to the pose's root (positions
+// in its frame, facings as yaw differences wrapped into (-180, 180]). Looping clips wrap past
+// their ends with one cycle's root motion per cycle; one-shot clips extrapolate the root with the
+// velocity and yaw rate of their first or last 0.1 s (one rule for both ends). NextPoseId and
+// LastPoseId link neighbours; at the ends looping animations wrap and one-shot animations point
+// at the end pose itself. Blend-space poses describe clip 0 (the clip nearest the origin), since
+// a blend-space slot starts on it at full weight.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tools/baker/bake/BakeSpec.h"
+#include "tools/baker/database/AnimDatabase.h"
+
+namespace OrvoBake
+{
+
+struct BakeStats
+{
+    std::size_t poses = 0;
+    std::size_t tagSets = 0;     // distinct required-tag sets among usable poses
+    std::size_t animations = 0;
+};
+
+class DatabaseBaker
+{
+public:
+    // Called after each animation: (animations done, animations in total, name).
+    using Progress = std::function<void(std::size_t, std::size_t, const std::string&)>;
+
+    // The database, or nothing with the first problem of the spec in a_why.
+    static std::optional<AnimDatabase> Bake(const BakeSpec& a_spec, std::string& a_why, BakeStats* a_stats = nullptr,
+                                            const Progress& a_progress = {});
+};
+
+}  // namespace OrvoBake

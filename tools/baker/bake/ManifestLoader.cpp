@@ -1,0 +1,554 @@
+#include "tools/baker/bake/ManifestLoader.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/animation/HumanBone.h"
+#include "engine/core/Log.h"
+
+namespace OrvoBake
+{
+namespace
+{
+using engine::Str;
+using nlohmann::json;
+
+// Reads typed fields with the path of each value, keeping the first error.
+class Reader
+{
+public:
+    Reader(std::string a_name, std::string& a_why) : m_name(std::move(a_name)), m_why(a_why) {}
+
+    bool Ok() const { return m_ok; }
+    bool Fail(const std::string& a_path, const std::string& a_problem)
+    {
+        if (m_ok)
+        {
+            m_ok = false;
+            m_why = Str(m_name, ": ", a_path, ": ", a_problem);
+        }
+        return false;
+    }
+
+    const json* Get(const json& a_obj, const std::string& a_path, const char* a_key, bool a_required = false)
+    {
+        if (!a_obj.is_object())
+        {
+            Fail(a_path, "expected an object");
+            return nullptr;
+        }
+        const auto it = a_obj.find(a_key);
+        if (it == a_obj.end())
+        {
+            if (a_required)
+            {
+                Fail(Join(a_path, a_key), "is required");
+            }
+            return nullptr;
+        }
+        return &*it;
+    }
+    void Number(const json& a_obj, const std::string& a_path, const char* a_key, float& a_out, bool a_required = false)
+    {
+        if (const json* v = Get(a_obj, a_path, a_key, a_required))
+        {
+            if (!v->is_number() || !std::isfinite(v->get<double>()))
+            {
+                Fail(Join(a_path, a_key), "expected a number");
+                return;
+            }
+            a_out = v->get<float>();
+        }
+    }
+    void Int(const json& a_obj, const std::string& a_path, const char* a_key, int& a_out)
+    {
+        if (const json* v = Get(a_obj, a_path, a_key))
+        {
+            if (!v->is_number_integer())
+            {
+                Fail(Join(a_path, a_key), "expected an integer");
+                return;
+            }
+            a_out = v->get<int>();
+        }
+    }
+    void Bool(const json& a_obj, const std::string& a_path, const char* a_key, bool& a_out)
+    {
+        if (const json* v = Get(a_obj, a_path, a_key))
+        {
+            if (!v->is_boolean())
+            {
+                Fail(Join(a_path, a_key), "expected true or false");
+                return;
+            }
+            a_out = v->get<bool>();
+        }
+    }
+    void String(const json& a_obj, const std::string& a_path, const char* a_key, std::string& a_out,
+                bool a_required = false)
+    {
+        if (const json* v = Get(a_obj, a_path, a_key, a_required))
+        {
+            if (!v->is_string())
+            {
+                Fail(Join(a_path, a_key), "expected a string");
+                return;
+            }
+            a_out = v->get<std::string>();
+        }
+    }
+    void Strings(const json& a_obj, const std::string& a_path, const char* a_key, std::vector<std::string>& a_out)
+    {
+        if (const json* v = Get(a_obj, a_path, a_key))
+        {
+            if (!v->is_array())
+            {
+                Fail(Join(a_path, a_key), "expected an array of strings");
+                return;
+            }
+            a_out.clear();
+            for (std::size_t i = 0; i < v->size(); ++i)
+            {
+                if (!(*v)[i].is_string())
+                {
+                    Fail(Str(Join(a_path, a_key), "[", i, "]"), "expected a string");
+                    return;
+                }
+                a_out.push_back((*v)[i].get<std::string>());
+            }
+        }
+    }
+    void Numbers(const json& a_obj, const std::string& a_path, const char* a_key, std::vector<float>& a_out)
+    {
+        if (const json* v = Get(a_obj, a_path, a_key))
+        {
+            if (!v->is_array())
+            {
+                Fail(Join(a_path, a_key), "expected an array of numbers");
+                return;
+            }
+            a_out.clear();
+            for (std::size_t i = 0; i < v->size(); ++i)
+            {
+                if (!(*v)[i].is_number())
+                {
+                    Fail(Str(Join(a_path, a_key), "[", i, "]"), "expected a number");
+                    return;
+                }
+                a_out.push_back((*v)[i].get<float>());
+            }
+        }
+    }
+    // A fixed-size numeric array ([x, y] or [x, y, z]).
+    bool Vector(const json& a_v, const std::string& a_path, std::size_t a_n, float* a_out)
+    {
+        if (!a_v.is_array() || a_v.size() != a_n)
+        {
+            return Fail(a_path, Str("expected an array of ", a_n, " numbers"));
+        }
+        for (std::size_t i = 0; i < a_n; ++i)
+        {
+            if (!a_v[i].is_number())
+            {
+                return Fail(a_path, Str("expected an array of ", a_n, " numbers"));
+            }
+            a_out[i] = a_v[i].get<float>();
+        }
+        return true;
+    }
+    void Vec2(const json& a_obj, const std::string& a_path, const char* a_key, engine::Vec2& a_out)
+    {
+        if (const json* v = Get(a_obj, a_path, a_key))
+        {
+            float f[2];
+            if (Vector(*v, Join(a_path, a_key), 2, f))
+            {
+                a_out = {f[0], f[1]};
+            }
+        }
+    }
+    // Tag names to bits, looked up in a name list.
+    template <class T>
+    void Tags(const json& a_obj, const std::string& a_path, const char* a_key, const std::vector<std::string>& a_names,
+              T& a_out)
+    {
+        std::vector<std::string> names;
+        Strings(a_obj, a_path, a_key, names);
+        for (const auto& n : names)
+        {
+            std::size_t bit = a_names.size();
+            for (std::size_t i = 0; i < a_names.size(); ++i)
+            {
+                if (a_names[i] == n)
+                {
+                    bit = i;
+                    break;
+                }
+            }
+            if (bit == a_names.size())
+            {
+                Fail(Join(a_path, a_key), Str("unknown tag \"", n, "\""));
+                return;
+            }
+            a_out = static_cast<T>(static_cast<std::int32_t>(static_cast<std::uint32_t>(a_out) | (1u << bit)));
+        }
+    }
+    void GenericTags(const json& a_obj, const std::string& a_path, const char* a_key, Orvo::EGenericTags& a_out)
+    {
+        static const std::pair<const char*, int> k_names[] = {
+            {"FootStep_Left", 0},        {"FootStep_Right", 1},      {"DisableWarp_Position", 2},
+            {"DisableWarp_Rotation", 3}, {"DisableMatching", 4},     {"PoseFavour", 5},
+            {"DisableWarp_TrajLat", 6},  {"DisableWarp_TrajLong", 7}};
+        std::vector<std::string> names;
+        Strings(a_obj, a_path, a_key, names);
+        for (const auto& n : names)
+        {
+            int bit = -1;
+            for (const auto& [name, b] : k_names)
+            {
+                if (n == name)
+                {
+                    bit = b;
+                }
+            }
+            if (bit < 0 && n.rfind("GenericTag", 0) == 0)
+            {
+                bit = std::atoi(n.c_str() + 10) - 1;
+                bit = bit >= 8 && bit < 32 ? bit : -1;
+            }
+            if (bit < 0)
+            {
+                Fail(Join(a_path, a_key), Str("unknown generic tag \"", n, "\""));
+                return;
+            }
+            a_out = static_cast<Orvo::EGenericTags>(
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(a_out) | (1u << bit)));
+        }
+    }
+    const json* Array(const json& a_obj, const std::string& a_path, const char* a_key, bool a_required = false)
+    {
+        const json* v = Get(a_obj, a_path, a_key, a_required);
+        if (v != nullptr && !v->is_array())
+        {
+            Fail(Join(a_path, a_key), "expected an array");
+            return nullptr;
+        }
+        return v;
+    }
+
+    static std::string Join(const std::string& a_path, const char* a_key)
+    {
+        return a_path.empty() ? std::string(a_key) : a_path + "." + a_key;
+    }
+
+private:
+    std::string m_name;
+    std::string& m_why;
+    bool m_ok = true;
+};
+
+int HumanBoneByName(const std::string& a_name)
+{
+    for (int i = 0; i < engine::k_humanBoneCount; ++i)
+    {
+        if (engine::HumanBoneName(static_cast<engine::EHumanBone>(i)) == a_name)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+}  // namespace
+
+std::optional<BakeSpec> ManifestLoader::Load(const std::filesystem::path& a_manifest, const std::filesystem::path& a_root,
+                                             std::string& a_why, const Importer& a_importer)
+{
+    std::ifstream in(a_manifest);
+    if (!in)
+    {
+        a_why = Str(a_manifest.string(), ": cannot open the manifest");
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::filesystem::path root = a_root.empty() ? a_manifest.parent_path() : a_root;
+    return Parse(text.str(), a_manifest.string(), root, a_why, a_importer);
+}
+
+std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const std::string& a_name,
+                                              const std::filesystem::path& a_root, std::string& a_why,
+                                              const Importer& a_importer)
+{
+    const json doc = json::parse(a_text, nullptr, false);
+    if (doc.is_discarded())
+    {
+        a_why = Str(a_name, ": not valid JSON");
+        return std::nullopt;
+    }
+    Reader r(a_name, a_why);
+    BakeSpec spec;
+    if (!doc.is_object())
+    {
+        r.Fail("(top level)", "expected an object");
+        return std::nullopt;
+    }
+    r.Number(doc, "", "poseInterval", spec.poseInterval);
+    r.Numbers(doc, "", "predictionTimes", spec.predictionTimes);
+    r.Strings(doc, "", "tags", spec.tagNames);
+    r.Strings(doc, "", "favourTags", spec.favourTagNames);
+    r.Strings(doc, "", "userTags", spec.userTagNames);
+    r.String(doc, "", "startClip", spec.startClip);
+    if (spec.tagNames.size() > 30 || spec.favourTagNames.size() > 30 || spec.userTagNames.size() > 32)
+    {
+        r.Fail("tags", "at most 30 required and favour tags and 32 user tags");
+    }
+    if (const json* bones = r.Array(doc, "", "matchBones", true))
+    {
+        for (std::size_t i = 0; i < bones->size() && r.Ok(); ++i)
+        {
+            const json& b = (*bones)[i];
+            const std::string path = Str("matchBones[", i, "]");
+            std::string joint;
+            std::string human;
+            if (b.is_string())
+            {
+                joint = b.get<std::string>();
+            }
+            else
+            {
+                r.String(b, path, "joint", joint, true);
+                r.String(b, path, "humanoid", human);
+            }
+            int id = HumanBoneByName(human.empty() ? joint : human);
+            if (!human.empty() && id < 0)
+            {
+                r.Fail(path + ".humanoid", Str("unknown humanoid bone \"", human, "\""));
+            }
+            spec.matchBones.push_back(joint);
+            spec.matchBoneIds.push_back(id);
+        }
+    }
+    if (const json* fc = r.Get(doc, "", "footContacts"))
+    {
+        r.String(*fc, "footContacts", "left", spec.footContacts.leftFoot);
+        r.String(*fc, "footContacts", "right", spec.footContacts.rightFoot);
+        r.Number(*fc, "footContacts", "heightAboveLowest", spec.footContacts.heightAboveLowest);
+        r.Number(*fc, "footContacts", "maxSpeed", spec.footContacts.maxSpeed);
+        r.Int(*fc, "footContacts", "minFrames", spec.footContacts.minFrames);
+    }
+    if (const json* sets = r.Array(doc, "", "calibration"))
+    {
+        for (std::size_t i = 0; i < sets->size() && r.Ok(); ++i)
+        {
+            const json& s = (*sets)[i];
+            const std::string path = Str("calibration[", i, "]");
+            Orvo::CalibrationData c;
+            c.CalibrationName = Str("Calibration ", i);
+            r.String(s, path, "name", c.CalibrationName);
+            r.Number(s, path, "poseTrajectoryRatio", c.PoseTrajectoryRatio);
+            r.Number(s, path, "poseVelocityWeight", c.PoseVelocityWeight);
+            r.Number(s, path, "poseAspectMultiplier", c.PoseAspectMultiplier);
+            r.Number(s, path, "poseResultantVelocityMultiplier", c.PoseResultantVelocityMultiplier);
+            r.Number(s, path, "trajPosMultiplier", c.TrajPosMultiplier);
+            r.Number(s, path, "trajFAngleMultiplier", c.TrajFAngleMultiplier);
+            r.Numbers(s, path, "jointPositionWeights", c.JointPositionWeights);
+            r.Numbers(s, path, "jointVelocityWeights", c.JointVelocityWeights);
+            spec.calibration.push_back(std::move(c));
+        }
+    }
+
+    auto range = [&](const json& a_obj, const std::string& a_path, RangeSpec& a_r)
+    {
+        r.Number(a_obj, a_path, "start", a_r.start);
+        r.Number(a_obj, a_path, "end", a_r.end);
+        r.Tags(a_obj, a_path, "tags", spec.tagNames, a_r.tags);
+        r.Tags(a_obj, a_path, "favourTags", spec.favourTagNames, a_r.favourTags);
+        r.Tags(a_obj, a_path, "userTags", spec.userTagNames, a_r.userTags);
+        r.GenericTags(a_obj, a_path, "genericTags", a_r.genericTags);
+        r.Number(a_obj, a_path, "favour", a_r.favour);
+        r.Bool(a_obj, a_path, "doNotUse", a_r.doNotUse);
+    };
+
+    if (const json* clips = r.Array(doc, "", "clips", true))
+    {
+        for (std::size_t i = 0; i < clips->size() && r.Ok(); ++i)
+        {
+            const json& c = (*clips)[i];
+            const std::string path = Str("clips[", i, "]");
+            ClipSpec cs;
+            std::string file;
+            r.String(c, path, "file", file, true);
+            cs.name = std::filesystem::path(file).stem().string();
+            r.String(c, path, "name", cs.name);
+            r.Bool(c, path, "looping", cs.looping);
+            r.Bool(c, path, "mirror", cs.mirror);
+            r.Tags(c, path, "tags", spec.tagNames, cs.tags);
+            r.Tags(c, path, "favourTags", spec.favourTagNames, cs.favourTags);
+            r.Tags(c, path, "userTags", spec.userTagNames, cs.userTags);
+            r.GenericTags(c, path, "genericTags", cs.genericTags);
+            r.Number(c, path, "favour", cs.favour);
+            r.Bool(c, path, "footSteps", cs.footSteps);
+            if (const json* ranges = r.Array(c, path, "ranges"))
+            {
+                for (std::size_t k = 0; k < ranges->size() && r.Ok(); ++k)
+                {
+                    RangeSpec rs;
+                    range((*ranges)[k], Str(path, ".ranges[", k, "]"), rs);
+                    if (rs.end >= 0.0f && rs.end < rs.start)
+                    {
+                        r.Fail(Str(path, ".ranges[", k, "]"), "end before start");
+                    }
+                    cs.ranges.push_back(rs);
+                }
+            }
+            if (!r.Ok())
+            {
+                break;
+            }
+            const std::filesystem::path full = a_root / file;
+            std::string why;
+            if (!a_importer(full, cs.clip, why))
+            {
+                r.Fail(path + ".file", Str(full.string(), ": ", why));
+                break;
+            }
+            cs.clip.name = cs.name;
+            cs.assetPath = file;
+            spec.clips.push_back(std::move(cs));
+        }
+    }
+    if (const json* sets = r.Array(doc, "", "idleSets"))
+    {
+        for (std::size_t i = 0; i < sets->size() && r.Ok(); ++i)
+        {
+            const json& s = (*sets)[i];
+            const std::string path = Str("idleSets[", i, "]");
+            IdleSetSpec is;
+            r.Tags(s, path, "tags", spec.tagNames, is.tags);
+            r.String(s, path, "primary", is.primary, true);
+            r.Strings(s, path, "transitions", is.transitions);
+            r.Strings(s, path, "secondaries", is.secondaries);
+            r.Int(s, path, "minLoops", is.minLoops);
+            r.Int(s, path, "maxLoops", is.maxLoops);
+            spec.idleSets.push_back(std::move(is));
+        }
+    }
+    if (const json* list = r.Array(doc, "", "composites"))
+    {
+        for (std::size_t i = 0; i < list->size() && r.Ok(); ++i)
+        {
+            const json& s = (*list)[i];
+            const std::string path = Str("composites[", i, "]");
+            CompositeSpec cs;
+            r.String(s, path, "name", cs.name, true);
+            r.String(s, path, "clipA", cs.clipA, true);
+            r.String(s, path, "clipB", cs.clipB, true);
+            r.Tags(s, path, "tags", spec.tagNames, cs.tags);
+            r.Tags(s, path, "favourTags", spec.favourTagNames, cs.favourTags);
+            r.Number(s, path, "favour", cs.favour);
+            spec.composites.push_back(std::move(cs));
+        }
+    }
+    if (const json* list = r.Array(doc, "", "blendSpaces"))
+    {
+        for (std::size_t i = 0; i < list->size() && r.Ok(); ++i)
+        {
+            const json& s = (*list)[i];
+            const std::string path = Str("blendSpaces[", i, "]");
+            BlendSpaceSpec bs;
+            r.String(s, path, "name", bs.name, true);
+            r.Strings(s, path, "clips", bs.clips);
+            if (const json* positions = r.Array(s, path, "positions", true))
+            {
+                for (std::size_t k = 0; k < positions->size() && r.Ok(); ++k)
+                {
+                    float p[2] = {};
+                    r.Vector((*positions)[k], Str(path, ".positions[", k, "]"), 2, p);
+                    bs.positions.push_back({p[0], p[1]});
+                }
+            }
+            r.Vec2(s, path, "magnitude", bs.magnitude);
+            r.Vec2(s, path, "smoothing", bs.smoothing);
+            r.Bool(s, path, "normalizeTime", bs.normalizeTime);
+            r.Tags(s, path, "tags", spec.tagNames, bs.tags);
+            r.Tags(s, path, "favourTags", spec.favourTagNames, bs.favourTags);
+            r.Number(s, path, "favour", bs.favour);
+            spec.blendSpaces.push_back(std::move(bs));
+        }
+    }
+    if (const json* list = r.Array(doc, "", "blendClips"))
+    {
+        for (std::size_t i = 0; i < list->size() && r.Ok(); ++i)
+        {
+            const json& s = (*list)[i];
+            const std::string path = Str("blendClips[", i, "]");
+            BlendClipSpec bs;
+            r.String(s, path, "name", bs.name, true);
+            r.Strings(s, path, "clips", bs.clips);
+            r.Numbers(s, path, "weights", bs.weights);
+            r.Bool(s, path, "normalizeTime", bs.normalizeTime);
+            r.Tags(s, path, "tags", spec.tagNames, bs.tags);
+            r.Tags(s, path, "favourTags", spec.favourTagNames, bs.favourTags);
+            r.Number(s, path, "favour", bs.favour);
+            spec.blendClips.push_back(std::move(bs));
+        }
+    }
+    if (const json* list = r.Array(doc, "", "events"))
+    {
+        for (std::size_t i = 0; i < list->size() && r.Ok(); ++i)
+        {
+            const json& s = (*list)[i];
+            const std::string path = Str("events[", i, "]");
+            EventSpec es;
+            r.String(s, path, "name", es.name, true);
+            r.String(s, path, "clip", es.clip, true);
+            r.Number(s, path, "start", es.start);
+            r.Number(s, path, "end", es.end);
+            r.Number(s, path, "windupEnd", es.windupEnd, true);
+            r.Number(s, path, "followThroughEnd", es.followThroughEnd);
+            r.Number(s, path, "warpStart", es.warpStart);
+            if (const json* contacts = r.Array(s, path, "contacts", true))
+            {
+                for (std::size_t k = 0; k < contacts->size() && r.Ok(); ++k)
+                {
+                    const json& c = (*contacts)[k];
+                    const std::string cp = Str(path, ".contacts[", k, "]");
+                    EventContactSpec cs;
+                    r.Number(c, cp, "time", cs.time, true);
+                    r.String(c, cp, "joint", cs.joint);
+                    if (const json* p = r.Get(c, cp, "position"))
+                    {
+                        float v[3] = {};
+                        cs.hasPosition = r.Vector(*p, cp + ".position", 3, v);
+                        cs.position = {v[0], v[1], v[2]};
+                    }
+                    if (r.Get(c, cp, "yaw") != nullptr)
+                    {
+                        cs.hasYaw = true;
+                        r.Number(c, cp, "yaw", cs.yaw);
+                    }
+                    if (cs.joint.empty() && !cs.hasPosition)
+                    {
+                        r.Fail(cp, "needs a joint or a position");
+                    }
+                    es.contacts.push_back(cs);
+                }
+                if (r.Ok() && es.contacts.empty())
+                {
+                    r.Fail(path + ".contacts", "needs at least one contact");
+                }
+            }
+            spec.events.push_back(std::move(es));
+        }
+    }
+    if (!r.Ok())
+    {
+        return std::nullopt;
+    }
+    return spec;
+}
+
+}  // namespace OrvoBake

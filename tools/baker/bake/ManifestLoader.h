@@ -1,0 +1,55 @@
+#pragma once
+// Reads a bake manifest (JSON) and loads the clips it names into a bake spec.
+//
+// Shape (every field but "clips" and "matchBones" optional):
+//   poseInterval      seconds between poses (0.1)
+//   predictionTimes   seconds, ascending, 1 to 12 ([-0.3, -0.15, 0.15, 0.3, 0.6, 1.0])
+//   matchBones        joint names, or {"joint": name, "humanoid": bone name}; 1 to 8
+//   tags, favourTags, userTags    name lists: entry i is bit i
+//   calibration       [{name, poseTrajectoryRatio, poseVelocityWeight, poseAspectMultiplier,
+//                       poseResultantVelocityMultiplier, trajPosMultiplier, trajFAngleMultiplier,
+//                       jointPositionWeights, jointVelocityWeights}]
+//   footContacts      {left, right, heightAboveLowest, maxSpeed, minFrames}
+//   startClip         clip whose first pose starts an animator
+//   clips             [{name, file, looping, mirror, tags, favourTags, userTags, genericTags, favour,
+//                       footSteps, ranges: [{start, end, tags, favourTags, userTags, genericTags,
+//                       favour, doNotUse}]}]
+//   idleSets          [{tags, primary, transitions, secondaries, minLoops, maxLoops}]
+//   composites        [{name, clipA, clipB, tags, favourTags, favour}]
+//   blendSpaces       [{name, clips, positions: [[x, y]...], magnitude, smoothing, normalizeTime, ...}]
+//   blendClips        [{name, clips, weights, normalizeTime, ...}]
+//   events            [{name, clip, start, end, windupEnd, followThroughEnd, warpStart,
+//                       contacts: [{time, joint, position: [x, y, z], yaw}]}]
+// Tags are given by name (from the lists above); generic tags by their enumeration names
+// ("DisableMatching", "DisableWarp_Position", ...). Clip files are relative to the root folder.
+// Errors name the manifest, the field and the problem: "m.json: clips[3].file: cannot read ...".
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tools/baker/bake/BakeSpec.h"
+
+namespace OrvoBake
+{
+
+class ManifestLoader
+{
+public:
+    // Loads one clip file into a bake clip; false with a_why on failure.
+    using Importer = std::function<bool(const std::filesystem::path& a_file, BakeClip& a_clip, std::string& a_why)>;
+
+    // The importer of the animation runtime (BVH, glTF, FBX).
+    static bool ImportClip(const std::filesystem::path& a_file, BakeClip& a_clip, std::string& a_why);
+
+    // a_root empty: clip files are relative to the manifest's folder.
+    static std::optional<BakeSpec> Load(const std::filesystem::path& a_manifest, const std::filesystem::path& a_root,
+                                        std::string& a_why, const Importer& a_importer = ImportClip);
+    // The same from JSON text (a_name names it in errors).
+    static std::optional<BakeSpec> Parse(const std::string& a_text, const std::string& a_name,
+                                         const std::filesystem::path& a_root, std::string& a_why,
+                                         const Importer& a_importer = ImportClip);
+};
+
+}  // namespace OrvoBake

@@ -1,0 +1,113 @@
+#include "tools/baker/bake/ProceduralDatabase.h"
+
+#include <string_view>
+
+#include "engine/animation/HumanBone.h"
+#include "tools/baker/procedural/ProceduralExport.h"
+
+namespace OrvoBake
+{
+namespace
+{
+bool StartsWith(std::string_view a_s, std::string_view a_prefix) { return a_s.substr(0, a_prefix.size()) == a_prefix; }
+}  // namespace
+
+BakeSpec ProceduralDatabase::Spec(const ProceduralClipSet& a_set)
+{
+    using Orvo::ETags;
+    BakeSpec spec;
+    spec.poseInterval = 0.1f;
+    spec.matchBones = {"LeftFoot", "RightFoot", "Hips"};
+    spec.matchBoneIds = {static_cast<std::int32_t>(engine::EHumanBone::LeftFoot),
+                         static_cast<std::int32_t>(engine::EHumanBone::RightFoot),
+                         static_cast<std::int32_t>(engine::EHumanBone::Hips)};
+    spec.tagNames = {"Crouch"};
+    spec.favourTagNames = {"Walk", "Run"};
+    spec.userTagNames = {"Locomotion", "Idle", "Action"};
+    const ETags crouch = ETags::Tag1;
+    const ETags favourWalk = ETags::Tag1;
+    const ETags favourRun = ETags::Tag2;
+
+    for (const ProceduralClip& pc : a_set.clips)
+    {
+        ClipSpec c;
+        c.name = pc.name;
+        c.clip = BakeClip::FromProcedural(a_set.skeleton, pc);
+        c.assetPath = "clips/" + pc.name + ".orvoclip";
+        c.runtimeClip = ProceduralExport::ToClip(a_set.skeleton, pc);
+        c.looping = pc.looping;
+        const std::string_view n = pc.name;
+        if (StartsWith(n, "crouch"))
+        {
+            c.tags = crouch;
+        }
+        if (StartsWith(n, "walk") || StartsWith(n, "strafe") || n == "crouch_walk")
+        {
+            c.favourTags = favourWalk;
+        }
+        if (StartsWith(n, "jog") || StartsWith(n, "run") || StartsWith(n, "sprint"))
+        {
+            c.favourTags = favourRun;
+        }
+        c.userTags = StartsWith(n, "idle") || n == "crouch_idle" ? Orvo::EUserTags::UserTag2 : Orvo::EUserTags::UserTag1;
+        if (n == "vault" || n == "step_up")
+        {
+            // Event clips are entered through their events only; the search never picks them.
+            c.userTags = Orvo::EUserTags::UserTag3;
+            RangeSpec all;
+            all.doNotUse = true;
+            all.genericTags = Orvo::EGenericTags::DisableMatching;
+            c.ranges.push_back(all);
+        }
+        if (n == "run_stop" || n == "walk_stop")
+        {
+            // The character comes to rest on its own: no longitudinal error warping in the tail.
+            RangeSpec tail;
+            tail.start = pc.Length() - 0.8f;
+            tail.genericTags = Orvo::EGenericTags::DisableWarp_TrajLong;
+            c.ranges.push_back(tail);
+        }
+        spec.clips.push_back(std::move(c));
+    }
+
+    spec.idleSets.push_back({ETags::None, "idle", {}, {"idle_shift", "idle_look", "idle_stretch"}, 2, 4});
+    spec.idleSets.push_back({crouch, "crouch_idle", {}, {}, 1, 2});
+    spec.composites.push_back({"walk_start_then_walk", "walk_start", "walk", ETags::None, favourWalk, 1.0f});
+    BlendSpaceSpec directions;
+    directions.name = "walk_directions";
+    directions.clips = {"walk", "strafe_left", "strafe_right", "walk_back", "idle"};
+    directions.positions = {{0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 0.0f}};
+    directions.favour = 1.1f;  // plain clips win ties
+    spec.blendSpaces.push_back(directions);
+    spec.blendClips.push_back({"walk_medium", {"walk_slow", "walk"}, {0.5f, 0.5f}, true, ETags::None, favourWalk, 1.0f});
+
+    for (const char* name : {"vault", "step_up"})
+    {
+        const ProceduralClip* pc = a_set.Find(name);
+        EventSpec e;
+        e.name = name;
+        e.clip = name;
+        e.start = 0.0f;
+        e.end = pc->Length();
+        e.windupEnd = std::max(0.0f, pc->contacts.front().time - 0.5f);
+        for (const ProceduralContact& contact : pc->contacts)
+        {
+            EventContactSpec cs;
+            cs.time = contact.time;
+            cs.joint = contact.joint;
+            cs.hasPosition = true;
+            cs.position = contact.position;
+            cs.hasYaw = true;
+            cs.yaw = contact.yaw;
+            e.contacts.push_back(cs);
+        }
+        e.followThroughEnd = std::min(pc->Length(), pc->contacts.back().time + 0.3f);
+        spec.events.push_back(e);
+    }
+    spec.startClip = "idle";
+    spec.skeleton = ProceduralExport::ToSkeleton(a_set.skeleton);
+    spec.skeletonPath = "clips/humanoid.orvoskel";
+    return spec;
+}
+
+}  // namespace OrvoBake

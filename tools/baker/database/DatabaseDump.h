@@ -1,0 +1,17 @@
+#pragma once
+// A readable JSON summary of a database: counts, tag sets, clips, records, idle sets, events.
+
+#include <string>
+
+#include "tools/baker/database/AnimDatabase.h"
+
+namespace OrvoBake
+{
+
+class DatabaseDump
+{
+public:
+    static std::string ToJson(const AnimDatabase& a_db);
+};
+
+}  // namespace OrvoBake

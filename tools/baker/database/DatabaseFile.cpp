@@ -1,0 +1,791 @@
+#include "tools/baker/database/DatabaseFile.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "engine/animation/AnimationAssets.h"
+#include "engine/animation/Clip.h"
+#include "engine/core/Log.h"
+#include "tools/baker/database/ByteReader.h"
+#include "tools/baker/database/ByteWriter.h"
+#include "tools/baker/database/DatabaseValidator.h"
+
+namespace OrvoBake
+{
+namespace
+{
+using engine::Str;
+using Orvo::OrvoAnimData;
+
+template <class E>
+std::int32_t Raw(E a_e)
+{
+    return static_cast<std::int32_t>(a_e);
+}
+
+void WriteStrings(ByteWriter& a_w, const std::vector<std::string>& a_list)
+{
+    a_w.Count(a_list.size());
+    for (const auto& s : a_list)
+    {
+        a_w.Str(s);
+    }
+}
+
+std::vector<std::string> ReadStrings(ByteReader& a_r, const char* a_what)
+{
+    std::vector<std::string> list(a_r.Count(4, a_what));
+    for (auto& s : list)
+    {
+        s = a_r.Str();
+    }
+    return list;
+}
+
+void WriteInts(ByteWriter& a_w, const std::vector<std::int32_t>& a_list)
+{
+    a_w.Count(a_list.size());
+    for (auto v : a_list)
+    {
+        a_w.I32(v);
+    }
+}
+
+std::vector<std::int32_t> ReadInts(ByteReader& a_r, const char* a_what)
+{
+    std::vector<std::int32_t> list(a_r.Count(4, a_what));
+    for (auto& v : list)
+    {
+        v = a_r.I32();
+    }
+    return list;
+}
+
+void WriteFloats(ByteWriter& a_w, const std::vector<float>& a_list)
+{
+    a_w.Count(a_list.size());
+    for (auto v : a_list)
+    {
+        a_w.F32(v);
+    }
+}
+
+std::vector<float> ReadFloats(ByteReader& a_r, const char* a_what)
+{
+    std::vector<float> list(a_r.Count(4, a_what));
+    for (auto& v : list)
+    {
+        v = a_r.F32();
+    }
+    return list;
+}
+
+// ---- sections -------------------------------------------------------------------------------
+
+void WriteMeta(ByteWriter& a_w, const OrvoAnimData& a_d)
+{
+    a_w.I32(a_d.StartPoseId);
+    a_w.F32(a_d.PoseInterval);
+    a_w.I32(a_d.PoseUtilisationLevel);
+    a_w.Bool(a_d.GetBonesByName);
+    WriteFloats(a_w, a_d.PosePredictionTimes);
+    WriteInts(a_w, a_d.MatchBones);
+    WriteStrings(a_w, a_d.MatchBonesGeneric);
+}
+
+void ReadMeta(ByteReader& a_r, OrvoAnimData& a_d)
+{
+    a_d.StartPoseId = a_r.I32();
+    a_d.PoseInterval = a_r.F32();
+    a_d.PoseUtilisationLevel = a_r.I32();
+    a_d.GetBonesByName = a_r.Bool();
+    a_d.PosePredictionTimes = ReadFloats(a_r, "prediction time");
+    a_d.MatchBones = ReadInts(a_r, "match bone");
+    a_d.MatchBonesGeneric = ReadStrings(a_r, "match bone name");
+}
+
+void WriteNames(ByteWriter& a_w, const OrvoAnimData& a_d)
+{
+    WriteStrings(a_w, a_d.EventNames);
+    WriteStrings(a_w, a_d.TagNames);
+    WriteStrings(a_w, a_d.FavourTagNames);
+    WriteStrings(a_w, a_d.UserTagNames);
+}
+
+void ReadNames(ByteReader& a_r, OrvoAnimData& a_d)
+{
+    a_d.EventNames = ReadStrings(a_r, "event name");
+    a_d.TagNames = ReadStrings(a_r, "tag name");
+    a_d.FavourTagNames = ReadStrings(a_r, "favour tag name");
+    a_d.UserTagNames = ReadStrings(a_r, "user tag name");
+}
+
+void WriteClips(ByteWriter& a_w, const std::vector<ClipReference>& a_clips)
+{
+    a_w.Count(a_clips.size());
+    for (const auto& c : a_clips)
+    {
+        a_w.Str(c.name);
+        a_w.Str(c.path);
+        a_w.F32(c.length);
+        a_w.F32(c.frameRate);
+        a_w.I32(c.frameCount);
+        a_w.Bool(c.looping);
+        a_w.Bool(c.mirrored);
+    }
+}
+
+std::vector<ClipReference> ReadClips(ByteReader& a_r)
+{
+    std::vector<ClipReference> clips(a_r.Count(22, "clip"));
+    for (auto& c : clips)
+    {
+        c.name = a_r.Str();
+        c.path = a_r.Str();
+        c.length = a_r.F32();
+        c.frameRate = a_r.F32();
+        c.frameCount = a_r.I32();
+        c.looping = a_r.Bool();
+        c.mirrored = a_r.Bool();
+    }
+    return clips;
+}
+
+constexpr std::size_t k_poseFixedSize = 4 * 19 + 8;
+
+void WritePoses(ByteWriter& a_w, const OrvoAnimData& a_d)
+{
+    a_w.Count(a_d.Poses.size());
+    for (const auto& p : a_d.Poses)
+    {
+        a_w.I32(p.PoseId);
+        a_w.I32(p.AnimId);
+        a_w.I32(p.TracksId);
+        a_w.I32(p.PrimaryClipId);
+        a_w.F32(p.Time);
+        a_w.I32(p.NextPoseId);
+        a_w.I32(p.LastPoseId);
+        a_w.F32(p.Favour);
+        a_w.V3(p.LocalVelocity);
+        a_w.I32(Raw(p.Tags));
+        a_w.I32(Raw(p.FavourTags));
+        a_w.I32(Raw(p.GenericTags));
+        a_w.I32(Raw(p.UserTags));
+        a_w.I32(Raw(p.AnimType));
+        a_w.Count(p.JointsData.size());
+        for (const auto& j : p.JointsData)
+        {
+            a_w.V3(j.Position);
+            a_w.V3(j.Velocity);
+        }
+        a_w.Count(p.Trajectory.size());
+        for (const auto& t : p.Trajectory)
+        {
+            a_w.V3(t.Position);
+            a_w.F32(t.FacingAngle);
+        }
+    }
+}
+
+void ReadPoses(ByteReader& a_r, OrvoAnimData& a_d)
+{
+    a_d.Poses.resize(a_r.Count(k_poseFixedSize, "pose"));
+    for (auto& p : a_d.Poses)
+    {
+        p.PoseId = a_r.I32();
+        p.AnimId = a_r.I32();
+        p.TracksId = a_r.I32();
+        p.PrimaryClipId = a_r.I32();
+        p.Time = a_r.F32();
+        p.NextPoseId = a_r.I32();
+        p.LastPoseId = a_r.I32();
+        p.Favour = a_r.F32();
+        p.LocalVelocity = a_r.V3();
+        p.Tags = static_cast<Orvo::ETags>(a_r.I32());
+        p.FavourTags = static_cast<Orvo::ETags>(a_r.I32());
+        p.GenericTags = static_cast<Orvo::EGenericTags>(a_r.I32());
+        p.UserTags = static_cast<Orvo::EUserTags>(a_r.I32());
+        p.AnimType = static_cast<Orvo::EOrvoAnimtype>(a_r.I32());
+        p.JointsData.resize(a_r.Count(24, "joint"));
+        for (auto& j : p.JointsData)
+        {
+            j.Position = a_r.V3();
+            j.Velocity = a_r.V3();
+        }
+        p.Trajectory.resize(a_r.Count(16, "trajectory point"));
+        for (auto& t : p.Trajectory)
+        {
+            t.Position = a_r.V3();
+            t.FacingAngle = a_r.F32();
+        }
+        if (!a_r.Ok())
+        {
+            return;
+        }
+    }
+}
+
+void WriteRecords(ByteWriter& a_w, const OrvoAnimData& a_d)
+{
+    a_w.Count(a_d.ClipsData.size());
+    for (const auto& r : a_d.ClipsData)
+    {
+        a_w.I32(r.StartPoseId);
+        a_w.I32(r.EndPoseId);
+        a_w.I32(r.ClipId);
+        a_w.Bool(r.IsLooping);
+    }
+    a_w.Count(a_d.Composites.size());
+    for (const auto& r : a_d.Composites)
+    {
+        a_w.I32(r.StartPoseId);
+        a_w.I32(r.EndPoseId);
+        a_w.I32(r.ClipIdA);
+        a_w.I32(r.ClipIdB);
+        a_w.F32(r.ClipALength);
+        a_w.F32(r.ClipBLength);
+        a_w.F32(r.Length);
+    }
+    a_w.Count(a_d.BlendSpaces.size());
+    for (const auto& r : a_d.BlendSpaces)
+    {
+        a_w.I32(r.StartPoseId);
+        a_w.I32(r.EndPoseId);
+        a_w.Bool(r.NormalizeTime);
+        a_w.V2(r.Magnitude);
+        a_w.V2(r.Smoothing);
+        WriteInts(a_w, r.ClipIds);
+        a_w.Count(r.Positions.size());
+        for (const auto& p : r.Positions)
+        {
+            a_w.V2(p);
+        }
+    }
+    a_w.Count(a_d.BlendClips.size());
+    for (const auto& r : a_d.BlendClips)
+    {
+        a_w.I32(r.StartPoseId);
+        a_w.I32(r.EndPoseId);
+        a_w.Bool(r.NormalizeTime);
+        WriteInts(a_w, r.ClipIds);
+        WriteFloats(a_w, r.Weightings);
+    }
+}
+
+// Records are filled field by field rather than through their constructors: the stored arrays are
+// already in the order (and filtered) as the constructors left them when the baker built them.
+void ReadRecords(ByteReader& a_r, OrvoAnimData& a_d)
+{
+    a_d.ClipsData.resize(a_r.Count(13, "clip record"));
+    for (auto& r : a_d.ClipsData)
+    {
+        r.StartPoseId = a_r.I32();
+        r.EndPoseId = a_r.I32();
+        r.ClipId = a_r.I32();
+        r.IsLooping = a_r.Bool();
+    }
+    a_d.Composites.resize(a_r.Count(28, "composite"));
+    for (auto& r : a_d.Composites)
+    {
+        r.StartPoseId = a_r.I32();
+        r.EndPoseId = a_r.I32();
+        r.ClipIdA = a_r.I32();
+        r.ClipIdB = a_r.I32();
+        r.ClipALength = a_r.F32();
+        r.ClipBLength = a_r.F32();
+        r.Length = a_r.F32();
+    }
+    a_d.BlendSpaces.resize(a_r.Count(33, "blend space"));
+    for (auto& r : a_d.BlendSpaces)
+    {
+        r.StartPoseId = a_r.I32();
+        r.EndPoseId = a_r.I32();
+        r.NormalizeTime = a_r.Bool();
+        r.Magnitude = a_r.V2();
+        r.Smoothing = a_r.V2();
+        r.ClipIds = ReadInts(a_r, "blend space clip");
+        r.Positions.resize(a_r.Count(8, "blend space position"));
+        for (auto& p : r.Positions)
+        {
+            p = a_r.V2();
+        }
+    }
+    a_d.BlendClips.resize(a_r.Count(17, "blended clip"));
+    for (auto& r : a_d.BlendClips)
+    {
+        r.StartPoseId = a_r.I32();
+        r.EndPoseId = a_r.I32();
+        r.NormalizeTime = a_r.Bool();
+        r.ClipIds = ReadInts(a_r, "blended clip id");
+        r.Weightings = ReadFloats(a_r, "blended clip weighting");
+    }
+}
+
+void WriteIdleSets(ByteWriter& a_w, const OrvoAnimData& a_d)
+{
+    a_w.Count(a_d.IdleSets.size());
+    for (const auto& r : a_d.IdleSets)
+    {
+        a_w.I32(Raw(r.Tags));
+        a_w.I32(r.PrimaryClipId);
+        WriteInts(a_w, r.TransitionClipIds);
+        WriteInts(a_w, r.SecondaryClipIds);
+        WriteInts(a_w, r.PrimaryPoseIds);
+        WriteInts(a_w, r.TransitionPoseIds);
+        WriteInts(a_w, r.SecondaryPoseIds);
+        a_w.I32(r.MinLoops);
+        a_w.I32(r.MaxLoops);
+    }
+}
+
+void ReadIdleSets(ByteReader& a_r, OrvoAnimData& a_d)
+{
+    a_d.IdleSets.resize(a_r.Count(36, "idle set"));
+    for (auto& r : a_d.IdleSets)
+    {
+        r.Tags = static_cast<Orvo::ETags>(a_r.I32());
+        r.PrimaryClipId = a_r.I32();
+        r.TransitionClipIds = ReadInts(a_r, "transition clip");
+        r.SecondaryClipIds = ReadInts(a_r, "secondary clip");
+        r.PrimaryPoseIds = ReadInts(a_r, "primary pose");
+        r.TransitionPoseIds = ReadInts(a_r, "transition pose");
+        r.SecondaryPoseIds = ReadInts(a_r, "secondary pose");
+        r.MinLoops = a_r.I32();
+        r.MaxLoops = a_r.I32();
+    }
+}
+
+void WriteCalibration(ByteWriter& a_w, const OrvoAnimData& a_d)
+{
+    a_w.Count(a_d.CalibrationSets.size());
+    for (const auto& s : a_d.CalibrationSets)
+    {
+        a_w.Str(s.CalibrationName);
+        a_w.F32(s.PoseTrajectoryRatio);
+        a_w.F32(s.PoseVelocityWeight);
+        a_w.F32(s.PoseAspectMultiplier);
+        a_w.F32(s.PoseResultantVelocityMultiplier);
+        a_w.F32(s.TrajPosMultiplier);
+        a_w.F32(s.TrajFAngleMultiplier);
+        WriteFloats(a_w, s.JointPositionWeights);
+        WriteFloats(a_w, s.JointVelocityWeights);
+    }
+}
+
+void ReadCalibration(ByteReader& a_r, OrvoAnimData& a_d)
+{
+    a_d.CalibrationSets.resize(a_r.Count(36, "calibration set"));
+    for (auto& s : a_d.CalibrationSets)
+    {
+        s.CalibrationName = a_r.Str();
+        s.PoseTrajectoryRatio = a_r.F32();
+        s.PoseVelocityWeight = a_r.F32();
+        s.PoseAspectMultiplier = a_r.F32();
+        s.PoseResultantVelocityMultiplier = a_r.F32();
+        s.TrajPosMultiplier = a_r.F32();
+        s.TrajFAngleMultiplier = a_r.F32();
+        s.JointPositionWeights = ReadFloats(a_r, "joint position weight");
+        s.JointVelocityWeights = ReadFloats(a_r, "joint velocity weight");
+    }
+}
+
+void WriteTracks(ByteWriter& a_w, const std::vector<Orvo::FootstepTagTrackData>& a_tracks)
+{
+    a_w.Count(a_tracks.size());
+    for (const auto& t : a_tracks)
+    {
+        a_w.I32(t.TrackId);
+        a_w.Count(t.Tags.size());
+        for (const auto& r : t.Tags)
+        {
+            a_w.V2(r);
+        }
+        a_w.Count(t.FootSteps.size());
+        for (const auto& s : t.FootSteps)
+        {
+            a_w.I32(Raw(s.Pace));
+            a_w.I32(Raw(s.Type));
+        }
+    }
+}
+
+std::vector<Orvo::FootstepTagTrackData> ReadTracks(ByteReader& a_r)
+{
+    std::vector<Orvo::FootstepTagTrackData> tracks(a_r.Count(12, "foot-step track"));
+    for (auto& t : tracks)
+    {
+        t.TrackId = a_r.I32();
+        t.Tags.resize(a_r.Count(8, "foot-step range"));
+        for (auto& r : t.Tags)
+        {
+            r = a_r.V2();
+        }
+        t.FootSteps.resize(a_r.Count(8, "foot step"));
+        for (auto& s : t.FootSteps)
+        {
+            s.Pace = static_cast<Orvo::EFootstepPace>(a_r.I32());
+            s.Type = static_cast<Orvo::EFootstepType>(a_r.I32());
+        }
+    }
+    return tracks;
+}
+
+void WriteFootSteps(ByteWriter& a_w, const OrvoAnimData& a_d)
+{
+    WriteTracks(a_w, a_d.LeftFootSteps);
+    WriteTracks(a_w, a_d.RightFootSteps);
+}
+
+void ReadFootSteps(ByteReader& a_r, OrvoAnimData& a_d)
+{
+    a_d.LeftFootSteps = ReadTracks(a_r);
+    a_d.RightFootSteps = ReadTracks(a_r);
+}
+
+const char* SectionName(std::uint32_t a_id)
+{
+    switch (static_cast<ESection>(a_id))
+    {
+        case ESection::Meta:
+            return "Meta";
+        case ESection::Names:
+            return "Names";
+        case ESection::Clips:
+            return "Clips";
+        case ESection::Poses:
+            return "Poses";
+        case ESection::Records:
+            return "Records";
+        case ESection::IdleSets:
+            return "IdleSets";
+        case ESection::Calibration:
+            return "Calibration";
+        case ESection::FootSteps:
+            return "FootSteps";
+        case ESection::Events:
+            return "Events";
+        case ESection::PoseMask:
+            return "PoseMask";
+    }
+    return nullptr;
+}
+
+constexpr std::uint32_t k_sectionCount = 10;
+
+}  // namespace
+
+Orvo::OrvoClipAsset DatabaseFile::TimedClip(const ClipReference& a_ref, const std::filesystem::path&, std::string&)
+{
+    return std::make_shared<const engine::Clip>(
+        engine::Clip::Timed(a_ref.name, a_ref.length, a_ref.looping, a_ref.frameRate > 0.0f ? a_ref.frameRate : 30.0f));
+}
+
+Orvo::OrvoClipAsset DatabaseFile::AssetClip(const ClipReference& a_ref, const std::filesystem::path& a_dir,
+                                            std::string& a_why)
+{
+    if (a_ref.path.empty())
+    {
+        return TimedClip(a_ref, a_dir, a_why);
+    }
+    std::string error;
+    std::shared_ptr<engine::Clip> clip = engine::AnimationAssets::ReadClip(a_dir / a_ref.path, error);
+    if (!clip)
+    {
+        a_why = error;
+        return nullptr;
+    }
+    if (clip->IsLooping() != a_ref.looping || std::fabs(clip->Length() - a_ref.length) > 1e-4f)
+    {
+        a_why = Str((a_dir / a_ref.path).string(), ": length ", clip->Length(), " or looping flag differs from the bake (",
+                    a_ref.length, ")");
+        return nullptr;
+    }
+    return clip;
+}
+
+std::uint32_t DatabaseFile::Crc32(std::span<const std::uint8_t> a_bytes)
+{
+    static const std::array<std::uint32_t, 256> s_table = []
+    {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i)
+        {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+            {
+                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t b : a_bytes)
+    {
+        crc = s_table[(crc ^ b) & 0xFFu] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::vector<std::uint8_t> DatabaseFile::Serialize(const AnimDatabase& a_db)
+{
+    const OrvoAnimData& d = *a_db.data;
+    ByteWriter w;
+    for (char c : k_databaseMagic)
+    {
+        w.U8(static_cast<std::uint8_t>(c));
+    }
+    w.U32(k_databaseVersion);
+    w.U32(k_sectionCount);
+    w.U64(0);  // file size, patched below
+    w.U32(0);  // checksum, patched below
+    w.U32(0);
+    const std::size_t table = w.Size();
+    for (std::uint32_t i = 0; i < k_sectionCount; ++i)
+    {
+        w.U32(i + 1);
+        w.U32(0);
+        w.U64(0);
+        w.U64(0);
+    }
+    auto section = [&](ESection a_id, auto&& a_write)
+    {
+        const std::size_t start = w.Size();
+        a_write();
+        const std::size_t entry = table + (static_cast<std::size_t>(a_id) - 1) * k_sectionEntrySize;
+        w.PatchU64(entry + 8, start);
+        w.PatchU64(entry + 16, w.Size() - start);
+    };
+    section(ESection::Meta, [&] { WriteMeta(w, d); });
+    section(ESection::Names, [&] { WriteNames(w, d); });
+    section(ESection::Clips, [&] { WriteClips(w, a_db.clips); });
+    section(ESection::Poses, [&] { WritePoses(w, d); });
+    section(ESection::Records, [&] { WriteRecords(w, d); });
+    section(ESection::IdleSets, [&] { WriteIdleSets(w, d); });
+    section(ESection::Calibration, [&] { WriteCalibration(w, d); });
+    section(ESection::FootSteps, [&] { WriteFootSteps(w, d); });
+    section(ESection::Events, [&] { w.Count(0); });
+    section(ESection::PoseMask, [&] { WriteInts(w, a_db.poseUtilisation); });
+    w.PatchU64(16, w.Size());
+    std::vector<std::uint8_t>& bytes = w.Bytes();
+    w.PatchU32(24, Crc32(std::span(bytes).subspan(k_databaseHeaderSize)));
+    return std::move(bytes);
+}
+
+std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_bytes, const std::string& a_name,
+                                                std::string& a_why, const ClipResolver& a_resolver,
+                                                const std::filesystem::path& a_dir)
+{
+    auto fail = [&](const std::string& a_problem)
+    {
+        a_why = Str(a_name, ": ", a_problem);
+        return std::optional<AnimDatabase>{};
+    };
+    if (a_bytes.size() < k_databaseHeaderSize)
+    {
+        return fail(Str("file of ", a_bytes.size(), " bytes is shorter than the header"));
+    }
+    if (std::memcmp(a_bytes.data(), k_databaseMagic, sizeof(k_databaseMagic)) != 0)
+    {
+        return fail("not an animation database (bad magic)");
+    }
+    ByteReader header(a_bytes.subspan(8, k_databaseHeaderSize - 8), "header");
+    const std::uint32_t version = header.U32();
+    const std::uint32_t sectionCount = header.U32();
+    const std::uint64_t fileSize = header.U64();
+    const std::uint32_t checksum = header.U32();
+    if (version != k_databaseVersion)
+    {
+        return fail(Str("version ", version, " is not supported (expected ", k_databaseVersion, ")"));
+    }
+    if (fileSize != a_bytes.size())
+    {
+        return fail(Str("file is ", a_bytes.size(), " bytes but its header says ", fileSize, " (truncated?)"));
+    }
+    if (Crc32(a_bytes.subspan(k_databaseHeaderSize)) != checksum)
+    {
+        return fail("checksum mismatch (file is corrupt)");
+    }
+    const std::size_t tableEnd = k_databaseHeaderSize + static_cast<std::size_t>(sectionCount) * k_sectionEntrySize;
+    if (sectionCount > 64 || tableEnd > a_bytes.size())
+    {
+        return fail(Str("section table of ", sectionCount, " entries does not fit the file"));
+    }
+    std::array<std::span<const std::uint8_t>, k_sectionCount + 1> sections{};
+    std::array<bool, k_sectionCount + 1> present{};
+    ByteReader table(a_bytes.subspan(k_databaseHeaderSize, tableEnd - k_databaseHeaderSize), "section table");
+    for (std::uint32_t i = 0; i < sectionCount; ++i)
+    {
+        const std::uint32_t id = table.U32();
+        table.U32();
+        const std::uint64_t offset = table.U64();
+        const std::uint64_t size = table.U64();
+        if (id == 0 || id > k_sectionCount)
+        {
+            return fail(Str("unknown section id ", id));
+        }
+        if (present[id])
+        {
+            return fail(Str("section ", SectionName(id), " appears twice"));
+        }
+        if (offset < tableEnd || offset > a_bytes.size() || size > a_bytes.size() - offset)
+        {
+            return fail(Str("section ", SectionName(id), " lies outside the file"));
+        }
+        present[id] = true;
+        sections[id] = a_bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+    }
+    for (ESection required : {ESection::Meta, ESection::Clips, ESection::Poses, ESection::Calibration})
+    {
+        if (!present[static_cast<std::size_t>(required)])
+        {
+            return fail(Str("missing section ", SectionName(static_cast<std::uint32_t>(required))));
+        }
+    }
+
+    AnimDatabase db;
+    OrvoAnimData& d = *db.data;
+    auto parse = [&](ESection a_id, auto&& a_read) -> bool
+    {
+        const auto id = static_cast<std::size_t>(a_id);
+        if (!present[id])
+        {
+            return true;
+        }
+        ByteReader r(sections[id], Str(SectionName(static_cast<std::uint32_t>(a_id)), " section"));
+        a_read(r);
+        if (r.Ok() && r.Remaining() != 0)
+        {
+            r.Fail(Str(r.Remaining(), " unread bytes at the end"));
+        }
+        if (!r.Ok())
+        {
+            a_why = Str(a_name, ": ", r.Error());
+            return false;
+        }
+        return true;
+    };
+    const bool ok = parse(ESection::Meta, [&](ByteReader& r) { ReadMeta(r, d); }) &&
+                    parse(ESection::Names, [&](ByteReader& r) { ReadNames(r, d); }) &&
+                    parse(ESection::Clips, [&](ByteReader& r) { db.clips = ReadClips(r); }) &&
+                    parse(ESection::Poses, [&](ByteReader& r) { ReadPoses(r, d); }) &&
+                    parse(ESection::Records, [&](ByteReader& r) { ReadRecords(r, d); }) &&
+                    parse(ESection::IdleSets, [&](ByteReader& r) { ReadIdleSets(r, d); }) &&
+                    parse(ESection::Calibration, [&](ByteReader& r) { ReadCalibration(r, d); }) &&
+                    parse(ESection::FootSteps, [&](ByteReader& r) { ReadFootSteps(r, d); }) &&
+                    parse(ESection::Events,
+                          [&](ByteReader& r)
+                          {
+                              if (r.Count(1, "event") != 0)
+                              {
+                                  r.Fail("events are not supported by this version");
+                              }
+                          }) &&
+                    parse(ESection::PoseMask, [&](ByteReader& r) { db.poseUtilisation = ReadInts(r, "pose mask entry"); });
+    if (!ok)
+    {
+        return std::nullopt;
+    }
+    // Clip references are checked before they are resolved, so resolvers see sound values.
+    for (std::size_t i = 0; i < db.clips.size(); ++i)
+    {
+        const ClipReference& ref = db.clips[i];
+        if (!std::isfinite(ref.length) || ref.length <= 0.0f || !std::isfinite(ref.frameRate) || ref.frameRate <= 0.0f)
+        {
+            return fail(Str("clip ", i, " (", ref.name, "): length ", ref.length, " or frame rate ", ref.frameRate,
+                            " is not positive"));
+        }
+        std::string why;
+        Orvo::OrvoClipAsset clip = a_resolver(ref, a_dir, why);
+        if (!clip)
+        {
+            return fail(Str("clip ", i, " (", ref.name, "): ", why.empty() ? "cannot be resolved" : why));
+        }
+        d.Clips.push_back(std::move(clip));
+    }
+    std::string why;
+    if (!DatabaseValidator::Validate(db, why))
+    {
+        return fail(why);
+    }
+    return db;
+}
+
+std::optional<AnimDatabase> DatabaseFile::Load(const std::filesystem::path& a_path, const ClipResolver& a_resolver)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    if (!in)
+    {
+        engine::Log::Error(Str(a_path.string(), ": cannot open the file"));
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    auto db = Parse(bytes, a_path.string(), why, a_resolver, a_path.parent_path());
+    if (!db)
+    {
+        engine::Log::Error(why);
+    }
+    return db;
+}
+
+bool DatabaseFile::WriteAtomically(const std::filesystem::path& a_path, std::span<const std::uint8_t> a_bytes,
+                                   std::string& a_why)
+{
+    std::error_code ec;
+    if (a_path.has_parent_path())
+    {
+        std::filesystem::create_directories(a_path.parent_path(), ec);
+    }
+    const std::filesystem::path temp = a_path.string() + Str(".tmp", ::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+        {
+            a_why = Str(a_path.string(), ": cannot create ", temp.string());
+            return false;
+        }
+        out.write(reinterpret_cast<const char*>(a_bytes.data()), static_cast<std::streamsize>(a_bytes.size()));
+        out.flush();
+        if (!out)
+        {
+            a_why = Str(a_path.string(), ": write failed");
+            out.close();
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, a_path, ec);
+    if (ec)
+    {
+        a_why = Str(a_path.string(), ": cannot rename the temporary file: ", ec.message());
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseFile::Write(const AnimDatabase& a_db, const std::filesystem::path& a_path)
+{
+    std::string why;
+    if (!DatabaseValidator::Validate(a_db, why))
+    {
+        engine::Log::Error(Str(a_path.string(), ": refusing to write an invalid database: ", why));
+        return false;
+    }
+    if (!WriteAtomically(a_path, Serialize(a_db), why))
+    {
+        engine::Log::Error(why);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace OrvoBake

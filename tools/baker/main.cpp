@@ -1,0 +1,134 @@
+// orvo-bake: turns clips and a manifest into an animation database, bakes the built-in default
+// database, and dumps databases as JSON.
+//
+//   orvo-bake procedural -o FILE            the built-in character's database
+//   orvo-bake bake MANIFEST -o FILE [--root DIR]
+//   orvo-bake dump FILE
+//
+// Exit codes: 0 done, 2 bad command line, 3 bad manifest or clip, 4 bake failed, 5 write failed,
+// 6 the file is not a valid database.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/core/Log.h"
+#include "tools/baker/bake/BakeOutput.h"
+#include "tools/baker/bake/DatabaseBaker.h"
+#include "tools/baker/bake/ManifestLoader.h"
+#include "tools/baker/bake/ProceduralDatabase.h"
+#include "tools/baker/database/DatabaseDump.h"
+#include "tools/baker/database/DatabaseFile.h"
+#include "tools/baker/procedural/ProceduralCharacter.h"
+
+namespace
+{
+constexpr int k_exitUsage = 2;
+constexpr int k_exitInput = 3;
+constexpr int k_exitBake = 4;
+constexpr int k_exitWrite = 5;
+constexpr int k_exitInvalid = 6;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a_since) { return std::chrono::duration<double>(Clock::now() - a_since).count(); }
+
+// Progress on one terminal line, redrawn in place; only when stderr is a terminal.
+void Progress(std::size_t a_done, std::size_t a_total, const std::string& a_name)
+{
+    static const bool s_tty = isatty(fileno(stderr)) != 0;
+    if (!s_tty)
+    {
+        return;
+    }
+    std::fprintf(stderr, "\r  [%zu/%zu] %-40.40s", a_done, a_total, a_name.c_str());
+    if (a_done == a_total)
+    {
+        std::fprintf(stderr, "\n");
+    }
+    std::fflush(stderr);
+}
+
+int BakeAndWrite(const OrvoBake::BakeSpec& a_spec, const std::filesystem::path& a_out, Clock::time_point a_start)
+{
+    std::string why;
+    OrvoBake::BakeStats stats;
+    auto db = OrvoBake::DatabaseBaker::Bake(a_spec, why, &stats, Progress);
+    if (!db)
+    {
+        std::cerr << "orvo-bake: " << why << "\n";
+        return k_exitBake;
+    }
+    const double bakeSeconds = Seconds(a_start);
+    if (!OrvoBake::BakeOutput::Write(a_spec, *db, a_out))
+    {
+        return k_exitWrite;
+    }
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(a_out, ec);
+    std::printf("%s: %zu poses, %zu tag sets, %zu animations, %zu clips, %.2f MB, baked in %.2f s\n",
+                a_out.string().c_str(), stats.poses, stats.tagSets, stats.animations, db->clips.size(),
+                static_cast<double>(bytes) / (1024.0 * 1024.0), bakeSeconds);
+    return 0;
+}
+}  // namespace
+
+int main(int a_argc, char** a_argv)
+{
+    CLI::App app{"orvo-bake: builds motion-matching animation databases"};
+    app.require_subcommand(1);
+
+    std::string out;
+    auto* procedural = app.add_subcommand("procedural", "bake the built-in character's default database");
+    procedural->add_option("-o,--output", out, "database file to write")->required();
+
+    std::string manifest;
+    std::string root;
+    auto* bake = app.add_subcommand("bake", "bake the clips a manifest names");
+    bake->add_option("manifest", manifest, "manifest (JSON)")->required();
+    bake->add_option("-o,--output", out, "database file to write")->required();
+    bake->add_option("--root", root, "folder that clip paths are relative to (default: the manifest's folder)");
+
+    std::string dumpFile;
+    auto* dump = app.add_subcommand("dump", "print a JSON summary of a database");
+    dump->add_option("file", dumpFile, "database file")->required();
+
+    try
+    {
+        app.parse(a_argc, a_argv);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : k_exitUsage;
+    }
+
+    const auto start = Clock::now();
+    if (procedural->parsed())
+    {
+        const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
+        return BakeAndWrite(OrvoBake::ProceduralDatabase::Spec(set), out, start);
+    }
+    if (bake->parsed())
+    {
+        std::string why;
+        auto spec = OrvoBake::ManifestLoader::Load(manifest, root, why);
+        if (!spec)
+        {
+            std::cerr << "orvo-bake: " << why << "\n";
+            return k_exitInput;
+        }
+        return BakeAndWrite(*spec, out, start);
+    }
+    auto db = OrvoBake::DatabaseFile::Load(dumpFile);
+    if (!db)
+    {
+        return k_exitInvalid;
+    }
+    std::cout << OrvoBake::DatabaseDump::ToJson(*db) << "\n";
+    return 0;
+}
