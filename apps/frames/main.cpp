@@ -13,8 +13,9 @@
 namespace
 {
 constexpr engine::EFrameSlot k_slots[] = {
-    engine::EFrameSlot::PhysicsAnimation, engine::EFrameSlot::PhysicsSimulation, engine::EFrameSlot::Triggers,
-    engine::EFrameSlot::Navigation,       engine::EFrameSlot::Animation,         engine::EFrameSlot::RootMotion,
+    engine::EFrameSlot::PhysicsAnimation, engine::EFrameSlot::PhysicsSimulation,
+    engine::EFrameSlot::Triggers,         engine::EFrameSlot::Navigation,
+    engine::EFrameSlot::Animation,        engine::EFrameSlot::RootMotion,
     engine::EFrameSlot::Tweens,           engine::EFrameSlot::Draw,
 };
 }  // namespace
@@ -43,9 +44,8 @@ int main(int a_argc, char** a_argv)
         // No module fills the slots in this app; mark each one so the whole order is visible.
         for (engine::EFrameSlot slot : k_slots)
         {
-            world.AddSystem(slot, [](engine::World& a_world) {
-                a_world.Trace(engine::FormatFrameLine(a_world, "-", "-", "slot"));
-            });
+            world.AddSystem(slot, [](engine::World& a_world)
+                            { a_world.Trace(engine::FormatFrameLine(a_world, "-", "-", "slot")); });
         }
     }
     if (!world.LoadScene(scene))

@@ -1,5 +1,12 @@
 #include "engine/scene/Component.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <typeindex>
+
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -21,7 +28,25 @@ const Time& Component::GetTime() const
 
 std::string_view Component::TypeName() const
 {
-    return ComponentRegistry::NameOf(*this);
+    const std::string_view registered = ComponentRegistry::NameOf(*this);
+    if (!registered.empty())
+    {
+        return registered;
+    }
+    // Unregistered types (tests, code-only components) still get a readable name in messages.
+    static std::map<std::type_index, std::string> s_demangled;
+    const std::type_index type(typeid(*this));
+    auto it = s_demangled.find(type);
+    if (it == s_demangled.end())
+    {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(
+            abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+        it = s_demangled
+                 .emplace(type, status == 0 && name ? std::string(name.get()) : std::string(type.name()))
+                 .first;
+    }
+    return it->second;
 }
 
 void Component::SetEnabled(bool a_enabled)

@@ -58,7 +58,8 @@ public:
     Node& GetNode() const { return *m_node; }
     World& GetWorld() const;
     const Time& GetTime() const;
-    // The name this type was registered under (ComponentRegistry), or "" when unregistered.
+    // The name this type was registered under (ComponentRegistry); for an unregistered type its
+    // C++ name. For messages.
     std::string_view TypeName() const;
 
     // True from the start of OnEnable to the end of OnDisable (see above).

@@ -53,7 +53,6 @@
 namespace engine
 {
 
-
 // Names of an enumeration's values for scene files. Specialise next to the enum:
 //   template <> struct engine::EnumNames<EMode>
 //   {

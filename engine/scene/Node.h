@@ -255,6 +255,7 @@ private:
     bool m_activeSelf = true;
     bool m_pendingDestroy = false;
     bool m_inWorld = false;  // false while a scene file is being staged
+    bool m_freeing = false;  // in the destruction batch being freed now
     std::uint64_t m_serial = 0;
     Node* m_parent = nullptr;
     std::vector<Node*> m_children;

@@ -264,14 +264,19 @@ void World::DestroyPending()
             std::erase_if(owned,
                           [&](const std::unique_ptr<Component>& a_c) { return a_c.get() == component; });
         }
+        // Only this batch is freed: nodes that its hooks destroyed are the next batch's.
         for (Node* node : nodes)
         {
-            if (node->m_parent != nullptr && !node->m_parent->m_pendingDestroy)
+            node->m_freeing = true;
+        }
+        for (Node* node : nodes)
+        {
+            if (node->m_parent != nullptr && !node->m_parent->m_freeing)
             {
                 std::erase(node->m_parent->m_children, node);
             }
         }
-        std::erase_if(m_nodes, [](const std::unique_ptr<Node>& a_node) { return a_node->m_pendingDestroy; });
+        std::erase_if(m_nodes, [](const std::unique_ptr<Node>& a_node) { return a_node->m_freeing; });
     }
 }
 

@@ -52,11 +52,11 @@
 #include "engine/scene/FramePhase.h"
 #include "engine/scene/Handle.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scheduler.h"
 
 namespace engine
 {
 
-class Scheduler;
 class SceneLoader;
 
 class World
