@@ -1,0 +1,44 @@
+#include "tests/tools/baker/BakeFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace bakertest
+{
+
+const OrvoBake::ProceduralClipSet& ProceduralSet()
+{
+    static const OrvoBake::ProceduralClipSet s_set = OrvoBake::ProceduralCharacter::Build();
+    return s_set;
+}
+
+const OrvoBake::BakeSpec& ProceduralSpec()
+{
+    static const OrvoBake::BakeSpec s_spec = OrvoBake::ProceduralDatabase::Spec(ProceduralSet());
+    return s_spec;
+}
+
+const OrvoBake::AnimDatabase& DefaultDatabase()
+{
+    static const OrvoBake::AnimDatabase s_db = []
+    {
+        std::string why;
+        auto db = OrvoBake::DatabaseBaker::Bake(ProceduralSpec(), why);
+        EXPECT_TRUE(db.has_value()) << why;
+        return db ? std::move(*db) : OrvoBake::AnimDatabase{};
+    }();
+    return s_db;
+}
+
+int ClipId(const OrvoBake::AnimDatabase& a_db, const std::string& a_name)
+{
+    for (std::size_t i = 0; i < a_db.clips.size(); ++i)
+    {
+        if (a_db.clips[i].name == a_name)
+        {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace bakertest

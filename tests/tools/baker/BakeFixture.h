@@ -1,0 +1,21 @@
+#pragma once
+// The default procedural database, baked once per test process (it takes milliseconds).
+
+#include <string>
+
+#include "tools/baker/bake/DatabaseBaker.h"
+#include "tools/baker/bake/ProceduralDatabase.h"
+#include "tools/baker/database/AnimDatabase.h"
+#include "tools/baker/procedural/ProceduralCharacter.h"
+
+namespace bakertest
+{
+
+const OrvoBake::ProceduralClipSet& ProceduralSet();
+const OrvoBake::BakeSpec& ProceduralSpec();
+// The baked default database (asserts inside when the bake fails).
+const OrvoBake::AnimDatabase& DefaultDatabase();
+// Index of the clip of that name in the database's clip references; -1 when absent.
+int ClipId(const OrvoBake::AnimDatabase& a_db, const std::string& a_name);
+
+}  // namespace bakertest
