@@ -111,6 +111,8 @@ public:
     // Completes the pose, trajectory and minima jobs, in that order.
     void StopJobs();
     bool IsInitialized() const { return m_initialized; }
+    // Whether the engine animator animates in the physics step (phase 1 then runs there).
+    bool AnimatesInPhysicsStep() const;
 
     // ---- matching cycle ------------------------------------------------------------------------
     void UpdateMatching_Phase1();
@@ -120,6 +122,14 @@ public:
     void SchedulePoseSearch();
     void FinalizePoseSearch();
     bool CloseEnoughTest(const PoseData& a_nextPose) const;
+    // Index of the cheapest minima batch (the first on ties), or -1 when there is none.
+    int CheapestBatch() const;
+    // Whether a search candidate continues the current or the chosen motion (within 0.2 s of it,
+    // or anywhere in a looping clip).
+    bool ContinuesSameMotion(const PoseData& a_candidate) const;
+    // The last step of a search: the candidate is taken unless it continues the same motion and
+    // the clip change is not enforced.
+    void AcceptSearchCandidate(const PoseData& a_candidate);
     void TransitionToPose(const PoseData& a_pose, float a_speedMod);
     float ComputePoseCost(const PoseData& a_candidate) const;
     float ComputeTrajectoryCost(const PoseData& _candidate) const;
@@ -213,6 +223,8 @@ public:
     // Writing does not pause (use Pause).
     void SetIsPaused(bool a_paused) { m_isPaused = a_paused; }
     const engine::AnimNode& MixerPlayable() const { return m_animationMixer; }
+    // The script node whose prepare callback runs phase 2.
+    const engine::AnimNode& MotionMatchPlayable() const { return m_motionMatchPlayable; }
     const engine::AnimNode& LayerMixerPlayable() const { return m_animationLayerMixer; }
     bool BlendTrajectory() const { return m_applyTrajectoryBlending; }
     void SetBlendTrajectory(bool a_value) { m_applyTrajectoryBlending = a_value; }
@@ -415,8 +427,6 @@ private:
     void RecomputeStartFutureTrajIndex();
     // True when a search can run: a native copy with used poses and all three job delegates.
     bool HasSearch() const;
-    // The engine animation component's side: where it animates, its controller, playing the graph.
-    bool AnimatesInPhysicsStep() const;
     engine::IAnimatorController* EngineController() const;
     void PlayOnEngineAnimator();
 

@@ -324,8 +324,15 @@ void OrvoAnimator::FinalizePoseSearch()
     m_minimaJobHandle = m_minimaJobDelegate(m_curInterpolatedPose.PoseId, m_enforceClipChange, poses);
     m_minimaJobHandle.Complete();
 
-    const int batches =
-        std::min(NativeMinimaBatchCount(m_currentNativeAnimData.get()), m_chosenPoseCosts.Length());
+    const int bestBatch = CheapestBatch();
+    const int usedIndex = bestBatch >= 0 ? engine::Clamp(m_chosenPoseIds[bestBatch], 0, poses - 1) : 0;
+    AcceptSearchCandidate(PoseAt(NativeUsedPoseId(*m_currentNativeAnimData, usedIndex)));
+}
+
+int OrvoAnimator::CheapestBatch() const
+{
+    const int batches = std::min(NativeMinimaBatchCount(m_currentNativeAnimData.get()),
+                                 std::min(m_chosenPoseCosts.Length(), m_chosenPoseIds.Length()));
     float best = engine::k_floatMax;
     int bestBatch = -1;
     for (int b = 0; b < batches; ++b)
@@ -336,23 +343,26 @@ void OrvoAnimator::FinalizePoseSearch()
             bestBatch = b;
         }
     }
-    const int usedIndex = bestBatch >= 0 ? engine::Clamp(m_chosenPoseIds[bestBatch], 0, poses - 1) : 0;
-    const PoseData& candidate = PoseAt(NativeUsedPoseId(*m_currentNativeAnimData, usedIndex));
+    return bestBatch;
+}
 
-    const bool sameAsCurrent =
-        candidate.AnimId == m_curInterpolatedPose.AnimId &&
-        candidate.AnimType == m_curInterpolatedPose.AnimType &&
-        (std::fabs(candidate.Time - m_curInterpolatedPose.Time) < k_staySameMotionTime ||
-         AnimationLoops(m_curInterpolatedPose));
-    const bool sameAsChosen = candidate.AnimId == m_chosenPose.AnimId &&
-                              candidate.AnimType == m_chosenPose.AnimType &&
-                              (std::fabs(candidate.Time - m_chosenPose.Time) < k_staySameMotionTime ||
-                               AnimationLoops(m_chosenPose));
-    if ((sameAsCurrent || sameAsChosen) && !m_enforceClipChange)
+bool OrvoAnimator::ContinuesSameMotion(const PoseData& a_candidate) const
+{
+    const auto continues = [&](const PoseData& a_pose)
+    {
+        return a_candidate.AnimId == a_pose.AnimId && a_candidate.AnimType == a_pose.AnimType &&
+               (std::fabs(a_candidate.Time - a_pose.Time) < k_staySameMotionTime || AnimationLoops(a_pose));
+    };
+    return continues(m_curInterpolatedPose) || continues(m_chosenPose);
+}
+
+void OrvoAnimator::AcceptSearchCandidate(const PoseData& a_candidate)
+{
+    if (ContinuesSameMotion(a_candidate) && !m_enforceClipChange)
     {
         return;
     }
-    m_chosenPose = candidate;
+    m_chosenPose = a_candidate;
     TransitionToPose(m_chosenPose, 1.0f);
     m_timeSinceMotionChosen = 0.0f;
 }
