@@ -442,9 +442,13 @@ std::shared_ptr<Clip> AnimationAssets::ParseClip(std::span<const std::uint8_t> a
         {
             r.Fail(Str("bad timing: ", frames, " frames, ", rate, " per second, length ", length));
         }
-        else if (joints > k_maxJoints || looping > 1 || hasScale > 1 || hasRoot > 1)
+        else if (joints > k_maxJoints)
         {
-            r.Fail("bad joint count or flags");
+            r.Fail(Str(joints, " joints is more than ", k_maxJoints));
+        }
+        else if (looping > 1 || hasScale > 1 || hasRoot > 1)
+        {
+            r.Fail("a flag is neither 0 nor 1");
         }
     }
     // Every key and root sample must be present before anything is allocated for them.
