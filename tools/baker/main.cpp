@@ -1,18 +1,22 @@
 // orvo-bake: turns clips and a manifest into an animation database, bakes the built-in default
 // database, and dumps databases as JSON.
 //
-//   orvo-bake procedural -o FILE            the built-in character's database
+//   orvo-bake procedural -o FILE [--only CLIP,...]   the built-in character's database
 //   orvo-bake bake MANIFEST -o FILE [--root DIR]
 //   orvo-bake dump FILE
 //
 // Exit codes: 0 done, 2 bad command line, 3 bad manifest or clip, 4 bake failed, 5 write failed,
 // 6 the file is not a valid database.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -53,6 +57,27 @@ void Progress(std::size_t a_done, std::size_t a_total, const std::string& a_name
     std::fflush(stderr);
 }
 
+// The spec cut down to some clips, dropping every record that refers to another clip.
+OrvoBake::BakeSpec Restricted(OrvoBake::BakeSpec a_spec, const std::vector<std::string>& a_keep)
+{
+    auto kept = [&](const std::string& a_name)
+    { return std::find(a_keep.begin(), a_keep.end(), a_name) != a_keep.end(); };
+    auto allKept = [&](const std::vector<std::string>& a_names)
+    { return std::all_of(a_names.begin(), a_names.end(), kept); };
+    std::erase_if(a_spec.clips, [&](const OrvoBake::ClipSpec& a_c) { return !kept(a_c.name); });
+    std::erase_if(a_spec.idleSets, [&](const OrvoBake::IdleSetSpec& a_s)
+                  { return !kept(a_s.primary) || !allKept(a_s.secondaries) || !allKept(a_s.transitions); });
+    std::erase_if(a_spec.composites, [&](const OrvoBake::CompositeSpec& a_s) { return !kept(a_s.clipA) || !kept(a_s.clipB); });
+    std::erase_if(a_spec.blendSpaces, [&](const OrvoBake::BlendSpaceSpec& a_s) { return !allKept(a_s.clips); });
+    std::erase_if(a_spec.blendClips, [&](const OrvoBake::BlendClipSpec& a_s) { return !allKept(a_s.clips); });
+    std::erase_if(a_spec.events, [&](const OrvoBake::EventSpec& a_s) { return !kept(a_s.clip); });
+    if (!kept(a_spec.startClip))
+    {
+        a_spec.startClip.clear();
+    }
+    return a_spec;
+}
+
 int BakeAndWrite(const OrvoBake::BakeSpec& a_spec, const std::filesystem::path& a_out, Clock::time_point a_start)
 {
     std::string why;
@@ -83,8 +108,11 @@ int main(int a_argc, char** a_argv)
     app.require_subcommand(1);
 
     std::string out;
+    std::vector<std::string> only;
     auto* procedural = app.add_subcommand("procedural", "bake the built-in character's default database");
     procedural->add_option("-o,--output", out, "database file to write")->required();
+    procedural->add_option("--only", only, "bake only these clips (and the records that use only them)")
+        ->delimiter(',');
 
     std::string manifest;
     std::string root;
@@ -111,7 +139,12 @@ int main(int a_argc, char** a_argv)
     if (procedural->parsed())
     {
         const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
-        return BakeAndWrite(OrvoBake::ProceduralDatabase::Spec(set), out, start);
+        OrvoBake::BakeSpec spec = OrvoBake::ProceduralDatabase::Spec(set);
+        if (!only.empty())
+        {
+            spec = Restricted(std::move(spec), only);
+        }
+        return BakeAndWrite(spec, out, start);
     }
     if (bake->parsed())
     {
