@@ -87,12 +87,7 @@ ECollisionFlags CapsuleController::Move(const Vec3& a_displacement)
     const Vec3 start = WorldCenter();
     const Vec3 from = m_overlapRecovery ? Recover(*physics, start) : start;
     MoveState state;
-    Vec3 end = Resolve(*physics, from, a_displacement, m_grounded, state);
-    if (state.climbedSteep)
-    {
-        state = MoveState{};
-        end = Resolve(*physics, from, a_displacement, false, state);
-    }
+    const Vec3 end = Resolve(*physics, from, a_displacement, state);
     node.SetPosition(node.Position() + (end - start));
     m_grounded = state.grounded;
     m_flags = state.flags;
@@ -143,9 +138,16 @@ Vec3 CapsuleController::Slide(PhysicsWorld& a_physics, Vec3 a_position, const Ve
         a_state.flags =
             a_state.flags | (hit.normal.y < -0.5f ? ECollisionFlags::Above : ECollisionFlags::Sides);
         Vec3 normal = hit.normal;
-        if (a_steepAsWalls && normal.y < walkableY)
+        bool wall = a_steepAsWalls && normal.y < walkableY;
+        if (a_steepAsWalls && !wall && normal.y < 0.9999f)
         {
-            // Sliding must not climb what walking may not: a steep face acts as a vertical wall.
+            // A walkable contact normal may come from the edge of a step meeting the rounded
+            // bottom; only a real slope (the surface there faces the same way) is slid up.
+            wall = Dot(SurfaceNormal(a_physics, a_position, hit.point, hit.normal), normal) < 0.995f;
+        }
+        if (wall)
+        {
+            // Sliding must not climb what walking may not: such a face acts as a vertical wall.
             normal = normal.Horizontal().Normalized();
             if (normal == Vec3::Zero())
             {
@@ -178,76 +180,108 @@ Vec3 CapsuleController::SurfaceNormal(PhysicsWorld& a_physics, const Vec3& a_cen
     return a_contactNormal;
 }
 
-Vec3 CapsuleController::Resolve(PhysicsWorld& a_physics, const Vec3& a_start, const Vec3& a_displacement,
-                                bool a_allowStep, MoveState& a_state) const
+Vec3 CapsuleController::Lift(PhysicsWorld& a_physics, Vec3 a_position, float a_up, MoveState& a_state) const
+{
+    if (a_up <= 0.0f)
+    {
+        return a_position;
+    }
+    PhysicsWorld::SweepHit hit;
+    float travel = a_up;
+    if (a_physics.SweepCapsule(*this, ShapeRadius(), ShapeHeight(), a_position, Vec3(0.0f, a_up, 0.0f), hit))
+    {
+        travel = std::max(0.0f, hit.distance - std::max(m_skinWidth, 0.0f));
+        a_state.flags = a_state.flags | ECollisionFlags::Above;
+    }
+    a_position.y += travel;
+    return a_position;
+}
+
+Vec3 CapsuleController::Land(PhysicsWorld& a_physics, const Vec3& a_start, Vec3 a_position, float a_down,
+                             bool a_stepped, MoveState& a_state) const
 {
     const float walkableY = std::cos(Clamp(m_slopeLimit, 0.0f, 90.0f) * k_deg2Rad);
-    const float skin = std::max(m_skinWidth, 0.0f);
-    const Vec3 horizontal = a_displacement.Horizontal();
-    const bool movesSideways = horizontal.SqrLength() > k_minMove * k_minMove;
-    const float dy = a_displacement.y;
-    const float stepUp = a_allowStep && movesSideways && dy <= 0.0f ? std::max(m_stepOffset, 0.0f) : 0.0f;
-    Vec3 position = a_start;
-
-    // 1. Up: the step lift and any upward motion.
-    float lifted = 0.0f;
-    const float up = stepUp + std::max(dy, 0.0f);
-    if (up > 0.0f)
-    {
-        PhysicsWorld::SweepHit hit;
-        float travel = up;
-        if (a_physics.SweepCapsule(*this, ShapeRadius(), ShapeHeight(), position, Vec3(0.0f, up, 0.0f), hit))
-        {
-            travel = std::max(0.0f, hit.distance - skin);
-            a_state.flags = a_state.flags | ECollisionFlags::Above;
-        }
-        position.y += travel;
-        lifted = travel;
-    }
-
-    // 2. Side.
-    if (movesSideways)
-    {
-        position = Slide(a_physics, position, horizontal, true, a_state);
-    }
-
-    // 3. Down: undo the lift, apply any downward motion, and look a skin further for ground.
-    if (dy > 0.0f)
-    {
-        return position;
-    }
-    const float stepPart = std::min(lifted, stepUp);
-    const float down = stepPart - dy;
-    const float reach = down + 2.0f * skin;
+    const float reach = a_down + 2.0f * std::max(m_skinWidth, 0.0f);
     PhysicsWorld::SweepHit hit;
-    if (!a_physics.SweepCapsule(*this, ShapeRadius(), ShapeHeight(), position, Vec3(0.0f, -reach, 0.0f), hit))
+    if (reach <= 0.0f || !a_physics.SweepCapsule(*this, ShapeRadius(), ShapeHeight(), a_position,
+                                                 Vec3(0.0f, -reach, 0.0f), hit))
     {
-        position.y -= down;
-        return position;
+        a_position.y -= a_down;
+        return a_position;
     }
-    const float travel = std::min(std::max(0.0f, hit.distance - skin), reach);
+    if (a_stepped && hit.point.y > a_start.y - 0.5f * ShapeHeight() + m_stepOffset + 1e-3f)
+    {
+        // The rounded bottom can rest on an edge higher than the step offset: not a step.
+        a_state.climbedSteep = true;
+        return a_position;
+    }
+    const float travel = std::min(std::max(0.0f, hit.distance - std::max(m_skinWidth, 0.0f)), reach);
     a_state.flags = a_state.flags | ECollisionFlags::Below;
-    const Vec3 normal = SurfaceNormal(a_physics, position, hit.point, hit.normal);
-    position.y -= travel;
+    const Vec3 normal = SurfaceNormal(a_physics, a_position, hit.point, hit.normal);
+    a_position.y -= travel;
     if (normal.y >= walkableY)
     {
         a_state.grounded = true;
-        return position;
+        return a_position;
     }
-    if (stepPart > 0.0f && position.y > a_start.y + 1e-4f)
+    if (a_stepped && a_position.y > a_start.y + 1e-4f)
     {
-        // The lift put us onto a face we may not stand on: the caller redoes the move flat.
         a_state.climbedSteep = true;
-        return position;
+        return a_position;
     }
     // Falling onto a steep face: the rest of the fall slides down along it.
-    const float rest = down - travel;
+    const float rest = a_down - travel;
     if (rest > k_minMove)
     {
-        Vec3 along = Vec3(0.0f, -rest, 0.0f);
+        Vec3 along(0.0f, -rest, 0.0f);
         along -= normal * Dot(along, normal);
-        position = Slide(a_physics, position, along, false, a_state);
+        a_position = Slide(a_physics, a_position, along, false, a_state);
     }
+    return a_position;
+}
+
+Vec3 CapsuleController::Resolve(PhysicsWorld& a_physics, const Vec3& a_start, const Vec3& a_displacement,
+                                MoveState& a_state) const
+{
+    const Vec3 horizontal = a_displacement.Horizontal();
+    const float wanted = horizontal.Length();
+    const bool movesSideways = wanted > k_minMove;
+    const float dy = a_displacement.y;
+
+    // Flat attempt: up (if asked), side.
+    MoveState flat;
+    Vec3 position = Lift(a_physics, a_start, std::max(dy, 0.0f), flat);
+    if (movesSideways)
+    {
+        position = Slide(a_physics, position, horizontal, true, flat);
+    }
+    if (dy > 0.0f)
+    {
+        a_state = flat;
+        return position;
+    }
+    const Vec3 direction = movesSideways ? horizontal / wanted : Vec3::Zero();
+    const float flatProgress = Dot(position - a_start, direction);
+
+    // Blocked while walking: try the same side move lifted by the step offset.
+    if (movesSideways && m_grounded && m_stepOffset > 0.0f && flatProgress < wanted - 1e-4f)
+    {
+        MoveState lifted;
+        const Vec3 raised = Lift(a_physics, a_start, m_stepOffset, lifted);
+        const float lift = raised.y - a_start.y;
+        Vec3 stepped = Slide(a_physics, raised, horizontal, true, lifted);
+        if (Dot(stepped - a_start, direction) > flatProgress + 1e-4f)
+        {
+            stepped = Land(a_physics, a_start, stepped, lift - dy, true, lifted);
+            if (!lifted.climbedSteep)
+            {
+                a_state = lifted;
+                return stepped;
+            }
+        }
+    }
+    position = Land(a_physics, a_start, position, -dy, false, flat);
+    a_state = flat;
     return position;
 }
 

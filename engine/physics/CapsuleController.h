@@ -9,14 +9,16 @@
 // Move(displacement), world metres, resolved at once against the solid colliders whose layers
 // collide with the node's layer (triggers are ignored, and so is the controller itself):
 //   0. overlap recovery (when on): push the capsule out of anything it penetrates;
-//   1. up: lift by the step offset when the last Move ended grounded and the displacement has a
-//      horizontal part and no upward part (plus any upward part of the displacement);
-//   2. side: the horizontal part, sliding along what it meets; surfaces steeper than the slope
-//      limit (and ceilings) act as vertical walls, so they cannot be climbed by sliding;
-//   3. down: the lift plus any downward part, landing on what it meets. A surface within the
-//      skin width below is snapped to, so a standing character stays grounded with no
-//      downward motion. Landing on a surface steeper than the slope limit after being lifted
-//      cancels the lift (the move is redone without it); falling onto one slides down it.
+//   1. up: any upward part of the displacement;
+//   2. side: the horizontal part, sliding along what it meets. Walkable slopes (within the slope
+//      limit) are slid up; steeper faces, ceilings and the edges of steps act as vertical walls.
+//      When that is blocked and the last Move ended grounded (and the displacement has no
+//      upward part), the side move is tried again lifted by the step offset, and kept when it
+//      gets further;
+//   3. down: the lift plus any downward part, landing on what it meets. A surface within two
+//      skin widths below is snapped to, so a standing character stays grounded with no
+//      downward motion. A lifted move that lands on a face steeper than the slope limit above
+//      its start is dropped for the unlifted one; falling onto such a face slides down it.
 // The capsule keeps m_skinWidth of clearance from what it touches. The node is moved to the
 // result; the collision flags of the move are returned.
 //
@@ -105,7 +107,10 @@ private:
     Vec3 Recover(PhysicsWorld& a_physics, Vec3 a_position) const;
     Vec3 Slide(PhysicsWorld& a_physics, Vec3 a_position, const Vec3& a_motion, bool a_steepAsWalls,
                MoveState& a_state) const;
-    Vec3 Resolve(PhysicsWorld& a_physics, const Vec3& a_start, const Vec3& a_displacement, bool a_allowStep,
+    Vec3 Lift(PhysicsWorld& a_physics, Vec3 a_position, float a_up, MoveState& a_state) const;
+    Vec3 Land(PhysicsWorld& a_physics, const Vec3& a_start, Vec3 a_position, float a_down, bool a_stepped,
+              MoveState& a_state) const;
+    Vec3 Resolve(PhysicsWorld& a_physics, const Vec3& a_start, const Vec3& a_displacement,
                  MoveState& a_state) const;
     // The normal of the surface under a downward contact (not of the contact: a step's edge
     // touched by the rounded bottom counts as the step's top).
