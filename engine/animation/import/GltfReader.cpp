@@ -106,6 +106,12 @@ bool ClipImporter::ImportGltf(const std::filesystem::path& a_path, const ClipImp
         for (unsigned c = 0; c < anim->mNumChannels; ++c)
         {
             const aiNode* node = scene->mRootNode->FindNode(anim->mChannels[c]->mNodeName);
+            // The scene root is a joint only when it is animated itself (a single-rooted file
+            // becomes assimp's root node).
+            if (node == scene->mRootNode)
+            {
+                keep.insert(node->mName.C_Str());
+            }
             for (; node != nullptr && node != scene->mRootNode; node = node->mParent)
             {
                 keep.insert(node->mName.C_Str());
@@ -117,10 +123,7 @@ bool ClipImporter::ImportGltf(const std::filesystem::path& a_path, const ClipImp
     conv.mirror = a_settings.mirrorX;
     RawMotion layout;
     std::vector<const aiNode*> nodes;
-    for (unsigned i = 0; i < scene->mRootNode->mNumChildren; ++i)
-    {
-        Collect(scene->mRootNode->mChildren[i], keep, -1, layout, nodes, conv);
-    }
+    Collect(scene->mRootNode, keep, -1, layout, nodes, conv);
     if (layout.JointCount() == 0)
     {
         Log::Error(Str("glTF file '", name, "': its animations move no node"));
