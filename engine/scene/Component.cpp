@@ -88,6 +88,11 @@ void Component::Destroy()
     GetWorld().Destroy(*this);
 }
 
+void Component::Destroy(float a_delaySeconds)
+{
+    GetWorld().Destroy(*this, a_delaySeconds);
+}
+
 SequenceId Component::StartSequence(Sequence a_sequence)
 {
     if (m_pendingDestroy || m_destroyed || !m_node->ActiveInHierarchy() || !m_node->m_inWorld)

@@ -56,6 +56,13 @@ public:
     Component& operator=(const Component&) = delete;
 
     Node& GetNode() const { return *m_node; }
+    // Shortcuts for the same lookups on this component's node (Node.h defines them).
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool a_includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent(bool a_includeInactive = false) const;
     World& GetWorld() const;
     const Time& GetTime() const;
     // The name this type was registered under (ComponentRegistry); for an unregistered type its
@@ -71,8 +78,10 @@ public:
     bool IsStarted() const { return m_started; }
     // True from Destroy until the end of the frame.
     bool IsPendingDestroy() const { return m_pendingDestroy; }
-    // Destroys this component at the end of the frame; a second call is a no-op.
+    // Destroys this component at the end of the frame; a second call is a no-op. With a delay:
+    // at the end of the frame a_delaySeconds later (World::Destroy).
     void Destroy();
+    void Destroy(float a_delaySeconds);
 
     // Timed sequences owned by this component (see Sequence.h). Starting one on a component
     // whose node is inactive, or that is pending destruction, logs a warning and returns none.

@@ -22,6 +22,7 @@
 //   enum with EnumNames<E>      a value name (string) or its number
 //   other enums                 number
 //   std::vector<T>              array of T
+//   records (RecordFields)      object of the record's fields
 //   Handle<Node>                node reference: a node "id" of the file, or a path of names
 //   Handle<T> (component or     node reference (first T on that node) or
 //     interface)                {"node": ref, "type": "RegisteredTypeName"}
@@ -429,6 +430,89 @@ struct FieldCodec<std::shared_ptr<T>>
             return false;
         }
         a_out = std::static_pointer_cast<T>(asset);
+        return true;
+    }
+};
+
+// The authored fields of a plain record that components hold by value or in arrays (an outfit,
+// a waypoint with its wait time). The record declares them like a component does:
+//     static void DescribeFields(engine::RecordFields<Outfit>& a_fields);
+// In a scene file a record is an object of its fields; absent fields keep their defaults.
+template <class S>
+class RecordFields
+{
+public:
+    using Reader = std::function<bool(S&, const AuthoredValue&, FieldContext&, std::string&)>;
+
+    template <class Owner, class M>
+    void Add(std::string a_name, M Owner::* a_member)
+    {
+        static_assert(std::is_base_of_v<Owner, S>);
+        m_fields.push_back({std::move(a_name), [a_member](S& a_record, const AuthoredValue& a_value,
+                                                          FieldContext& a_context, std::string& a_error) {
+                                return FieldCodec<M>::Read(a_value, static_cast<Owner&>(a_record).*a_member,
+                                                           a_context, a_error);
+                            }});
+    }
+    const Reader* Find(std::string_view a_name) const
+    {
+        for (const auto& [name, reader] : m_fields)
+        {
+            if (name == a_name)
+            {
+                return &reader;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::string, Reader>> m_fields;
+};
+
+namespace detail
+{
+template <class S>
+concept AuthoredRecord =
+    std::is_class_v<S> && !std::is_base_of_v<Component, S> && requires(RecordFields<S>& a_fields) {
+        S::DescribeFields(a_fields);
+    };
+}  // namespace detail
+
+template <class S>
+struct FieldCodec<S, std::enable_if_t<detail::AuthoredRecord<S>>>
+{
+    static std::string TypeName() { return "record"; }
+    static bool Read(const AuthoredValue& a_value, S& a_out, FieldContext& a_context, std::string& a_error)
+    {
+        if (a_value.Kind() != AuthoredValue::EKind::Object)
+        {
+            a_error = detail::Expected("object", a_value);
+            return false;
+        }
+        static const RecordFields<S> s_fields = [] {
+            RecordFields<S> fields;
+            S::DescribeFields(fields);
+            return fields;
+        }();
+        // Read into a copy so that a failing field leaves the record as it was.
+        S record = a_out;
+        for (const auto& [name, value] : a_value.Members())
+        {
+            const auto* reader = s_fields.Find(name);
+            if (reader == nullptr)
+            {
+                a_error = Str("unknown field '", name, "'");
+                return false;
+            }
+            std::string error;
+            if (!(*reader)(record, value, a_context, error))
+            {
+                a_error = Str("field '", name, "': ", error);
+                return false;
+            }
+        }
+        a_out = std::move(record);
         return true;
     }
 };

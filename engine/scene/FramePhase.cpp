@@ -35,6 +35,8 @@ std::string_view FramePhaseName(EFramePhase a_phase)
             return "draw";
         case EFramePhase::EndOfFrame:
             return "end-of-frame";
+        case EFramePhase::Teardown:
+            return "teardown";
     }
     return "?";
 }

@@ -23,6 +23,7 @@ enum class EFramePhase
     Tweens,             // UI tweens
     Draw,               // drawing
     EndOfFrame,         // deferred destruction, then scene loads
+    Teardown,           // the World is being destroyed
 };
 
 // The phases that engine modules provide (World::AddSystem). Component hooks, sequences and

@@ -78,6 +78,11 @@ void Node::SetParent(Node* a_parent, bool a_keepWorld)
     {
         return;
     }
+    if (a_parent != nullptr && a_parent->m_world != m_world)
+    {
+        Log::Error(Str("Cannot move node '", m_name, "' under '", a_parent->m_name, "' of another world"));
+        return;
+    }
     if (a_parent != nullptr && (a_parent == this || a_parent->IsChildOf(*this)))
     {
         Log::Error(
@@ -229,6 +234,11 @@ void Node::AttachComponent(std::unique_ptr<Component> a_component)
 void Node::Destroy()
 {
     m_world->Destroy(*this);
+}
+
+void Node::Destroy(float a_delaySeconds)
+{
+    m_world->Destroy(*this, a_delaySeconds);
 }
 
 void Node::SendRootMotion()

@@ -195,8 +195,10 @@ public:
         return nullptr;
     }
 
-    // Destroys this node, its descendants and their components at the end of the frame.
+    // Destroys this node, its descendants and their components at the end of the frame (or of
+    // the frame a_delaySeconds later, see World::Destroy).
     void Destroy();
+    void Destroy(float a_delaySeconds);
     bool IsPendingDestroy() const { return m_pendingDestroy; }
 
     // Entry points for engine modules. Each calls the hook on the node's running components in
@@ -264,5 +266,21 @@ private:
     Vec3 m_localScale = Vec3::One();
     std::vector<std::unique_ptr<Component>> m_components;
 };
+
+template <class T>
+T* Component::GetComponent() const
+{
+    return m_node->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool a_includeInactive) const
+{
+    return m_node->GetComponentInChildren<T>(a_includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent(bool a_includeInactive) const
+{
+    return m_node->GetComponentInParent<T>(a_includeInactive);
+}
 
 }  // namespace engine

@@ -28,6 +28,7 @@ World::World() : m_scheduler(std::make_unique<Scheduler>())
 
 World::~World()
 {
+    m_phase = EFramePhase::Teardown;
     DestroyEverything();
     m_scheduler.reset();
 }
@@ -222,8 +223,50 @@ void World::Destroy(Node& a_node)
     m_destroyNodes.push_back(&a_node);
 }
 
+void World::Destroy(Node& a_node, float a_delaySeconds)
+{
+    if (!(a_delaySeconds > 0.0f))
+    {
+        Destroy(a_node);
+        return;
+    }
+    m_timedDestroys.push_back({Handle<Node>(&a_node), {}, m_time.FrameTime() + a_delaySeconds});
+}
+
+void World::Destroy(Component& a_component, float a_delaySeconds)
+{
+    if (!(a_delaySeconds > 0.0f))
+    {
+        Destroy(a_component);
+        return;
+    }
+    m_timedDestroys.push_back({{}, Handle<Component>(&a_component), m_time.FrameTime() + a_delaySeconds});
+}
+
 void World::DestroyPending()
 {
+    // Timed destructions that have fallen due join this end of frame.
+    std::erase_if(m_timedDestroys,
+                  [this](const TimedDestroy& a_entry)
+                  {
+                      if (!a_entry.node && !a_entry.component)
+                      {
+                          return true;
+                      }
+                      if (a_entry.dueTime > m_time.FrameTime() + k_stepTolerance)
+                      {
+                          return false;
+                      }
+                      if (Node* node = a_entry.node.Get())
+                      {
+                          Destroy(*node);
+                      }
+                      if (Component* component = a_entry.component.Get())
+                      {
+                          Destroy(*component);
+                      }
+                      return true;
+                  });
     // Destroy hooks may destroy more; repeat until nothing is left.
     while (!m_destroyComponents.empty() || !m_destroyNodes.empty())
     {
@@ -432,12 +475,24 @@ bool World::LoadSceneFromText(std::string_view a_json, std::string_view a_name)
     return true;
 }
 
-bool World::InstantiateScene(const std::filesystem::path& a_file, Node* a_parent)
+bool World::InstantiateScene(const std::filesystem::path& a_file, Node* a_parent,
+                             std::vector<Node*>* a_createdRoots)
 {
     SceneLoader loader(*this);
     if (!loader.Build(a_file))
     {
         return false;
+    }
+    if (a_createdRoots != nullptr)
+    {
+        a_createdRoots->clear();
+        for (const auto& node : loader.StagedNodes())
+        {
+            if (node->Parent() == nullptr)
+            {
+                a_createdRoots->push_back(node.get());
+            }
+        }
     }
     Commit(loader, a_parent, false);
     return true;

@@ -93,6 +93,10 @@ public:
     // Destroys at the end of the frame (see Node::Destroy, Component::Destroy).
     void Destroy(Node& a_node);
     void Destroy(Component& a_component);
+    // Destroys at the end of the first frame whose frame time is a_delaySeconds or more after
+    // now (0: this frame). Destroying earlier by other means cancels nothing and is harmless.
+    void Destroy(Node& a_node, float a_delaySeconds);
+    void Destroy(Component& a_component, float a_delaySeconds);
     // Root nodes in creation order.
     std::vector<Node*> Roots() const;
     // Every node in creation order (pending ones included until they are freed).
@@ -158,7 +162,9 @@ public:
     // current scene, under a_parent when given. Both build everything first and change nothing
     // when the file has an error (one error line). Return true on success.
     bool LoadScene(const std::filesystem::path& a_file);
-    bool InstantiateScene(const std::filesystem::path& a_file, Node* a_parent = nullptr);
+    // a_createdRoots, when given, receives the file's root nodes.
+    bool InstantiateScene(const std::filesystem::path& a_file, Node* a_parent = nullptr,
+                          std::vector<Node*>* a_createdRoots = nullptr);
     // LoadScene from text; a_name stands for the file in messages, asset paths are relative to
     // the working directory.
     bool LoadSceneFromText(std::string_view a_json, std::string_view a_name);
@@ -212,6 +218,13 @@ private:
     std::vector<Component*> m_pendingStarts;      // not yet started, creation order
     std::vector<Node*> m_destroyNodes;            // asked for this frame
     std::vector<Component*> m_destroyComponents;  // asked for this frame
+    struct TimedDestroy
+    {
+        Handle<Node> node;
+        Handle<Component> component;
+        double dueTime;
+    };
+    std::vector<TimedDestroy> m_timedDestroys;
     std::array<CallbackList<World&>, k_frameSlotCount> m_slots;
     struct SystemEntry
     {

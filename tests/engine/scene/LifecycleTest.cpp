@@ -156,6 +156,35 @@ TEST(Lifecycle, DestroyingANodeDisablesThenDestroysItsSubtreeAtTheEndOfTheFrame)
     EXPECT_EQ(world.Roots(), std::vector<engine::Node*>{&keep});
 }
 
+TEST(Lifecycle, TimedDestructionHappensAtTheEndOfTheFrameItFallsDueIn)
+{
+    Log log;
+    engine::World world;
+    world.SetPhysicsDelta(10.0f);
+    engine::Node& keep = world.CreateNode("Keep");
+    engine::Node& node = world.CreateNode("N");
+    keep.AddComponent<Recorder>(log, "k").Destroy(0.375f);
+    node.AddComponent<Recorder>(log, "a");
+    node.AddComponent<Recorder>(log, "b").Destroy(0.5f);
+    node.Destroy(0.75f);
+    node.Destroy(0.25f);  // the earlier request wins; the later ones find nothing left
+    Log destroyed;
+    for (int frame = 1; frame <= 6; ++frame)
+    {
+        log.clear();
+        world.Step(0.125f);  // exact in binary: frame times 0.125, 0.25, 0.375, ...
+        for (const std::string& line : log)
+        {
+            if (line.ends_with("OnDestroy"))
+            {
+                destroyed.push_back("f" + std::to_string(frame) + " " + line);
+            }
+        }
+    }
+    EXPECT_EQ(destroyed, (Log{"f2 a.OnDestroy", "f2 b.OnDestroy", "f3 k.OnDestroy"}));
+    EXPECT_EQ(world.NodeCount(), 1u);
+}
+
 TEST(Lifecycle, DestroyHooksMayDestroyMoreInTheSameEndOfFrame)
 {
     Log log;  // outlives the world, whose teardown still logs

@@ -47,6 +47,18 @@ public:
     virtual ~IThing() = default;
 };
 
+struct Waypoint
+{
+    engine::Handle<engine::Node> m_point;
+    float m_wait = 2.0f;
+
+    static void DescribeFields(engine::RecordFields<Waypoint>& a_fields)
+    {
+        a_fields.Add("m_point", &Waypoint::m_point);
+        a_fields.Add("m_wait", &Waypoint::m_wait);
+    }
+};
+
 class FieldsProbe : public engine::Component, public IThing
 {
 public:
@@ -65,6 +77,8 @@ public:
     engine::Handle<IThing> m_thing;
     engine::Handle<FieldsProbe> m_typed;
     std::shared_ptr<TextAsset> m_asset;
+    Waypoint m_home;
+    std::vector<Waypoint> m_waypoints;
 
     static inline int s_created = 0;
 
@@ -85,6 +99,8 @@ public:
         a_fields.Add("m_thing", &FieldsProbe::m_thing);
         a_fields.Add("m_typed", &FieldsProbe::m_typed);
         a_fields.Add("m_asset", &FieldsProbe::m_asset);
+        a_fields.Add("m_home", &FieldsProbe::m_home);
+        a_fields.Add("m_waypoints", &FieldsProbe::m_waypoints);
     }
     void OnCreate() override { ++s_created; }
 };
@@ -151,7 +167,8 @@ TEST_F(SceneFile, SetsEveryKindOfFieldAndKeepsDefaultsForAbsentOnes)
               "m_speed": 2, "m_count": -4, "m_flag": true, "m_text": "hi", "m_v2": {"x": 0.5, "y": -1},
               "m_v3": [7, 8, 9], "m_q": [0, 0, 0.7071068, 0.7071068], "m_mode": "None", "m_mask": 4294967295,
               "m_list": [1, 2.5], "m_modes": ["None", 0, 5], "m_target": "A/B", "m_thing": "A/B",
-              "m_typed": {"node": "a", "type": "FieldsProbe"}, "m_asset": "data/text.txt"}},
+              "m_typed": {"node": "a", "type": "FieldsProbe"}, "m_asset": "data/text.txt",
+              "m_home": {"m_wait": 0.5}, "m_waypoints": [{"m_point": "A/B"}, {"m_point": "a", "m_wait": 1}]}},
            {"type": "FieldsProbe", "enabled": false, "fields": {"m_asset": "data/../data/text.txt",
                                                                 "m_thing": {"node": "A/B", "type": "OtherThing"}}}
          ],
@@ -193,6 +210,13 @@ TEST_F(SceneFile, SetsEveryKindOfFieldAndKeepsDefaultsForAbsentOnes)
     EXPECT_EQ(p.m_typed.Get(), &p);
     ASSERT_TRUE(p.m_asset);
     EXPECT_EQ(p.m_asset->file, "text.txt");
+    EXPECT_EQ(p.m_home.m_wait, 0.5f);
+    EXPECT_FALSE(p.m_home.m_point);
+    ASSERT_EQ(p.m_waypoints.size(), 2u);
+    EXPECT_EQ(p.m_waypoints[0].m_point.Get(), b);
+    EXPECT_EQ(p.m_waypoints[0].m_wait, 2.0f);
+    EXPECT_EQ(p.m_waypoints[1].m_point.Get(), a);
+    EXPECT_EQ(p.m_waypoints[1].m_wait, 1.0f);
 
     const FieldsProbe& q = *probes[1];
     EXPECT_FALSE(q.IsEnabledSelf());
@@ -313,6 +337,14 @@ const ErrorCase k_errors[] = {
      "Scene 't.json': node 'A', component 'FieldsProbe', field 'm_asset': cannot load asset 'missing.txt': "
      "file not "
      "found"},
+    {"BadRecordItem",
+     R"({"nodes": [{"name": "A", "components": [{"type": "FieldsProbe",
+                                                 "fields": {"m_waypoints": [{}, {"m_point": "X"}]}}]}]})",
+     "Scene 't.json': node 'A', component 'FieldsProbe', field 'm_waypoints': item 1: field 'm_point': no node 'X' "
+     "in the scene"},
+    {"UnknownRecordField",
+     R"({"nodes": [{"name": "A", "components": [{"type": "FieldsProbe", "fields": {"m_home": {"m_wiat": 1}}}]}]})",
+     "Scene 't.json': node 'A', component 'FieldsProbe', field 'm_home': unknown field 'm_wiat'"},
     {"LaterNodeBroken",
      R"({"nodes": [{"name": "A", "components": [{"type": "FieldsProbe"}]}, {"name": "B", "scale": "big"}]})",
      "Scene 't.json': node 'B': \"scale\": expected an array of 3 numbers or an object {\"x\", \"y\", "
