@@ -18,9 +18,10 @@ InputScale OrvoInputProfile::GetInputScale(const engine::Vec3& a_input) const
     {
         if (row.minInput < magnitude && magnitude < row.maxInput)
         {
-            // A row reaching below zero matches a zero input; scaling nothing stays nothing.
+            // A row reaching below zero matches a zero input; scaling nothing stays nothing. A
+            // denormal magnitude would overflow the ratio to infinity, which is no scale either.
             const float scale = magnitude > engine::k_floatEpsilon ? row.viableInput / magnitude : 1.0f;
-            return {scale, row.posBias, row.dirBias};
+            return {std::isfinite(scale) ? scale : 1.0f, row.posBias, row.dirBias};
         }
     }
     return {};
