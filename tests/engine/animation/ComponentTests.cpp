@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "AnimTestRig.h"
+#include "engine/animation/AnimationAssets.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/IRootMotionHandler.h"
 #include "engine/scene/World.h"
@@ -125,6 +128,35 @@ TEST(AnimationComponent, StaleGraphIsIgnored)
     c.world.Step(0.1f);
     EXPECT_EQ(c.animator->RootDeltaPosition(), Vec3::Zero());
     EXPECT_FALSE(c.animator->OutputNode().IsValid());
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST(AnimationComponent, SceneFilesSetItsFieldsAndLoadTheSkeletonAsset)
+{
+    AnimationComponent::RegisterTypes();
+    const auto skeletonPath = std::filesystem::temp_directory_path() / "orvo_anim_scene.skel";
+    ASSERT_TRUE(engine::AnimationAssets::WriteSkeleton(*animtest::MakeChain(), skeletonPath));
+    engine::World world;
+    const std::string scene = R"({"nodes": [{"name": "Hero", "components": [{"type": "AnimationComponent",
+        "fields": {"m_updateMode": "PhysicsStep", "m_applyRootMotion": true, "m_skeleton": ")" +
+                              skeletonPath.string() + R"("}}],
+        "children": [{"name": "root", "children": [{"name": "mid"}]}]}]})";
+    engine::LogCapture capture;
+    ASSERT_TRUE(world.LoadSceneFromText(scene, "hero.scene"));
+    EXPECT_EQ(capture.Count(), 0u);
+    auto* animator = world.FindFirst<AnimationComponent>();
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(animator->UpdateMode(), engine::EAnimatorUpdateMode::PhysicsStep);
+    EXPECT_TRUE(animator->ApplyRootMotion());
+    ASSERT_NE(animator->GetSkeleton(), nullptr);
+    EXPECT_EQ(animator->GetSkeleton()->JointCount(), 3);
+    EXPECT_EQ(animator->JointNode(1), world.FindByPath("Hero/root/mid"));
+    EXPECT_EQ(animator->JointNode(2), nullptr);  // no node for "tip": that joint is not shown
+    std::filesystem::remove(skeletonPath);
 }
 
 }  // namespace
