@@ -445,7 +445,7 @@ public:
     using Reader = std::function<bool(S&, const AuthoredValue&, FieldContext&, std::string&)>;
 
     template <class Owner, class M>
-    void Add(std::string a_name, M Owner::* a_member)
+    void Add(std::string a_name, M Owner::*a_member)
     {
         static_assert(std::is_base_of_v<Owner, S>);
         m_fields.push_back({std::move(a_name), [a_member](S& a_record, const AuthoredValue& a_value,
@@ -474,9 +474,10 @@ namespace detail
 {
 template <class S>
 concept AuthoredRecord =
-    std::is_class_v<S> && !std::is_base_of_v<Component, S> && requires(RecordFields<S>& a_fields) {
-        S::DescribeFields(a_fields);
-    };
+    std::is_class_v<S> && !std::is_base_of_v<Component, S> && requires(RecordFields<S> & a_fields)
+{
+    S::DescribeFields(a_fields);
+};
 }  // namespace detail
 
 template <class S>
@@ -490,7 +491,8 @@ struct FieldCodec<S, std::enable_if_t<detail::AuthoredRecord<S>>>
             a_error = detail::Expected("object", a_value);
             return false;
         }
-        static const RecordFields<S> s_fields = [] {
+        static const RecordFields<S> s_fields = []
+        {
             RecordFields<S> fields;
             S::DescribeFields(fields);
             return fields;

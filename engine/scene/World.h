@@ -3,20 +3,29 @@
 //
 // Public API in brief (details in each header):
 //   World            owns nodes; Step(frameDelta) runs one frame; Time; 32 named layers;
-//                    FindWithTag / FindAllWithTag / FindByName; FindFirst<T> / FindAll<T>;
+//                    FindWithTag / FindAllWithTag / FindByName / FindByPath; FindFirst<T> /
+//                    FindAll<T>; Destroy (now or after a delay, always at a frame's end);
 //                    AddSystem(EFrameSlot, fn) for the modules that fill the frame's slots;
-//                    LoadScene / RequestSceneLoad (JSON scene files, SceneLoader.h); Assets().
+//                    LoadScene / RequestSceneLoad / InstantiateScene (JSON scene files,
+//                    SceneLoader.h); Assets().
 //   Node (Node.h)    name, tag, layer, active, hierarchy, local/world transform and the point /
 //                    direction / vector transforms, AddComponent<T>, GetComponent<T> and the
 //                    InChildren / InParent lookups, Destroy, Send* entry points for modules.
 //   Component        the lifecycle hooks (OnCreate .. OnDestroy), IsEnabled / SetEnabled,
 //   (Component.h)    timed sequences (StartSequence, Sequence.h), named operations and
-//                    delayed calls (RegisterOperation, CallDelayed).
+//                    delayed calls (RegisterOperation, CallDelayed), lookup shortcuts.
 //   Handle<T>        weak reference to a node or component (or a component's interface) that
 //   (Handle.h)       reads as none once the object is destroyed.
-//   ComponentRegistry, FieldList (ComponentRegistry.h, FieldList.h): component types by name
-//                    and their authored fields, for scene files.
+//   ComponentRegistry, FieldList, RecordFields (ComponentRegistry.h, FieldList.h): component
+//                    types by name and their authored fields, for scene files.
 //   AssetRegistry (AssetRegistry.h): assets loaded once per path, shared.
+//   FrameProbe (FrameProbe.h): a component that traces its hooks (orvo-frames).
+//
+// A module fills its slot once per world:
+//     world.AddSystem(engine::EFrameSlot::Animation, [](engine::World& a_world) { ... });
+// An animation module calls Node::SendRootMotion() after each pass of a node's animation
+// component (in PhysicsAnimation for animators that animate in the physics step, otherwise in
+// Animation or RootMotion); a physics module calls Node::SendTrigger* from Triggers.
 //
 // One frame, World::Step(frameDelta), in this order:
 //   1. every physics step that falls due (a fixed-step accumulator: 0, 1 or more per frame;
@@ -101,12 +110,14 @@ public:
     std::vector<Node*> Roots() const;
     // Every node in creation order (pending ones included until they are freed).
     std::size_t NodeCount() const { return m_nodes.size(); }
+    // Calls a_function(Node&) for every node in creation order; nodes it creates are not visited.
     template <class F>
     void ForEachNode(F&& a_function) const
     {
-        for (const auto& node : m_nodes)
+        const std::size_t count = m_nodes.size();
+        for (std::size_t i = 0; i < count && i < m_nodes.size(); ++i)
         {
-            a_function(*node);
+            a_function(*m_nodes[i]);
         }
     }
 

@@ -340,7 +340,8 @@ const ErrorCase k_errors[] = {
     {"BadRecordItem",
      R"({"nodes": [{"name": "A", "components": [{"type": "FieldsProbe",
                                                  "fields": {"m_waypoints": [{}, {"m_point": "X"}]}}]}]})",
-     "Scene 't.json': node 'A', component 'FieldsProbe', field 'm_waypoints': item 1: field 'm_point': no node 'X' "
+     "Scene 't.json': node 'A', component 'FieldsProbe', field 'm_waypoints': item 1: field 'm_point': no "
+     "node 'X' "
      "in the scene"},
     {"UnknownRecordField",
      R"({"nodes": [{"name": "A", "components": [{"type": "FieldsProbe", "fields": {"m_home": {"m_wiat": 1}}}]}]})",
@@ -354,6 +355,27 @@ const ErrorCase k_errors[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SceneFileErrors, ::testing::ValuesIn(k_errors),
                          [](const auto& a_info) { return std::string(a_info.param.name); });
+
+TEST_F(SceneFile, AssetRegistryLoadsOncePerPathAndReportsFailures)
+{
+    engine::AssetRegistry assets;
+    const auto first = assets.Load<TextAsset>("dir/a.txt");
+    EXPECT_EQ(assets.Load<TextAsset>("dir/./a.txt"), first);
+    EXPECT_EQ(s_assetLoads, 1);
+    auto made = std::make_shared<TextAsset>(TextAsset{"made"});
+    assets.Add("made.txt", made);
+    EXPECT_EQ(assets.Load<TextAsset>("made.txt"), made);
+
+    engine::LogCapture capture;
+    EXPECT_EQ(assets.Load<TextAsset>("missing.txt"), nullptr);
+    EXPECT_EQ(assets.Load<int>("number.bin"), nullptr);
+    EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
+              (std::vector<std::string>{
+                  "Cannot load asset 'missing.txt': file not found",
+                  "Cannot load asset 'number.bin': no loader is registered for this asset type"}));
+    assets.Clear();
+    EXPECT_NE(assets.Load<TextAsset>("dir/a.txt"), first);
+}
 
 TEST_F(SceneFile, UnreadableFileIsOneError)
 {
