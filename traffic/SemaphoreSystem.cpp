@@ -3,6 +3,7 @@
 #include "engine/city/BicycleController.h"
 #include "engine/city/CarDriver.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/scene/Node.h"
 
 void SemaphoreSystem::DescribeFields(engine::FieldList& a_fields)
@@ -42,6 +43,10 @@ void SemaphoreSystem::OnUpdate()
         EndFlick();
     }
 }
+
+void SemaphoreSystem::OnTriggerStay(engine::Collider& a_other) { SetInsideJunction(a_other.GetNode(), true); }
+
+void SemaphoreSystem::OnTriggerExit(engine::Collider& a_other) { SetInsideJunction(a_other.GetNode(), false); }
 
 void SemaphoreSystem::SetInsideJunction(const engine::Node& a_node, bool a_inside)
 {

@@ -45,6 +45,8 @@ public:
 
     void OnStart() override;
     void OnUpdate() override;
+    void OnTriggerStay(engine::Collider& a_other) override;
+    void OnTriggerExit(engine::Collider& a_other) override;
 
     // The junction flag of the car driver or bicycle controller on a_node or a parent, by the
     // node's tag ("Car", "Bcycle"); other nodes are ignored.

@@ -15,8 +15,25 @@
 
 #include <string>
 
+namespace engine
+{
+class PhysicsWorld;
+}
+
 namespace crossing
 {
+
+// Layers of the crossing scenes.
+inline constexpr int k_volumeLayer = 2;  // trigger volumes ("IgnoreRaycast")
+inline constexpr int k_groundLayer = 8;
+inline constexpr int k_ragdollLayer = 14;
+inline constexpr int k_vehicleLayer = 15;
+inline constexpr int k_pedestrianLayer = 16;
+
+// Switches off the layer pairs whose overlaps mean nothing at a crossing (a pedestrian's
+// trigger and its own ragdoll parts, pedestrians among themselves, volumes and the ground), so
+// that the trigger pass only tests pairs that matter.
+void ConfigureCrossingPhysics(engine::PhysicsWorld& a_physics);
 
 enum class ECrossingKind
 {
@@ -57,7 +74,7 @@ std::string BuildCrossingScene(const CrossingOptions& a_options);
 std::string SceneBaseName(ECrossingKind a_kind);
 
 // Node ids of the signal heads, in the order the controller lists them.
-//   one-way: first way "carN", "carS"; pedestrians "pplE", "pplW".
+//   one-way: first way "carN", "carS"; pedestrians "pplN", "pplS".
 //   two roads: first way "carN", "carS"; second way "carE", "carW";
 //              pedestrians "pplN", "pplS", "pplE", "pplW".
 

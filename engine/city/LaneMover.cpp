@@ -21,6 +21,7 @@ void LaneMover::DescribeFields(FieldList& a_fields)
     a_fields.Add("m_braking", &LaneMover::m_braking);
     a_fields.Add("m_length", &LaneMover::m_length);
     a_fields.Add("m_minGap", &LaneMover::m_minGap);
+    a_fields.Add("m_restartAtEnd", &LaneMover::m_restartAtEnd);
     a_fields.Add("m_turning", &LaneMover::m_turning);
     a_fields.Add("m_signals", &LaneMover::m_signals);
     a_fields.Add("m_stopLines", &LaneMover::m_stopLines);
@@ -46,6 +47,12 @@ bool LaneMover::IsHeldBy(std::size_t a_index) const
     return (!go && !IgnoresSignal()) || signal->IsPassersbiesMoving();
 }
 
+bool LaneMover::Wraps() const
+{
+    const MovePath* path = m_path.Get();
+    return path != nullptr && (path->m_loop || m_restartAtEnd);
+}
+
 float LaneMover::FreeDistance(float a_length) const
 {
     float free = std::numeric_limits<float>::infinity();
@@ -56,7 +63,8 @@ float LaneMover::FreeDistance(float a_length) const
         const float ahead = m_stopLines[i] - front;
         if (ahead >= 0.0f && IsHeldBy(i))
         {
-            free = std::min(free, ahead);
+            // Held vehicles rest a little short of the line, never on it.
+            free = std::min(free, std::max(0.0f, ahead - k_stopMargin));
         }
     }
     for (const LaneMover* other : GetWorld().FindAll<LaneMover>())
@@ -66,7 +74,7 @@ float LaneMover::FreeDistance(float a_length) const
             continue;
         }
         float gap = (other->m_distance - 0.5f * other->m_length) - front;
-        if (m_path->m_loop && a_length > 0.0f)
+        if (Wraps() && a_length > 0.0f)
         {
             // The vehicle ahead is the nearest one in the direction of travel, across the wrap.
             gap = std::fmod(other->m_distance - m_distance + a_length, a_length) - 0.5f * (other->m_length + m_length);
@@ -104,21 +112,15 @@ void LaneMover::Advance(float a_seconds)
     const std::size_t stops = std::min(m_signals.size(), m_stopLines.size());
     for (std::size_t i = 0; i < stops; ++i)
     {
-        if (frontBefore < m_stopLines[i] && frontAfter >= m_stopLines[i])
+        if (frontBefore <= m_stopLines[i] && frontAfter > m_stopLines[i])
         {
             ++m_stopLineCrossings;
-            const ICrossingSignal* signal = m_signals[i].Get();
-            const bool go = signal == nullptr || (m_turning ? signal->ArrowMoveState() : signal->ForwardMoveState());
-            if (!go && !IgnoresSignal())
-            {
-                ++m_redCrossings;
-            }
         }
     }
     m_distance += advance;
-    if (path->m_loop)
+    if (Wraps() && length > 0.0f)
     {
-        m_distance = path->Wrap(m_distance);
+        m_distance = std::fmod(m_distance, length);
     }
     else if (m_distance >= length)
     {

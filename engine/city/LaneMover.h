@@ -11,16 +11,19 @@
 //     front has not yet passed, while side m_signals[i] says stop: its go state (ArrowMoveState
 //     when m_turning, otherwise ForwardMoveState) is off and the vehicle does not ignore the
 //     signal (IgnoresSignal: inside the junction), or pedestrians on that side are moving.
-// The front never passes such a line in a step: the advance is clamped to it. A vehicle stops
+// The front never passes such a line in a step: the advance is clamped to k_stopMargin short
+// of it. A vehicle stops
 // at once where a real one would need a longer distance; that is accepted in a stand-in.
-// On a loop the vehicle wraps to the start; on an open path it stops at the end.
+// On a loop, or with m_restartAtEnd on an open path, the vehicle goes round again (an open
+// path's end jumps back to its start, as a stand-in for traffic leaving and arriving); on an
+// open path without it, the vehicle stops at the end.
 //
 // The node is placed at the path position, facing the direction of travel.
-// Counters for tests and runners: StopLineCrossings (fronts passing a stop line) and
-// RedCrossings (passing one whose go state was off while the signal was obeyed).
+// StopLineCrossings counts the stop lines its front has passed.
 //
 // Authored fields: m_path (none), m_distance (0 m), m_speed (10 m/s), m_acceleration (3 m/s^2),
-// m_braking (8 m/s^2), m_length (4.5 m), m_minGap (2 m), m_turning (false), m_signals (empty),
+// m_braking (8 m/s^2), m_length (4.5 m), m_minGap (2 m), m_restartAtEnd (true), m_turning
+// (false), m_signals (empty),
 // m_stopLines (empty, metres). m_signals and m_stopLines pair up by index; extra entries of
 // the longer one are ignored. Main thread only.
 
@@ -40,12 +43,14 @@ class LaneMover : public Component
 public:
     static void DescribeFields(FieldList& a_fields);
 
+    // How far short of a stop line a held vehicle's front comes to rest (metres).
+    static constexpr float k_stopMargin = 0.1f;
+
     void OnStart() override;
     void OnPhysicsStep() override;
 
     float CurrentSpeed() const { return m_currentSpeed; }
     int StopLineCrossings() const { return m_stopLineCrossings; }
-    int RedCrossings() const { return m_redCrossings; }
     // The distance of the front along the path.
     float FrontDistance() const { return m_distance + 0.5f * m_length; }
     // Does side i currently hold this vehicle (ignoring where the vehicle is)?
@@ -63,6 +68,7 @@ public:
     float m_braking = 8.0f;
     float m_length = 4.5f;
     float m_minGap = 2.0f;
+    bool m_restartAtEnd = true;
     bool m_turning = false;
     std::vector<Handle<ICrossingSignal>> m_signals;
     std::vector<float> m_stopLines;
@@ -71,12 +77,13 @@ protected:
     virtual bool IgnoresSignal() const { return false; }
 
 private:
+    // Goes round (loop, or an open path with m_restartAtEnd)?
+    bool Wraps() const;
     // Free road ahead in metres before the vehicle must be at rest (infinite when nothing).
     float FreeDistance(float a_length) const;
 
     float m_currentSpeed = 0.0f;
     int m_stopLineCrossings = 0;
-    int m_redCrossings = 0;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@ void MovePath::DescribeFields(FieldList& a_fields)
 {
     a_fields.Add("m_points", &MovePath::m_points);
     a_fields.Add("m_loop", &MovePath::m_loop);
+    a_fields.Add("m_waitPoints", &MovePath::m_waitPoints);
     a_fields.Add("m_spawnPoints", &MovePath::m_spawnPoints);
 }
 

@@ -2,9 +2,11 @@
 // A path of the city stand-in: a polyline through m_points (in the node's local space), open or
 // closed (m_loop: the last point joins the first), with the spawn points that make new
 // pedestrians for it. Positions along the path are distances in metres from the first point;
-// on a loop they wrap.
+// on a loop they wrap. m_waitPoints are the distances of the curbs where walkers wait while
+// their red-light flag is set.
 //
-// Authored fields: m_points (empty), m_loop (false), m_spawnPoints (empty). Main thread only.
+// Authored fields: m_points (empty), m_loop (false), m_waitPoints (empty), m_spawnPoints
+// (empty). Main thread only.
 
 #include <vector>
 
@@ -36,6 +38,7 @@ public:
 
     std::vector<Vec3> m_points;
     bool m_loop = false;
+    std::vector<float> m_waitPoints;
     std::vector<Handle<SpawnPoint>> m_spawnPoints;
 
 private:

@@ -15,7 +15,6 @@ void Walker::DescribeFields(FieldList& a_fields)
     a_fields.Add("m_pathIndex", &Walker::m_pathIndex);
     a_fields.Add("m_distance", &Walker::m_distance);
     a_fields.Add("m_speed", &Walker::m_speed);
-    a_fields.Add("m_waitPoints", &Walker::m_waitPoints);
     a_fields.Add("m_insideCrossing", &Walker::m_insideCrossing);
     a_fields.Add("m_redLight", &Walker::m_redLight);
     a_fields.Add("m_animationState", &Walker::m_animationState);
@@ -30,9 +29,10 @@ int Walker::WaitPointBetween(float a_from, float a_to, float a_length) const
 {
     int best = -1;
     float bestAhead = 0.0f;
-    for (std::size_t i = 0; i < m_waitPoints.size(); ++i)
+    const std::vector<float>& points = m_path->m_waitPoints;
+    for (std::size_t i = 0; i < points.size(); ++i)
     {
-        float ahead = m_waitPoints[i] - a_from;
+        float ahead = points[i] - a_from;
         if (m_path->m_loop && a_length > 0.0f)
         {
             ahead = std::fmod(ahead + a_length, a_length);
@@ -71,7 +71,7 @@ void Walker::Advance(float a_seconds)
     const int wait = WaitPointBetween(m_distance, m_distance + step, length);
     if (wait >= 0 && m_redLight)
     {
-        float ahead = m_waitPoints[static_cast<std::size_t>(wait)] - m_distance;
+        float ahead = path->m_waitPoints[static_cast<std::size_t>(wait)] - m_distance;
         if (path->m_loop && length > 0.0f)
         {
             ahead = std::fmod(ahead + length, length);

@@ -1,6 +1,6 @@
 #pragma once
 // A pedestrian of the city stand-in. It walks along its path at m_speed and waits at the curb
-// points of its path (m_waitPoints, distances along the path) while its red-light flag is set.
+// points of its path (MovePath::m_waitPoints) while its red-light flag is set.
 //
 // The crossing sides write the flags: m_insideCrossing and m_redLight while the walker is in a
 // side's volume (kept one second after it left). A walker that stops at a curb remembers its
@@ -12,7 +12,7 @@
 // from that one).
 //
 // Authored fields: m_path (none), m_pathIndex (0), m_distance (0 m), m_speed (1.4 m/s),
-// m_waitPoints (empty), m_insideCrossing, m_redLight (false), m_animationState (Walk),
+// m_insideCrossing, m_redLight (false), m_animationState (Walk),
 // m_lastState (Walk). Main thread only.
 
 #include <string_view>
@@ -61,7 +61,6 @@ public:
     int m_pathIndex = 0;
     float m_distance = 0.0f;
     float m_speed = 1.4f;
-    std::vector<float> m_waitPoints;
     bool m_insideCrossing = false;
     bool m_redLight = false;
     EWalkerState m_animationState = EWalkerState::Walk;

@@ -172,9 +172,13 @@ std::string Observe(engine::World& a_world, ECrossingKind a_kind)
     std::vector<std::string> ids = {"carN", "carS"};
     if (a_kind != ECrossingKind::OneWay)
     {
-        ids.insert(ids.end(), {"carE", "carW", "pplN", "pplS"});
+        ids.insert(ids.end(), {"carE", "carW"});
     }
-    ids.insert(ids.end(), {"pplE", "pplW"});
+    ids.insert(ids.end(), {"pplN", "pplS"});
+    if (a_kind != ECrossingKind::OneWay)
+    {
+        ids.insert(ids.end(), {"pplE", "pplW"});
+    }
     std::string state;
     for (const std::string& id : ids)
     {
