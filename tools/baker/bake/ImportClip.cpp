@@ -3,8 +3,8 @@
 namespace OrvoBake
 {
 
-// The runtime's clip importer is not linked into this build yet.
-bool ManifestLoader::ImportClip(const std::filesystem::path&, BakeClip&, std::string& a_why)
+// This build has no clip importer (the animation runtime's import library is absent).
+bool ManifestLoader::ImportClip(const std::filesystem::path&, bool, ImportedClip&, std::string& a_why)
 {
     a_why = "no clip importer in this build";
     return false;

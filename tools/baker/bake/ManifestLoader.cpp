@@ -410,13 +410,22 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
             }
             const std::filesystem::path full = a_root / file;
             std::string why;
-            if (!a_importer(full, cs.clip, why))
+            ImportedClip imported;
+            imported.skeleton = spec.skeleton;
+            if (!a_importer(full, cs.looping, imported, why))
             {
                 r.Fail(path + ".file", Str(full.string(), ": ", why));
                 break;
             }
+            cs.clip = std::move(imported.clip);
             cs.clip.name = cs.name;
-            cs.assetPath = file;
+            cs.runtimeClip = imported.runtime;
+            cs.assetPath = imported.runtime ? "clips/" + cs.name + ".orvoclip" : file;
+            if (!spec.skeleton && imported.skeleton)
+            {
+                spec.skeleton = imported.skeleton;
+                spec.skeletonPath = "clips/skeleton.orvoskel";
+            }
             spec.clips.push_back(std::move(cs));
         }
     }

@@ -26,6 +26,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,11 +38,20 @@ namespace OrvoBake
 class ManifestLoader
 {
 public:
-    // Loads one clip file into a bake clip; false with a_why on failure.
-    using Importer = std::function<bool(const std::filesystem::path& a_file, BakeClip& a_clip, std::string& a_why)>;
+    struct ImportedClip
+    {
+        BakeClip clip;
+        std::shared_ptr<const engine::Clip> runtime;      // written beside the database when set
+        std::shared_ptr<const engine::Skeleton> skeleton; // in: the skeleton of earlier clips (or null)
+    };
+    // Loads one clip file; false with a_why on failure.
+    using Importer = std::function<bool(const std::filesystem::path& a_file, bool a_looping, ImportedClip& a_clip,
+                                        std::string& a_why)>;
 
-    // The importer of the animation runtime (BVH, glTF, FBX).
-    static bool ImportClip(const std::filesystem::path& a_file, BakeClip& a_clip, std::string& a_why);
+    // The clip import of the animation runtime (BVH, glTF), when this build has it. Clips after
+    // the first are built for the first clip's skeleton.
+    static bool ImportClip(const std::filesystem::path& a_file, bool a_looping, ImportedClip& a_clip,
+                           std::string& a_why);
 
     // a_root empty: clip files are relative to the manifest's folder.
     static std::optional<BakeSpec> Load(const std::filesystem::path& a_manifest, const std::filesystem::path& a_root,

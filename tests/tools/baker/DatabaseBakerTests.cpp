@@ -1,0 +1,408 @@
+// The baker: what it samples into poses (trajectories, velocities, neighbours, tags, foot steps),
+// the records it builds, foot skate in the baked default database, and manifest errors.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "tests/support/SharedData.h"
+#include "tests/tools/baker/BakeFixture.h"
+#include "tools/baker/bake/BakeOutput.h"
+#include "tools/baker/bake/ManifestLoader.h"
+#include "tools/baker/database/DatabaseFile.h"
+
+namespace
+{
+using engine::Vec3;
+using OrvoBake::AnimDatabase;
+using Orvo::EOrvoAnimtype;
+using Orvo::PoseData;
+
+// The poses of the clip record (or idle clip) whose primary clip has this name.
+std::vector<const PoseData*> PosesOf(const AnimDatabase& a_db, const std::string& a_clip,
+                                     EOrvoAnimtype a_type = EOrvoAnimtype::Clip)
+{
+    const int clip = bakertest::ClipId(a_db, a_clip);
+    std::vector<const PoseData*> poses;
+    for (const auto& p : a_db.data->Poses)
+    {
+        if (p.PrimaryClipId == clip && p.AnimType == a_type)
+        {
+            poses.push_back(&p);
+        }
+    }
+    return poses;
+}
+
+TEST(DatabaseBaker, DefaultDatabaseHasTheExpectedShape)
+{
+    const AnimDatabase& db = bakertest::DefaultDatabase();
+    const Orvo::OrvoAnimData& d = *db.data;
+    EXPECT_EQ(d.PosePredictionTimes, (std::vector<float>{-0.3f, -0.15f, 0.15f, 0.3f, 0.6f, 1.0f}));
+    EXPECT_EQ(d.MatchBones.size(), 3u);
+    EXPECT_EQ(d.TagNames, std::vector<std::string>{"Crouch"});
+    EXPECT_EQ(d.TagFromName("Crouch"), Orvo::ETags::Tag1);
+    EXPECT_EQ(d.FavourTagFromName("Run"), Orvo::ETags::Tag2);
+    ASSERT_EQ(d.IdleSets.size(), 2u);
+    EXPECT_EQ(d.IdleSets[1].Tags, Orvo::ETags::Tag1);
+    EXPECT_EQ(d.IdleSets[0].SecondaryClipIds.size(), 3u);
+    // Secondary pose i is the first pose of secondary clip i.
+    for (std::size_t i = 0; i < d.IdleSets[0].SecondaryClipIds.size(); ++i)
+    {
+        const PoseData& entry = d.Poses[static_cast<std::size_t>(d.IdleSets[0].SecondaryPoseIds[i])];
+        EXPECT_EQ(entry.PrimaryClipId, d.IdleSets[0].SecondaryClipIds[i]);
+        EXPECT_EQ(entry.Time, 0.0f);
+        EXPECT_EQ(entry.AnimType, EOrvoAnimtype::IdleSet);
+    }
+    // The animator starts standing: pose 0 of the idle, with no required tags.
+    EXPECT_EQ(d.Poses[static_cast<std::size_t>(d.StartPoseId)].PrimaryClipId, bakertest::ClipId(db, "idle"));
+    EXPECT_EQ(d.Poses[static_cast<std::size_t>(d.StartPoseId)].Tags, Orvo::ETags::None);
+    // Crouch clips carry the crouch tag, walks the walk favour tag, event clips are never searched.
+    for (const PoseData* p : PosesOf(db, "crouch_walk"))
+    {
+        EXPECT_EQ(p->Tags, Orvo::ETags::Tag1);
+    }
+    for (const PoseData* p : PosesOf(db, "walk"))
+    {
+        EXPECT_EQ(p->FavourTags, Orvo::ETags::Tag1);
+        EXPECT_EQ(p->Tags, Orvo::ETags::None);
+    }
+    for (const PoseData* p : PosesOf(db, "vault"))
+    {
+        EXPECT_TRUE(Orvo::Any(p->Tags & Orvo::ETags::DoNotUse));
+        EXPECT_TRUE(Orvo::Any(p->GenericTags & Orvo::EGenericTags::DisableMatching));
+    }
+    ASSERT_EQ(d.Composites.size(), 1u);
+    EXPECT_NEAR(d.Composites[0].Length,
+                d.Clips[static_cast<std::size_t>(bakertest::ClipId(db, "walk_start"))]->Length() +
+                    d.Clips[static_cast<std::size_t>(bakertest::ClipId(db, "walk"))]->Length(),
+                1e-5f);
+    // The blend space leads with the clip at the origin.
+    ASSERT_EQ(d.BlendSpaces.size(), 1u);
+    EXPECT_EQ(d.BlendSpaces[0].ClipIds.front(), bakertest::ClipId(db, "idle"));
+}
+
+TEST(DatabaseBaker, NeighboursWrapInLoopsAndStopAtTheEndsOfOneShots)
+{
+    const AnimDatabase& db = bakertest::DefaultDatabase();
+    const auto walk = PosesOf(db, "walk");
+    ASSERT_GT(walk.size(), 3u);
+    EXPECT_EQ(walk.back()->NextPoseId, walk.front()->PoseId);
+    EXPECT_EQ(walk.front()->LastPoseId, walk.back()->PoseId);
+    EXPECT_EQ(walk[1]->NextPoseId, walk[2]->PoseId);
+    EXPECT_EQ(walk[2]->LastPoseId, walk[1]->PoseId);
+    // A loop holds no pose at its length (that is its first pose again).
+    EXPECT_LT(walk.back()->Time, db.data->Clips[static_cast<std::size_t>(walk.back()->PrimaryClipId)]->Length());
+    const auto stop = PosesOf(db, "walk_stop");
+    EXPECT_EQ(stop.back()->NextPoseId, stop.back()->PoseId);
+    EXPECT_EQ(stop.front()->LastPoseId, stop.front()->PoseId);
+    EXPECT_NEAR(stop.back()->Time, 2.6f, 1e-4f);
+}
+
+// Trajectories and velocities describe the motion in the pose's own root frame.
+TEST(DatabaseBaker, TrajectoriesFollowTheRootInThePosesFrame)
+{
+    const AnimDatabase& db = bakertest::DefaultDatabase();
+    const auto& times = db.data->PosePredictionTimes;
+    struct Case
+    {
+        const char* clip;
+        Vec3 velocity;   // local root velocity
+        float turnRate;  // degrees per second
+    };
+    const Case cases[] = {{"walk", {0.0f, 0.0f, 1.4f}, 0.0f},
+                          {"run", {0.0f, 0.0f, 3.5f}, 0.0f},
+                          {"walk_back", {0.0f, 0.0f, -1.1f}, 0.0f},
+                          {"strafe_right", {1.1f, 0.0f, 0.0f}, 0.0f},
+                          {"walk_turn_right", {0.0f, 0.0f, 1.3f}, 60.0f},
+                          {"walk_turn_left", {0.0f, 0.0f, 1.3f}, -60.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.clip);
+        const auto poses = PosesOf(db, c.clip);
+        ASSERT_FALSE(poses.empty());
+        for (const PoseData* p : poses)
+        {
+            EXPECT_NEAR(engine::Distance(p->LocalVelocity, c.velocity), 0.0f, 0.02f) << "t=" << p->Time;
+            for (std::size_t i = 0; i < times.size(); ++i)
+            {
+                const float tau = times[i];
+                EXPECT_NEAR(p->Trajectory[i].FacingAngle, c.turnRate * tau, 0.3f);
+                if (c.turnRate == 0.0f)
+                {
+                    // Straight: the sample lies along the velocity, past samples behind.
+                    EXPECT_NEAR(engine::Distance(p->Trajectory[i].Position, c.velocity * tau), 0.0f, 0.01f);
+                }
+                else
+                {
+                    // On the arc: the chord is as long as it should be for the radius.
+                    const float radius = c.velocity.z / (std::fabs(c.turnRate) * engine::k_deg2Rad);
+                    const float chord = 2.0f * radius * std::sin(std::fabs(c.turnRate * tau) * engine::k_deg2Rad * 0.5f);
+                    EXPECT_NEAR(p->Trajectory[i].Position.Length(), chord, 0.01f);
+                    EXPECT_GT(p->Trajectory[i].Position.x * c.turnRate, 0.0f);  // the centre of the arc is on the turning side
+                }
+            }
+        }
+    }
+}
+
+// A one-shot clip's root is extrapolated from its ends: a stop stays stopped, a start stood still.
+TEST(DatabaseBaker, OneShotClipsExtrapolateTheirEndMotion)
+{
+    const AnimDatabase& db = bakertest::DefaultDatabase();
+    const auto stop = PosesOf(db, "walk_stop");
+    for (const auto& t : stop.back()->Trajectory)
+    {
+        EXPECT_LT(t.Position.Length(), 0.01f);
+    }
+    const auto start = PosesOf(db, "walk_start");
+    EXPECT_LT(start.front()->Trajectory[0].Position.Length(), 1e-3f);
+    EXPECT_GT(start.front()->Trajectory.back().Position.z, 0.1f);  // it does set off within a second
+    // The run ends at full speed: its last pose's future keeps going at that speed.
+    const auto runStart = PosesOf(db, "run_start");
+    EXPECT_NEAR(runStart.back()->Trajectory.back().Position.z, 3.5f * 1.0f, 0.05f);
+}
+
+// Feet planted by the plan are found by contact detection and do not slide in the baked data.
+TEST(DatabaseBaker, FootSkateWhilePlantedIsUnderTwoCentimetresPerSecond)
+{
+    const AnimDatabase& db = bakertest::DefaultDatabase();
+    const Orvo::OrvoAnimData& d = *db.data;
+    double speedSum = 0.0;
+    int contactPoses = 0;
+    int poses = 0;
+    for (const PoseData& p : d.Poses)
+    {
+        if (p.TracksId < 0 || p.AnimType == EOrvoAnimtype::Composite || p.AnimType == EOrvoAnimtype::BlendClip)
+        {
+            continue;
+        }
+        ++poses;
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto& track = (side == 0 ? d.LeftFootSteps : d.RightFootSteps)[static_cast<std::size_t>(p.TracksId)];
+            for (const auto& range : track.Tags)
+            {
+                if (p.Time >= range.x && p.Time <= range.y)
+                {
+                    // Match bones 0 and 1 are the feet; their velocity is world velocity in the root frame.
+                    speedSum += p.JointsData[static_cast<std::size_t>(side)].Velocity.Horizontal().Length();
+                    ++contactPoses;
+                    break;
+                }
+            }
+        }
+    }
+    ASSERT_GT(contactPoses, poses / 2);  // both feet spend a good part of the time planted
+    const double meanSpeed = speedSum / contactPoses;
+    std::printf("foot skate: %.4f m/s mean over %d planted foot samples (%d poses)\n", meanSpeed, contactPoses, poses);
+    EXPECT_LT(meanSpeed, 0.02);
+}
+
+TEST(DatabaseBaker, FootStepTracksHoldOneStepPerPlant)
+{
+    const AnimDatabase& db = bakertest::DefaultDatabase();
+    const auto walk = PosesOf(db, "walk");
+    const auto& left = db.data->LeftFootSteps[static_cast<std::size_t>(walk.front()->TracksId)];
+    const auto& right = db.data->RightFootSteps[static_cast<std::size_t>(walk.front()->TracksId)];
+    // Two gait cycles: two plants per foot (a plant across the loop seam shows as two pieces).
+    EXPECT_GE(left.Tags.size(), 2u);
+    EXPECT_LE(left.Tags.size(), 3u);
+    EXPECT_GE(right.Tags.size(), 2u);
+    EXPECT_LE(right.Tags.size(), 3u);
+    EXPECT_EQ(left.FootSteps.front().Pace, Orvo::EFootstepPace::Walk);
+    const auto idle = PosesOf(db, "idle", EOrvoAnimtype::IdleSet);
+    const auto& idleLeft = db.data->LeftFootSteps[static_cast<std::size_t>(idle.front()->TracksId)];
+    ASSERT_EQ(idleLeft.Tags.size(), 1u);  // planted throughout
+    EXPECT_EQ(idleLeft.FootSteps.front().Pace, Orvo::EFootstepPace::Step);
+}
+
+TEST(DatabaseBaker, MirroringDoublesAClipAsItsMirrorImage)
+{
+    OrvoBake::BakeSpec spec = bakertest::ProceduralSpec();
+    std::erase_if(spec.clips, [](const OrvoBake::ClipSpec& a_c) { return a_c.name != "walk_turn_left"; });
+    spec.clips[0].mirror = true;
+    spec.idleSets.clear();
+    spec.composites.clear();
+    spec.blendSpaces.clear();
+    spec.blendClips.clear();
+    spec.events.clear();
+    spec.startClip.clear();
+    std::string why;
+    auto db = OrvoBake::DatabaseBaker::Bake(spec, why);
+    ASSERT_TRUE(db.has_value()) << why;
+    ASSERT_EQ(db->clips.size(), 2u);
+    EXPECT_TRUE(db->clips[1].mirrored);
+    EXPECT_EQ(db->clips[1].name, "walk_turn_left_mirror");
+    const auto a = PosesOf(*db, "walk_turn_left");
+    const auto b = PosesOf(*db, "walk_turn_left_mirror");
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        EXPECT_NEAR(b[i]->Trajectory.back().FacingAngle, -a[i]->Trajectory.back().FacingAngle, 1e-3f);
+        // Left foot of the mirror is the right foot of the original, reflected.
+        const Vec3 l = b[i]->JointsData[0].Position;
+        const Vec3 r = a[i]->JointsData[1].Position;
+        EXPECT_NEAR(engine::Distance(l, {-r.x, r.y, r.z}), 0.0f, 1e-4f);
+    }
+}
+
+// A manifest bake with clips from a stand-in importer (procedural clips by file name).
+class ManifestTest : public ::testing::Test
+{
+protected:
+    static bool Import(const std::filesystem::path& a_file, bool, OrvoBake::ManifestLoader::ImportedClip& a_out,
+                       std::string& a_why)
+    {
+        const auto* clip = bakertest::ProceduralSet().Find(a_file.stem().string());
+        if (clip == nullptr)
+        {
+            a_why = "no such file";
+            return false;
+        }
+        a_out.clip = OrvoBake::BakeClip::FromProcedural(bakertest::ProceduralSet().skeleton, *clip);
+        return true;
+    }
+    std::optional<OrvoBake::BakeSpec> Parse(const std::string& a_text, std::string& a_why)
+    {
+        return OrvoBake::ManifestLoader::Parse(a_text, "m.json", "root", a_why, Import);
+    }
+};
+
+TEST_F(ManifestTest, ReadsClipsTagsRangesAndRecords)
+{
+    const std::string text = R"({
+      "poseInterval": 0.2,
+      "matchBones": ["LeftFoot", {"joint": "RightFoot", "humanoid": "RightFoot"}],
+      "tags": ["Crouch"], "favourTags": ["Walk"], "userTags": ["A", "B"],
+      "calibration": [{"name": "Heavy", "poseTrajectoryRatio": 0.8, "jointPositionWeights": [1, 2]}],
+      "clips": [
+        {"file": "idle.bvh", "looping": true},
+        {"file": "walk.bvh", "name": "w", "looping": true, "favourTags": ["Walk"], "userTags": ["B"],
+         "ranges": [{"start": 0.4, "end": 0.8, "doNotUse": true, "genericTags": ["DisableWarp_TrajLat"]},
+                    {"start": 1.0, "favour": 0.5, "tags": ["Crouch"]}]}
+      ],
+      "idleSets": [{"primary": "idle", "minLoops": 1, "maxLoops": 2}],
+      "blendClips": [{"name": "b", "clips": ["idle", "w"], "weights": [0.0, 1.0]}]
+    })";
+    std::string why;
+    auto spec = Parse(text, why);
+    ASSERT_TRUE(spec.has_value()) << why;
+    EXPECT_EQ(spec->matchBoneIds[1], static_cast<int>(engine::EHumanBone::RightFoot));
+    auto db = OrvoBake::DatabaseBaker::Bake(*spec, why);
+    ASSERT_TRUE(db.has_value()) << why;
+    EXPECT_EQ(db->data->CalibrationSets[0].CalibrationName, "Heavy");
+    EXPECT_EQ(db->data->CalibrationSets[0].JointPositionWeights, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_EQ(db->data->CalibrationSets[0].JointVelocityWeights, (std::vector<float>{1.0f, 1.0f}));
+    ASSERT_EQ(db->data->BlendClips.size(), 1u);
+    EXPECT_EQ(db->data->BlendClips[0].ClipIds, std::vector<std::int32_t>{1});  // the zero weight is dropped
+    for (const PoseData* p : PosesOf(*db, "w"))
+    {
+        const bool excluded = p->Time >= 0.4f - 1e-4f && p->Time <= 0.8f + 1e-4f;
+        EXPECT_EQ(Orvo::Any(p->Tags & Orvo::ETags::DoNotUse), excluded) << p->Time;
+        EXPECT_EQ(Orvo::Any(p->GenericTags & Orvo::EGenericTags::DisableWarp_TrajLat), excluded) << p->Time;
+        EXPECT_EQ(p->Favour, p->Time >= 1.0f - 1e-4f ? 0.5f : 1.0f) << p->Time;
+        EXPECT_EQ(Orvo::Any(p->Tags & Orvo::ETags::Tag1), p->Time >= 1.0f - 1e-4f) << p->Time;
+        EXPECT_EQ(p->UserTags, Orvo::EUserTags::UserTag2);
+    }
+}
+
+TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{", "m.json: not valid JSON"},
+        {R"({"clips": []})", "m.json: matchBones: is required"},
+        {R"({"matchBones": ["LeftFoot"]})", "m.json: clips: is required"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"looping": true}]})", "m.json: clips[0].file: is required"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "nope.bvh"}]})", "m.json: clips[0].file: root/nope.bvh: no such file"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "tags": ["Sneak"]}]})",
+         "m.json: clips[0].tags: unknown tag \"Sneak\""},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "looping": "yes"}]})",
+         "m.json: clips[0].looping: expected true or false"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "ranges": [{"start": 1, "end": 0.5}]}]})",
+         "m.json: clips[0].ranges[0]: end before start"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "genericTags": ["Fly"]}]})",
+         "m.json: clips[0].genericTags: unknown generic tag \"Fly\""},
+        {R"({"matchBones": [{"joint": "LeftFoot", "humanoid": "Tail"}], "clips": []})",
+         "m.json: matchBones[0].humanoid: unknown humanoid bone \"Tail\""},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh"}], "blendSpaces": [{"name": "b", "clips": ["walk"]}]})",
+         "m.json: blendSpaces[0].positions: is required"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string why;
+        EXPECT_FALSE(Parse(c.text, why).has_value());
+        EXPECT_EQ(why, c.expected);
+    }
+    // Problems that only show when baking name the record.
+    struct BakeCase
+    {
+        const char* text;
+        const char* expected;
+    };
+    const BakeCase bakeCases[] = {
+        {R"({"matchBones": ["Tail"], "clips": [{"file": "walk.bvh"}]})", "clip \"walk\": match bone \"Tail\" is not a joint"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh"}], "idleSets": [{"primary": "idle"}]})",
+         "idle set 0: unknown clip \"idle\""},
+        {R"({"matchBones": ["LeftFoot"], "predictionTimes": [0.5, 0.2], "clips": [{"file": "walk.bvh"}]})",
+         "predictionTimes are not ascending at entry 1"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh"}, {"file": "walk.bvh"}]})",
+         "clips: duplicate name \"walk\""},
+    };
+    for (const BakeCase& c : bakeCases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string why;
+        auto spec = Parse(c.text, why);
+        ASSERT_TRUE(spec.has_value()) << why;
+        EXPECT_FALSE(OrvoBake::DatabaseBaker::Bake(*spec, why).has_value());
+        EXPECT_NE(why.find(c.expected), std::string::npos) << why;
+    }
+}
+
+// The real motion capture through the runtime's importer (skipped without the shared data).
+TEST(DatabaseBaker, BakesTheSharedMocapManifest)
+{
+    ORVO_REQUIRE_SHARED_DATA(mocap, "mocap/bandai-namco-research-motion");
+    const auto manifest = std::filesystem::path(ORVO_SOURCE_DIR) / "data/manifests/bandai-namco-research-motion.json";
+    const auto start = std::chrono::steady_clock::now();
+    std::string why;
+    auto spec = OrvoBake::ManifestLoader::Load(manifest, mocap, why);
+    ASSERT_TRUE(spec.has_value()) << why;
+    OrvoBake::BakeStats stats;
+    auto db = OrvoBake::DatabaseBaker::Bake(*spec, why, &stats);
+    ASSERT_TRUE(db.has_value()) << why;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto dir = std::filesystem::temp_directory_path() / "orvo_baker_mocap";
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(OrvoBake::BakeOutput::Write(*spec, *db, dir / "mocap.orvodb"));
+    const auto bytes = std::filesystem::file_size(dir / "mocap.orvodb");
+    std::printf("mocap bake: %zu poses, %zu tag sets, %zu clips, %.2f s, %.2f MB\n", stats.poses, stats.tagSets,
+                db->clips.size(), seconds, static_cast<double>(bytes) / (1024.0 * 1024.0));
+    EXPECT_EQ(spec->clips.size(), 51u);
+    EXPECT_GT(stats.poses, 3000u);
+    EXPECT_EQ(stats.tagSets, 2u);  // none and Combat; the dance is DoNotUse
+    auto loaded = OrvoBake::DatabaseFile::Load(dir / "mocap.orvodb");
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->data->Poses.size(), stats.poses);
+    // The mocap runs forward: the straight brisk walk moves about 1.4 m/s along its facing.
+    const auto walk = PosesOf(*loaded, "dataset-2_walk_active_003");
+    ASSERT_FALSE(walk.empty());
+    const PoseData* mid = walk[walk.size() / 2];
+    EXPECT_NEAR(mid->LocalVelocity.z, 1.39f, 0.3f);
+    EXPECT_LT(std::fabs(mid->LocalVelocity.x), 0.3f);
+    // Foot contacts were found in walking clips.
+    EXPECT_GT(loaded->data->LeftFootSteps[static_cast<std::size_t>(mid->TracksId)].Tags.size(), 3u);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
