@@ -66,7 +66,9 @@ void Component::Refresh()
         return;
     }
     const bool wanted = m_enabledSelf && m_node->ActiveInHierarchy();
-    if (wanted && m_state == EState::Disabled)
+    // A component already on its way out is not enabled again (e.g. one that removed itself in
+    // OnCreate).
+    if (wanted && m_state == EState::Disabled && !m_pendingDestroy)
     {
         // Enabled before the hook runs: code inside OnEnable already counts itself as enabled.
         m_state = EState::Enabled;

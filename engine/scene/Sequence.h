@@ -19,6 +19,8 @@
 // to its component: it stops when the component's node is deactivated, when the component is
 // destroyed, or through StopSequence. Stopping destroys the coroutine frame (its locals).
 // Exceptions are not used: one escaping a sequence terminates the program.
+// Write sequences as member functions or free functions taking their state by value: a
+// capturing lambda that is a coroutine dies before its coroutine does, taking the captures along.
 
 #include <coroutine>
 #include <cstdint>

@@ -79,6 +79,24 @@ TEST(Lifecycle, ComponentAddedInAPhysicsStepStartsAtTheNextStepOfTheSameFrame)
                         "after-animation a.OnAfterAnimation", "after-animation c.OnAfterAnimation"}));
 }
 
+TEST(Lifecycle, ComponentThatRemovesItselfOnCreationIsNeverEnabled)
+{
+    Log log;
+    engine::World world;
+    struct Quitter : Recorder
+    {
+        using Recorder::Recorder;
+        void OnCreate() override
+        {
+            Recorder::OnCreate();
+            Destroy();
+        }
+    };
+    world.CreateNode("N").AddComponent<Quitter>(log, "q");
+    world.Step(0.01f);
+    EXPECT_EQ(log, (Log{"q.OnCreate", "q.OnDestroy"}));
+}
+
 TEST(Lifecycle, DisabledComponentStartsOnlyOnceItIsEnabled)
 {
     Log log;  // outlives the world, whose teardown still logs
