@@ -418,7 +418,7 @@ std::span<Transform> Buffer(EvalContext& a_ctx, int a_depth)
 }
 
 void EvalNode(EvalContext& a_ctx, std::uint32_t a_node, int a_depth, std::span<Transform> a_out,
-              RootMotionDelta& a_motion);
+              RootMotionDelta& a_motion, bool a_normalized = true);
 
 void EvalMix(EvalContext& a_ctx, const NodeData& a_n, int a_depth, std::span<Transform> a_out,
              RootMotionDelta& a_motion, bool a_normalize)
@@ -451,7 +451,8 @@ void EvalMix(EvalContext& a_ctx, const NodeData& a_n, int a_depth, std::span<Tra
             continue;  // a faded-out input costs nothing
         }
         RootMotionDelta motion;
-        EvalNode(a_ctx, port.node, a_depth + 1, child, motion);
+        // The sum is normalised at the end, so clip inputs skip their own normalisation.
+        EvalNode(a_ctx, port.node, a_depth + 1, child, motion, false);
         if (first)
         {
             detail::Scaled(a_out, child, w);
@@ -523,7 +524,7 @@ void EvalLayers(EvalContext& a_ctx, const NodeData& a_n, int a_depth, std::span<
 }
 
 void EvalNode(EvalContext& a_ctx, std::uint32_t a_node, int a_depth, std::span<Transform> a_out,
-              RootMotionDelta& a_motion)
+              RootMotionDelta& a_motion, bool a_normalized)
 {
     a_motion = {};
     const NodeData* n = a_ctx.graph.Live(a_node);
@@ -542,7 +543,7 @@ void EvalNode(EvalContext& a_ctx, std::uint32_t a_node, int a_depth, std::span<T
             {
                 if (clip != nullptr && static_cast<std::size_t>(clip->JointCount()) == a_ctx.joints)
                 {
-                    clip->SamplePose(n->time, a_out);
+                    clip->SamplePose(n->time, a_out, a_normalized);
                 }
                 else
                 {

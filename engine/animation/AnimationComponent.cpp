@@ -154,7 +154,8 @@ void AnimationComponent::RunPass(float a_deltaTime)
     {
         return;
     }
-    if (!m_bound)
+    // The authored field may have been replaced without SetSkeleton.
+    if (!m_bound || m_pose.size() != static_cast<std::size_t>(m_skeleton ? m_skeleton->JointCount() : 0))
     {
         Bind();
     }

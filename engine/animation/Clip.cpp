@@ -102,7 +102,7 @@ Clip::SamplePoint Clip::Locate(float a_time) const
     float f = LocalTime(a_time) * static_cast<float>(m_frameCount - 1) / m_length;
     // Times computed as frame / rate land a hair beside the sample; snap so that a frame's own
     // time reproduces that frame exactly.
-    const float nearest = std::round(f);
+    const float nearest = std::floor(f + 0.5f);
     if (std::fabs(f - nearest) < 1e-4f)
     {
         f = nearest;
@@ -113,7 +113,7 @@ Clip::SamplePoint Clip::Locate(float a_time) const
     return p;
 }
 
-void Clip::SamplePose(float a_time, std::span<Transform> a_pose) const
+void Clip::SamplePose(float a_time, std::span<Transform> a_pose, bool a_normalize) const
 {
     const int n = std::min(m_jointCount, static_cast<int>(a_pose.size()));
     if (n == 0 || m_frameCount == 0)
@@ -126,10 +126,26 @@ void Clip::SamplePose(float a_time, std::span<Transform> a_pose) const
     const Quat* r0 = m_rotations.data() + static_cast<std::ptrdiff_t>(p.i0) * m_jointCount;
     const Quat* r1 = m_rotations.data() + static_cast<std::ptrdiff_t>(p.i1) * m_jointCount;
     const float a = p.alpha;
-    for (int j = 0; j < n; ++j)
+    if (a_normalize)
     {
-        a_pose[static_cast<std::size_t>(j)].translation = LerpUnclamped(t0[j], t1[j], a);
-        a_pose[static_cast<std::size_t>(j)].rotation = NlerpShortest(r0[j], r1[j], a);
+        for (int j = 0; j < n; ++j)
+        {
+            a_pose[static_cast<std::size_t>(j)].translation = LerpUnclamped(t0[j], t1[j], a);
+            a_pose[static_cast<std::size_t>(j)].rotation = NlerpShortest(r0[j], r1[j], a);
+        }
+    }
+    else
+    {
+        const float r = 1.0f - a;
+        for (int j = 0; j < n; ++j)
+        {
+            a_pose[static_cast<std::size_t>(j)].translation = LerpUnclamped(t0[j], t1[j], a);
+            const Quat& q0 = r0[j];
+            const Quat& q1 = r1[j];
+            const float s = Dot(q0, q1) < 0.0f ? -a : a;
+            a_pose[static_cast<std::size_t>(j)].rotation = {q0.x * r + q1.x * s, q0.y * r + q1.y * s,
+                                                            q0.z * r + q1.z * s, q0.w * r + q1.w * s};
+        }
     }
     if (m_scales.empty())
     {
@@ -197,7 +213,7 @@ RootMotionDelta Clip::Segment(float a_from, float a_to) const
             return;
         }
         float f = Clamp(a_t, 0.0f, m_length) * static_cast<float>(m_frameCount - 1) / m_length;
-        const float nearest = std::round(f);
+        const float nearest = std::floor(f + 0.5f);
         if (std::fabs(f - nearest) < 1e-4f)
         {
             f = nearest;

@@ -71,7 +71,9 @@ public:
     // a_time wrapped (looping) or clamped into the clip.
     float LocalTime(float a_time) const;
     // Writes min(JointCount(), a_pose.size()) joints; rotations nlerp between neighbouring samples.
-    void SamplePose(float a_time, std::span<Transform> a_pose) const;
+    // With a_normalize false the rotations are left as the sign-corrected lerp, slightly short of
+    // unit length, for callers that blend and normalise afterwards (mixers).
+    void SamplePose(float a_time, std::span<Transform> a_pose, bool a_normalize = true) const;
     Transform SampleJoint(float a_time, int a_joint) const;
     // Root frame at a clip time (relative to the frame at time 0).
     Vec3 RootPosition(float a_time) const;
