@@ -11,6 +11,21 @@
 //     weight, so that inputs keep time while faded out;
 //  2. evaluate, post-order: clip nodes sample, mixers blend; inputs of zero weight are skipped.
 // Pose buffers are pooled per graph, so a warmed-up pass allocates nothing. Main thread only.
+//
+// Blending (local space; rotations by sign-corrected nlerp; root motion with the same weights):
+//  - mixer, normalised: sum(w_i * p_i) / sum(w_i) over inputs with w_i > 0; no weight at all gives
+//    the bind pose and no root motion;
+//  - mixer, not normalised (and script nodes in Mix mode): sum(w_i * p_i), plus (1 - sum) of the
+//    bind pose (which does not move) when the weights sum to less than one;
+//  - layer mixer: starts from the bind pose and applies its inputs in port order; a layer blends
+//    over the joints its mask includes by its weight (at most 1), or, when additive, adds
+//    weight x (its pose - the bind pose) on those joints. Root motion: each non-additive layer
+//    whose mask includes the skeleton's root-motion joint (or that has no mask) blends its root
+//    motion in by its weight; additive layers leave it alone;
+//  - script node in PassThrough mode: input 0's pose and root motion, whatever its weight;
+//  - controller node: what the controller writes; pose-job node: what the job writes.
+// A clip node's root motion for a pass is the clip's motion from its previous time to its new
+// time (see AnimNode.h for the set-twice rule).
 
 #include <cstdint>
 #include <memory>

@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Walks, SharedMocapRootMotion,
                          ::testing::Values(WalkCase{"dataset-1_walk_active_001.bvh", 1.1f, 1.8f},
                                            WalkCase{"dataset-2_walk_elderly_006.bvh", 0.55f, 1.0f},
                                            WalkCase{"dataset-2_run_normal_018.bvh", 2.2f, 3.2f},
+                                           // Its top joint moves too: the hips' world motion counts.
+                                           WalkCase{"dataset-1_walk_normal_002.bvh", 1.1f, 1.8f},
                                            WalkCase{"dataset-1_walk-back_active_001.bvh", -1.4f, -0.7f}),
                          [](const auto& a_info)
                          {
