@@ -45,7 +45,8 @@ std::shared_ptr<engine::Clip> MakeClip(int a_seed)
             const float phase = t * (1.0f + 0.1f * static_cast<float>(j + a_seed));
             clip->SetKey(f, j,
                          {{0.01f * std::sin(phase), 0.1f, 0.0f},
-                          engine::Quat::Euler(20.0f * std::sin(phase), 10.0f * std::cos(phase), 5.0f * std::sin(2.0f * phase)),
+                          engine::Quat::Euler(20.0f * std::sin(phase), 10.0f * std::cos(phase),
+                                              5.0f * std::sin(2.0f * phase)),
                           engine::Vec3::One()});
         }
         clip->SetRootKey(f, {0.0f, 0.0f, 1.2f * t}, 3.0f * t);
@@ -108,7 +109,8 @@ struct Crowd
         for (int c = 0; c < k_characters; ++c)
         {
             engine::AnimPass pass{skeleton.get(), {}, poses[static_cast<std::size_t>(c)], {}};
-            graphs[static_cast<std::size_t>(c)].Evaluate(outputs[static_cast<std::size_t>(c)], 1.0f / 60.0f, pass);
+            graphs[static_cast<std::size_t>(c)].Evaluate(outputs[static_cast<std::size_t>(c)], 1.0f / 60.0f,
+                                                         pass);
             benchmark::DoNotOptimize(pass.rootMotion);
         }
         benchmark::ClobberMemory();
@@ -118,9 +120,9 @@ struct Crowd
 void Report(benchmark::State& a_state)
 {
     // Seconds per character per pass (the console prints it with a unit prefix, e.g. 1.2u = 1.2 us).
-    a_state.counters["per_character"] = benchmark::Counter(static_cast<double>(k_characters),
-                                                           benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    a_state.counters["per_character"] =
+        benchmark::Counter(static_cast<double>(k_characters),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_CrowdEightSlots(benchmark::State& a_state)

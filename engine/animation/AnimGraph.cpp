@@ -182,7 +182,10 @@ AnimGraph AnimGraph::Create(std::string_view a_name, EGraphTimeMode a_timeMode)
     return AnimGraph(slot, r.generations[slot]);
 }
 
-bool AnimGraph::IsValid() const { return AnimGraphAccess::Graph(*this) != nullptr; }
+bool AnimGraph::IsValid() const
+{
+    return AnimGraphAccess::Graph(*this) != nullptr;
+}
 
 void AnimGraph::Destroy()
 {
@@ -368,7 +371,8 @@ void Prepare(GraphData& a_graph, std::uint32_t a_node, float a_parentStep, float
         const std::uint32_t generation = n->generation;
         // The behaviour may destroy this node; its object survives until the pass ends.
         IAnimScriptBehaviour* behaviour = n->behaviour.get();
-        behaviour->OnPrepare(AnimGraphAccess::MakeNode(a_graph, a_node), AnimFrameInfo{a_passDelta, step, a_weight});
+        behaviour->OnPrepare(AnimGraphAccess::MakeNode(a_graph, a_node),
+                             AnimFrameInfo{a_passDelta, step, a_weight});
         n = a_graph.Find(a_node, generation);
         if (n == nullptr)
         {
@@ -583,7 +587,8 @@ void EvalNode(EvalContext& a_ctx, std::uint32_t a_node, int a_depth, std::span<T
         {
             const std::span<Transform> input = Buffer(a_ctx, a_depth + 1);
             RootMotionDelta inputMotion;
-            EvalNode(a_ctx, n->inputs.empty() ? k_noNode : n->inputs[0].node, a_depth + 1, input, inputMotion);
+            EvalNode(a_ctx, n->inputs.empty() ? k_noNode : n->inputs[0].node, a_depth + 1, input,
+                     inputMotion);
             detail::Copy(a_out, input);
             if (n->job)
             {
@@ -619,11 +624,12 @@ void AnimGraph::Evaluate(AnimNode a_output, float a_deltaTime, AnimPass& a_pass)
         Log::Error(Str("AnimGraph '", g->name, "': cannot evaluate the graph inside its own pass"));
         return;
     }
-    std::size_t joints = a_pass.skeleton != nullptr ? static_cast<std::size_t>(a_pass.skeleton->JointCount()) : 0;
+    std::size_t joints =
+        a_pass.skeleton != nullptr ? static_cast<std::size_t>(a_pass.skeleton->JointCount()) : 0;
     if (a_pass.pose.size() < joints)
     {
-        Log::Error(Str("AnimGraph '", g->name, "': the pose buffer holds ", a_pass.pose.size(), " joints, the skeleton has ",
-                       joints));
+        Log::Error(Str("AnimGraph '", g->name, "': the pose buffer holds ", a_pass.pose.size(),
+                       " joints, the skeleton has ", joints));
         joints = 0;
     }
     const bool ownNode = a_output.IsValid() && AnimGraphAccess::Graph(a_output) == g;

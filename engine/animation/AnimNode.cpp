@@ -54,7 +54,10 @@ void Unlink(GraphData& a_graph, NodeData& a_node, int a_input)
 
 }  // namespace
 
-bool AnimNode::IsValid() const { return AnimGraphAccess::Node(*this) != nullptr; }
+bool AnimNode::IsValid() const
+{
+    return AnimGraphAccess::Node(*this) != nullptr;
+}
 
 EAnimNodeType AnimNode::Type() const
 {
@@ -184,7 +187,8 @@ bool AnimNode::ConnectInput(int a_input, AnimNode a_source, float a_weight)
     detail::NodeInput& port = r.node->inputs[static_cast<std::size_t>(a_input)];
     if (g.Live(port.node) != nullptr)
     {
-        Log::Error(Str("AnimGraph '", g.name, "': input ", a_input, " of a ", detail::NodeTypeName(r.node->type),
+        Log::Error(Str("AnimGraph '", g.name, "': input ", a_input, " of a ",
+                       detail::NodeTypeName(r.node->type),
                        " node is already connected; disconnect it first"));
         return false;
     }
@@ -199,7 +203,8 @@ bool AnimNode::ConnectInput(int a_input, AnimNode a_source, float a_weight)
     {
         if (up == a_source.m_node)
         {
-            Log::Error(Str("AnimGraph '", g.name, "': connecting into input ", a_input, " would make a cycle"));
+            Log::Error(
+                Str("AnimGraph '", g.name, "': connecting into input ", a_input, " would make a cycle"));
             return false;
         }
         if (g.Live(g.nodes[up].output) == nullptr)

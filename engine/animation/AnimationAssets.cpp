@@ -101,10 +101,7 @@ public:
         }
         return true;
     }
-    std::uint8_t U8(const char* a_what)
-    {
-        return Need(1, a_what) ? m_bytes[m_pos++] : 0;
-    }
+    std::uint8_t U8(const char* a_what) { return Need(1, a_what) ? m_bytes[m_pos++] : 0; }
     std::uint32_t U32(const char* a_what)
     {
         if (!Need(4, a_what))
@@ -231,7 +228,8 @@ bool WriteAtomically(const std::filesystem::path& a_path, const std::vector<std:
     temp += ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(a_bytes.data()), static_cast<std::streamsize>(a_bytes.size()));
+        out.write(reinterpret_cast<const char*>(a_bytes.data()),
+                  static_cast<std::streamsize>(a_bytes.size()));
         out.close();
         if (!out)
         {
@@ -276,7 +274,8 @@ std::vector<std::uint8_t> AnimationAssets::SerializeSkeleton(const Skeleton& a_s
     return w.Take();
 }
 
-std::shared_ptr<Skeleton> AnimationAssets::ParseSkeleton(std::span<const std::uint8_t> a_bytes, std::string& a_error)
+std::shared_ptr<Skeleton> AnimationAssets::ParseSkeleton(std::span<const std::uint8_t> a_bytes,
+                                                         std::string& a_error)
 {
     Reader r(a_bytes);
     r.Header(k_skeletonMagic, "skeleton");
@@ -304,7 +303,8 @@ std::shared_ptr<Skeleton> AnimationAssets::ParseSkeleton(std::span<const std::ui
         }
         else if (parent < -1 || parent >= static_cast<std::int32_t>(j))
         {
-            r.Fail(Str("joint ", j, " ('", name, "') has parent ", parent, ", which is not an earlier joint"));
+            r.Fail(
+                Str("joint ", j, " ('", name, "') has parent ", parent, ", which is not an earlier joint"));
         }
         else
         {
@@ -464,8 +464,8 @@ std::shared_ptr<Clip> AnimationAssets::ParseClip(std::span<const std::uint8_t> a
         a_error = r.Error();
         return nullptr;
     }
-    auto clip = std::make_shared<Clip>(name, static_cast<int>(frames), rate, static_cast<int>(joints), looping != 0,
-                                       hasScale != 0);
+    auto clip = std::make_shared<Clip>(name, static_cast<int>(frames), rate, static_cast<int>(joints),
+                                       looping != 0, hasScale != 0);
     clip->m_length = length;
     const std::size_t keys = static_cast<std::size_t>(frames) * joints;
     for (std::size_t k = 0; k < keys && r.Ok(); ++k)
@@ -537,7 +537,8 @@ std::shared_ptr<Clip> AnimationAssets::ParseClip(std::span<const std::uint8_t> a
     for (std::uint32_t t = 0; t < tracks && r.Ok(); ++t)
     {
         const std::int32_t part = r.I32("body part");
-        if (r.Ok() && (part < 0 || part >= k_bodyPartCount || clip->HasBodyPartTrack(static_cast<EBodyPart>(part))))
+        if (r.Ok() &&
+            (part < 0 || part >= k_bodyPartCount || clip->HasBodyPartTrack(static_cast<EBodyPart>(part))))
         {
             r.Fail(Str("body-part track ", t, " names a bad or repeated part ", part));
             break;
@@ -578,7 +579,8 @@ std::shared_ptr<Clip> AnimationAssets::ReadClip(const std::filesystem::path& a_p
     return ParseClip(bytes, a_error);
 }
 
-std::shared_ptr<Skeleton> AnimationAssets::ReadSkeleton(const std::filesystem::path& a_path, std::string& a_error)
+std::shared_ptr<Skeleton> AnimationAssets::ReadSkeleton(const std::filesystem::path& a_path,
+                                                        std::string& a_error)
 {
     std::vector<std::uint8_t> bytes;
     if (!ReadFile(a_path, bytes, a_error))

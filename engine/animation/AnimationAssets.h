@@ -36,7 +36,8 @@ public:
 
     // From bytes already in memory; a_error gets the reason (without a file name).
     static std::shared_ptr<Clip> ParseClip(std::span<const std::uint8_t> a_bytes, std::string& a_error);
-    static std::shared_ptr<Skeleton> ParseSkeleton(std::span<const std::uint8_t> a_bytes, std::string& a_error);
+    static std::shared_ptr<Skeleton> ParseSkeleton(std::span<const std::uint8_t> a_bytes,
+                                                   std::string& a_error);
     static std::vector<std::uint8_t> SerializeClip(const Clip& a_clip);
     static std::vector<std::uint8_t> SerializeSkeleton(const Skeleton& a_skeleton);
 

@@ -142,7 +142,10 @@ Node* AnimationComponent::JointNode(int a_joint)
     return m_jointNodes[static_cast<std::size_t>(a_joint)].Get();
 }
 
-Node* AnimationComponent::HumanBoneNode(EHumanBone a_bone) { return JointNode(HumanBoneJoint(a_bone)); }
+Node* AnimationComponent::HumanBoneNode(EHumanBone a_bone)
+{
+    return JointNode(HumanBoneJoint(a_bone));
+}
 
 void AnimationComponent::RunPass(float a_deltaTime)
 {

@@ -86,7 +86,10 @@ public:
     // The state-machine animator that drives this character, if any (not owned by the graph).
     bool HasController() const { return m_controller != nullptr; }
     IAnimatorController* Controller() const { return m_controller.get(); }
-    void SetController(std::shared_ptr<IAnimatorController> a_controller) { m_controller = std::move(a_controller); }
+    void SetController(std::shared_ptr<IAnimatorController> a_controller)
+    {
+        m_controller = std::move(a_controller);
+    }
 
     // Root motion of the last pass (see above).
     const Vec3& RootDeltaPosition() const { return m_deltaPosition; }

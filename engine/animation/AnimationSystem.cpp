@@ -18,9 +18,10 @@ void AnimationSystem::Add(World& a_world, AnimationComponent& a_component)
     WorldState& state = States()[&a_world];
     if (state.systems.empty())
     {
-        state.systems.push_back(a_world.AddSystem(EFrameSlot::PhysicsAnimation,
-                                                  [](World& a_w) { RunPasses(a_w, true); }));
-        state.systems.push_back(a_world.AddSystem(EFrameSlot::Animation, [](World& a_w) { RunPasses(a_w, false); }));
+        state.systems.push_back(
+            a_world.AddSystem(EFrameSlot::PhysicsAnimation, [](World& a_w) { RunPasses(a_w, true); }));
+        state.systems.push_back(
+            a_world.AddSystem(EFrameSlot::Animation, [](World& a_w) { RunPasses(a_w, false); }));
         state.systems.push_back(a_world.AddSystem(EFrameSlot::RootMotion, [](World& a_w) { Deliver(a_w); }));
     }
     if (std::find(state.components.begin(), state.components.end(), &a_component) == state.components.end())
@@ -55,7 +56,8 @@ std::vector<AnimationComponent*> AnimationSystem::Components(const World& a_worl
 
 void AnimationSystem::RunPasses(World& a_world, bool a_physicsStep)
 {
-    const EAnimatorUpdateMode mode = a_physicsStep ? EAnimatorUpdateMode::PhysicsStep : EAnimatorUpdateMode::PerFrame;
+    const EAnimatorUpdateMode mode =
+        a_physicsStep ? EAnimatorUpdateMode::PhysicsStep : EAnimatorUpdateMode::PerFrame;
     // By index: a pass may create components (they join from the next pass on).
     const float dt = a_world.GetTime().DeltaTime();
     const std::size_t count = States()[&a_world].components.size();

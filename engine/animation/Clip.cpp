@@ -174,8 +174,8 @@ Transform Clip::SampleJoint(float a_time, int a_joint) const
     const SamplePoint p = Locate(a_time);
     const Transform a = Key(p.i0, a_joint);
     const Transform b = Key(p.i1, a_joint);
-    return {LerpUnclamped(a.translation, b.translation, p.alpha), NlerpShortest(a.rotation, b.rotation, p.alpha),
-            LerpUnclamped(a.scale, b.scale, p.alpha)};
+    return {LerpUnclamped(a.translation, b.translation, p.alpha),
+            NlerpShortest(a.rotation, b.rotation, p.alpha), LerpUnclamped(a.scale, b.scale, p.alpha)};
 }
 
 Vec3 Clip::RootPosition(float a_time) const
@@ -196,8 +196,8 @@ float Clip::RootYaw(float a_time) const
         return 0.0f;
     }
     const SamplePoint p = Locate(a_time);
-    return LerpUnclamped(m_rootYaws[static_cast<std::size_t>(p.i0)], m_rootYaws[static_cast<std::size_t>(p.i1)],
-                         p.alpha);
+    return LerpUnclamped(m_rootYaws[static_cast<std::size_t>(p.i0)],
+                         m_rootYaws[static_cast<std::size_t>(p.i1)], p.alpha);
 }
 
 RootMotionDelta Clip::Segment(float a_from, float a_to) const
@@ -327,7 +327,8 @@ float Clip::SampleCurve(int a_curve, float a_time) const
     {
         return values.front();
     }
-    return LerpUnclamped(values[static_cast<std::size_t>(p.i0)], values[static_cast<std::size_t>(p.i1)], p.alpha);
+    return LerpUnclamped(values[static_cast<std::size_t>(p.i0)], values[static_cast<std::size_t>(p.i1)],
+                         p.alpha);
 }
 
 void Clip::AddEvent(ClipEvent a_event)
@@ -353,7 +354,10 @@ void Clip::SetBodyPartTrack(EBodyPart a_part, std::vector<Transform> a_track)
     m_bodyParts[static_cast<std::size_t>(i)] = std::move(a_track);
 }
 
-bool Clip::HasBodyPartTrack(EBodyPart a_part) const { return !BodyPartTrack(a_part).empty(); }
+bool Clip::HasBodyPartTrack(EBodyPart a_part) const
+{
+    return !BodyPartTrack(a_part).empty();
+}
 
 std::span<const Transform> Clip::BodyPartTrack(EBodyPart a_part) const
 {
@@ -379,14 +383,17 @@ Transform Clip::SampleBodyPart(EBodyPart a_part, float a_time) const
     }
     const Transform& a = track[static_cast<std::size_t>(p.i0)];
     const Transform& b = track[static_cast<std::size_t>(p.i1)];
-    return {LerpUnclamped(a.translation, b.translation, p.alpha), NlerpShortest(a.rotation, b.rotation, p.alpha),
-            LerpUnclamped(a.scale, b.scale, p.alpha)};
+    return {LerpUnclamped(a.translation, b.translation, p.alpha),
+            NlerpShortest(a.rotation, b.rotation, p.alpha), LerpUnclamped(a.scale, b.scale, p.alpha)};
 }
 
 namespace
 {
 
-bool Finite(const Vec3& a_v) { return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z); }
+bool Finite(const Vec3& a_v)
+{
+    return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z);
+}
 bool UnitQuat(const Quat& a_q)
 {
     const float len2 = Dot(a_q, a_q);
@@ -404,14 +411,16 @@ bool Clip::Validate(std::string& a_why) const
         a_why = "bad frame count, frame rate or length";
         return false;
     }
-    if (m_translations.size() != keys || m_rotations.size() != keys || (!m_scales.empty() && m_scales.size() != keys))
+    if (m_translations.size() != keys || m_rotations.size() != keys ||
+        (!m_scales.empty() && m_scales.size() != keys))
     {
         a_why = "joint key arrays do not match frames x joints";
         return false;
     }
     for (std::size_t k = 0; k < keys; ++k)
     {
-        if (!Finite(m_translations[k]) || !UnitQuat(m_rotations[k]) || (!m_scales.empty() && !Finite(m_scales[k])))
+        if (!Finite(m_translations[k]) || !UnitQuat(m_rotations[k]) ||
+            (!m_scales.empty() && !Finite(m_scales[k])))
         {
             a_why = Str("joint key ", k, " is not finite or its rotation is not unit length");
             return false;

@@ -48,7 +48,10 @@ public:
     void SetLooping(bool a_looping) { m_looping = a_looping; }
     bool HasScale() const { return !m_scales.empty(); }
     // Seconds of sample a_frame.
-    float FrameTime(int a_frame) const { return m_frameCount > 1 ? a_frame * m_length / (m_frameCount - 1) : 0.0f; }
+    float FrameTime(int a_frame) const
+    {
+        return m_frameCount > 1 ? a_frame * m_length / (m_frameCount - 1) : 0.0f;
+    }
 
     // Joint keys, index frame * JointCount() + joint.
     std::span<Vec3> Translations() { return m_translations; }
@@ -86,7 +89,10 @@ public:
     // Float curves, one value per frame.
     int AddCurve(std::string_view a_name);
     int CurveCount() const { return static_cast<int>(m_curveNames.size()); }
-    const std::string& CurveName(int a_curve) const { return m_curveNames[static_cast<std::size_t>(a_curve)]; }
+    const std::string& CurveName(int a_curve) const
+    {
+        return m_curveNames[static_cast<std::size_t>(a_curve)];
+    }
     int FindCurve(std::string_view a_name) const;
     std::span<float> CurveValues(int a_curve);
     std::span<const float> CurveValues(int a_curve) const;

@@ -70,8 +70,9 @@ constexpr std::array<std::string_view, k_bodyPartCount> k_partNames = {
 };
 
 constexpr std::array<EHumanBone, k_bodyPartCount> k_partBones = {
-    EHumanBone::Hips,     EHumanBone::Hips,      EHumanBone::Spine,    EHumanBone::Chest,     EHumanBone::Head,
-    EHumanBone::LeftHand, EHumanBone::RightHand, EHumanBone::LeftFoot, EHumanBone::RightFoot,
+    EHumanBone::Hips,      EHumanBone::Hips,     EHumanBone::Spine,
+    EHumanBone::Chest,     EHumanBone::Head,     EHumanBone::LeftHand,
+    EHumanBone::RightHand, EHumanBone::LeftFoot, EHumanBone::RightFoot,
 };
 
 }  // namespace

@@ -22,7 +22,8 @@ public:
     // Writes this pass's local pose (a_pose is empty when the pass has no skeleton, otherwise one
     // entry per joint, prefilled with the bind pose) and its root motion. Must not change the
     // structure of the graph it is evaluated in.
-    virtual void Evaluate(const Skeleton* a_skeleton, std::span<Transform> a_pose, RootMotionDelta& a_rootMotion) = 0;
+    virtual void Evaluate(const Skeleton* a_skeleton, std::span<Transform> a_pose,
+                          RootMotionDelta& a_rootMotion) = 0;
 };
 
 }  // namespace engine

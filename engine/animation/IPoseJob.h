@@ -16,7 +16,10 @@ public:
     // joints inside, not per joint.
     virtual void ProcessAnimation(PoseStream& a_stream) = 0;
     // Sets the output root motion; by default the input's passes through.
-    virtual void ProcessRootMotion(PoseStream& a_stream) { a_stream.SetOutputRootMotion(a_stream.InputRootMotion()); }
+    virtual void ProcessRootMotion(PoseStream& a_stream)
+    {
+        a_stream.SetOutputRootMotion(a_stream.InputRootMotion());
+    }
 };
 
 }  // namespace engine

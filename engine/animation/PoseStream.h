@@ -19,7 +19,8 @@ class PoseStream
 {
 public:
     PoseStream(const Skeleton* a_skeleton, float a_deltaTime, std::span<const Transform> a_input,
-               std::span<Transform> a_output, std::span<const Transform> a_scene, const RootMotionDelta& a_inputMotion)
+               std::span<Transform> a_output, std::span<const Transform> a_scene,
+               const RootMotionDelta& a_inputMotion)
         : m_skeleton(a_skeleton),
           m_deltaTime(a_deltaTime),
           m_input(a_input),

@@ -119,9 +119,18 @@ struct AnimGraphAccess
     {
         return AnimNode(a_graph.slot, a_graph.generation, a_node, a_graph.nodes[a_node].generation);
     }
-    static AnimGraph MakeGraph(const detail::GraphData& a_graph) { return AnimGraph(a_graph.slot, a_graph.generation); }
-    static detail::GraphData* Graph(const AnimNode& a_node) { return detail::FindGraph(a_node.m_graph, a_node.m_graphGen); }
-    static detail::GraphData* Graph(const AnimGraph& a_graph) { return detail::FindGraph(a_graph.m_slot, a_graph.m_gen); }
+    static AnimGraph MakeGraph(const detail::GraphData& a_graph)
+    {
+        return AnimGraph(a_graph.slot, a_graph.generation);
+    }
+    static detail::GraphData* Graph(const AnimNode& a_node)
+    {
+        return detail::FindGraph(a_node.m_graph, a_node.m_graphGen);
+    }
+    static detail::GraphData* Graph(const AnimGraph& a_graph)
+    {
+        return detail::FindGraph(a_graph.m_slot, a_graph.m_gen);
+    }
     static detail::NodeData* Node(const AnimNode& a_node)
     {
         detail::GraphData* g = Graph(a_node);

@@ -48,7 +48,8 @@ inline void Scaled(std::span<Transform> a_out, std::span<const Transform> a_in, 
     {
         const Transform& in = a_in[j];
         a_out[j].translation = in.translation * a_w;
-        a_out[j].rotation = {in.rotation.x * a_w, in.rotation.y * a_w, in.rotation.z * a_w, in.rotation.w * a_w};
+        a_out[j].rotation = {in.rotation.x * a_w, in.rotation.y * a_w, in.rotation.z * a_w,
+                             in.rotation.w * a_w};
         a_out[j].scale = in.scale * a_w;
     }
 }
@@ -74,7 +75,8 @@ inline void NormalizeRotations(std::span<Transform> a_pose)
 }
 
 // Blends a_layer over a_out by a_w on the joints a_mask includes (all joints without a mask).
-inline void Override(std::span<Transform> a_out, std::span<const Transform> a_layer, float a_w, const BodyMask* a_mask)
+inline void Override(std::span<Transform> a_out, std::span<const Transform> a_layer, float a_w,
+                     const BodyMask* a_mask)
 {
     for (std::size_t j = 0; j < a_out.size(); ++j)
     {
@@ -92,8 +94,8 @@ inline void Override(std::span<Transform> a_out, std::span<const Transform> a_la
 
 // Adds a_layer's difference from the reference pose, scaled by a_w, on the masked joints. The
 // rotation difference is taken and applied in the joint's own space (out * ref^-1 * layer).
-inline void Additive(std::span<Transform> a_out, std::span<const Transform> a_layer, std::span<const Transform> a_ref,
-                     float a_w, const BodyMask* a_mask)
+inline void Additive(std::span<Transform> a_out, std::span<const Transform> a_layer,
+                     std::span<const Transform> a_ref, float a_w, const BodyMask* a_mask)
 {
     for (std::size_t j = 0; j < a_out.size(); ++j)
     {

@@ -283,8 +283,8 @@ private:
             {
                 // End Site { OFFSET x y z }: marks a chain's tip; nothing to animate.
                 float ignored = 0.0f;
-                if (!Expect("Site") || !Expect("{") || !Expect("OFFSET") || !Number(ignored) || !Number(ignored) ||
-                    !Number(ignored) || !Expect("}"))
+                if (!Expect("Site") || !Expect("{") || !Expect("OFFSET") || !Number(ignored) ||
+                    !Number(ignored) || !Number(ignored) || !Expect("}"))
                 {
                     return false;
                 }
@@ -300,8 +300,8 @@ private:
     {
         int frames = 0;
         float frameTime = 0.0f;
-        if (!Expect("MOTION") || !Expect("Frames:") || !Integer(frames) || !Expect("Frame") || !Expect("Time:") ||
-            !Number(frameTime))
+        if (!Expect("MOTION") || !Expect("Frames:") || !Integer(frames) || !Expect("Frame") ||
+            !Expect("Time:") || !Number(frameTime))
         {
             return false;
         }

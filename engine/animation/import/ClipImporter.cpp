@@ -44,7 +44,8 @@ void ModelPose(const RawMotion& a_raw, int a_frame, std::vector<Transform>& a_mo
     {
         const int parent = a_raw.parents[static_cast<std::size_t>(j)];
         const Transform& local = a_raw.Local(a_frame, j);
-        a_model[static_cast<std::size_t>(j)] = parent >= 0 ? a_model[static_cast<std::size_t>(parent)] * local : local;
+        a_model[static_cast<std::size_t>(j)] =
+            parent >= 0 ? a_model[static_cast<std::size_t>(parent)] * local : local;
     }
 }
 
@@ -61,7 +62,8 @@ std::shared_ptr<Skeleton> MakeSkeleton(const RawMotion& a_raw, const std::vector
     auto skeleton = std::make_shared<Skeleton>();
     for (int j = 0; j < a_raw.JointCount(); ++j)
     {
-        if (skeleton->AddJoint(a_raw.jointNames[static_cast<std::size_t>(j)], a_raw.parents[static_cast<std::size_t>(j)],
+        if (skeleton->AddJoint(a_raw.jointNames[static_cast<std::size_t>(j)],
+                               a_raw.parents[static_cast<std::size_t>(j)],
                                a_bind[static_cast<std::size_t>(j)]) < 0)
         {
             a_error = Str("joint ", j, " ('", a_raw.jointNames[static_cast<std::size_t>(j)],
@@ -109,7 +111,8 @@ bool ClipImporter::BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_se
         return false;
     }
     // A first skeleton (file bind) tells which joint carries root motion and where the legs are.
-    std::shared_ptr<Skeleton> fileSkeleton = MakeSkeleton(a_raw, a_raw.offsets, a_settings.rootMotionJoint, a_error);
+    std::shared_ptr<Skeleton> fileSkeleton =
+        MakeSkeleton(a_raw, a_raw.offsets, a_settings.rootMotionJoint, a_error);
     if (!fileSkeleton)
     {
         return false;
@@ -127,7 +130,8 @@ bool ClipImporter::BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_se
         const int right = fileSkeleton->HumanJoint(EHumanBone::RightUpperLeg);
         if (left >= 0 && right >= 0)
         {
-            const Vec3 toRight = model[static_cast<std::size_t>(right)].translation - model[static_cast<std::size_t>(left)].translation;
+            const Vec3 toRight = model[static_cast<std::size_t>(right)].translation -
+                                 model[static_cast<std::size_t>(left)].translation;
             const Vec3 forward = Cross(toRight, Vec3::Up()).Horizontal().Normalized();
             if (forward.SqrLength() > 0.5f)
             {
@@ -150,7 +154,8 @@ bool ClipImporter::BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_se
             rootYaws[static_cast<std::size_t>(f)] = yaw;
             previousYaw = yaw;
         }
-        const int half = static_cast<int>(std::lround(0.5f * a_settings.rootSmoothingSeconds / a_raw.frameTime));
+        const int half =
+            static_cast<int>(std::lround(0.5f * a_settings.rootSmoothingSeconds / a_raw.frameTime));
         rootPositions = Smooth(rootPositions, half);
         rootYaws = Smooth(rootYaws, half);
         for (int f = 0; f < frames; ++f)
@@ -174,7 +179,8 @@ bool ClipImporter::BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_se
         const Quat undo = Quat::FromYaw(-y0);
         for (int f = 0; f < frames; ++f)
         {
-            rootPositions[static_cast<std::size_t>(f)] = undo * (rootPositions[static_cast<std::size_t>(f)] - p0);
+            rootPositions[static_cast<std::size_t>(f)] =
+                undo * (rootPositions[static_cast<std::size_t>(f)] - p0);
             rootYaws[static_cast<std::size_t>(f)] -= y0;
         }
     }
@@ -220,8 +226,8 @@ bool ClipImporter::BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_se
     {
         scaled = scaled || Distance(t.scale, Vec3::One()) > 1e-5f;
     }
-    auto clip =
-        std::make_shared<Clip>(a_raw.name, frames, 1.0f / a_raw.frameTime, outJoints, a_settings.looping, scaled);
+    auto clip = std::make_shared<Clip>(a_raw.name, frames, 1.0f / a_raw.frameTime, outJoints,
+                                       a_settings.looping, scaled);
     for (int f = 0; f < frames; ++f)
     {
         for (int j = 0; j < outJoints; ++j)
@@ -272,12 +278,13 @@ bool ClipImporter::BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_se
     return true;
 }
 
-bool ClipImporter::ImportBvhText(std::string_view a_text, std::string_view a_name, const ClipImportSettings& a_settings,
-                                 ImportedMotion& a_out)
+bool ClipImporter::ImportBvhText(std::string_view a_text, std::string_view a_name,
+                                 const ClipImportSettings& a_settings, ImportedMotion& a_out)
 {
     RawMotion raw;
     std::string error;
-    if (!BvhParser::Parse(a_text, a_settings.unitScale > 0.0f ? a_settings.unitScale : 0.01f, a_settings.mirrorX, raw, error))
+    if (!BvhParser::Parse(a_text, a_settings.unitScale > 0.0f ? a_settings.unitScale : 0.01f,
+                          a_settings.mirrorX, raw, error))
     {
         Log::Error(Str("BVH file '", a_name, "': ", error));
         return false;

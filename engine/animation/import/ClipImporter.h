@@ -46,7 +46,7 @@ struct ClipImportSettings
     bool extractRootMotion = true;
     float rootSmoothingSeconds = 0.25f;  // width of the moving average; 0 keeps the raw track
     EReferencePose referencePose = EReferencePose::FirstFrame;
-    std::string rootMotionJoint;  // overrides the automatic choice when not empty
+    std::string rootMotionJoint;   // overrides the automatic choice when not empty
     float gltfSampleRate = 30.0f;  // glTF keys are resampled to this rate
     // When set, clips are built for this skeleton: joints are matched by name and joints the file
     // lacks hold the target's bind pose. The result's skeleton is then this one.
@@ -65,16 +65,17 @@ public:
     // False with one error line naming the file and the problem.
     static bool ImportBvh(const std::filesystem::path& a_path, const ClipImportSettings& a_settings,
                           ImportedMotion& a_out);
-    static bool ImportBvhText(std::string_view a_text, std::string_view a_name, const ClipImportSettings& a_settings,
-                              ImportedMotion& a_out);
+    static bool ImportBvhText(std::string_view a_text, std::string_view a_name,
+                              const ClipImportSettings& a_settings, ImportedMotion& a_out);
     // One clip per animation of the file.
     static bool ImportGltf(const std::filesystem::path& a_path, const ClipImportSettings& a_settings,
                            ImportedMotion& a_out);
 
     // The shared back end: skeleton, root motion, reference pose and body-part tracks from a raw
     // motion. a_raw is modified (top joints become relative to the root frame).
-    static bool BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_settings, std::shared_ptr<Skeleton>& a_skeleton,
-                             std::shared_ptr<Clip>& a_clip, std::string& a_error);
+    static bool BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_settings,
+                             std::shared_ptr<Skeleton>& a_skeleton, std::shared_ptr<Clip>& a_clip,
+                             std::string& a_error);
 };
 
 }  // namespace engine

@@ -1,8 +1,8 @@
 // glTF 2.0 import through assimp. Only this file sees assimp's headers.
 
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <cmath>
 #include <map>
@@ -167,16 +167,20 @@ bool ClipImporter::ImportGltf(const std::filesystem::path& a_path, const ClipImp
                     local = raw.offsets[j];
                     continue;
                 }
-                auto lerpV = [](const aiVector3D& a_a, const aiVector3D& a_b, float a_t) { return a_a + (a_b - a_a) * a_t; };
+                auto lerpV = [](const aiVector3D& a_a, const aiVector3D& a_b, float a_t)
+                { return a_a + (a_b - a_a) * a_t; };
                 auto slerpQ = [](const aiQuaternion& a_a, const aiQuaternion& a_b, float a_t)
                 {
                     aiQuaternion out;
                     aiQuaternion::Interpolate(out, a_a, a_b, a_t);
                     return out;
                 };
-                local.translation = conv.Position(SampleKeys(ch->mPositionKeys, ch->mNumPositionKeys, ticks, bindT, lerpV));
-                local.rotation = conv.Rotation(SampleKeys(ch->mRotationKeys, ch->mNumRotationKeys, ticks, bindR, slerpQ));
-                local.scale = Converter::Scale(SampleKeys(ch->mScalingKeys, ch->mNumScalingKeys, ticks, bindS, lerpV));
+                local.translation =
+                    conv.Position(SampleKeys(ch->mPositionKeys, ch->mNumPositionKeys, ticks, bindT, lerpV));
+                local.rotation =
+                    conv.Rotation(SampleKeys(ch->mRotationKeys, ch->mNumRotationKeys, ticks, bindR, slerpQ));
+                local.scale =
+                    Converter::Scale(SampleKeys(ch->mScalingKeys, ch->mNumScalingKeys, ticks, bindS, lerpV));
             }
         }
         std::shared_ptr<Skeleton> skeleton;

@@ -19,11 +19,32 @@ void* Allocate(std::size_t a_size)
 }
 }  // namespace
 
-long animtest::AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+long animtest::AllocationCount()
+{
+    return g_allocations.load(std::memory_order_relaxed);
+}
 
-void* operator new(std::size_t a_size) { return Allocate(a_size); }
-void* operator new[](std::size_t a_size) { return Allocate(a_size); }
-void operator delete(void* a_p) noexcept { std::free(a_p); }
-void operator delete[](void* a_p) noexcept { std::free(a_p); }
-void operator delete(void* a_p, std::size_t) noexcept { std::free(a_p); }
-void operator delete[](void* a_p, std::size_t) noexcept { std::free(a_p); }
+void* operator new(std::size_t a_size)
+{
+    return Allocate(a_size);
+}
+void* operator new[](std::size_t a_size)
+{
+    return Allocate(a_size);
+}
+void operator delete(void* a_p) noexcept
+{
+    std::free(a_p);
+}
+void operator delete[](void* a_p) noexcept
+{
+    std::free(a_p);
+}
+void operator delete(void* a_p, std::size_t) noexcept
+{
+    std::free(a_p);
+}
+void operator delete[](void* a_p, std::size_t) noexcept
+{
+    std::free(a_p);
+}

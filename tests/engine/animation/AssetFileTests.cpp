@@ -41,7 +41,8 @@ std::shared_ptr<engine::Clip> RichClip()
     clip->AddEvent({0.5f, "Say", std::string("hi")});
     clip->AddEvent({0.5f, "Scale", 2.5f});
     clip->AddEvent({1.0f, "Count", std::int32_t{-3}});
-    clip->SetBodyPartTrack(engine::EBodyPart::Head, {{{0, 1.7f, 0}, {}, {1, 1, 1}}, {{0, 1.6f, 0}, {}, {1, 1, 1}}});
+    clip->SetBodyPartTrack(engine::EBodyPart::Head,
+                           {{{0, 1.7f, 0}, {}, {1, 1, 1}}, {{0, 1.6f, 0}, {}, {1, 1, 1}}});
     return clip;
 }
 
@@ -76,7 +77,8 @@ TEST(AssetFiles, ClipAndSkeletonRoundTrip)
     EXPECT_FLOAT_EQ(clipBack->RootYaw(1.0f), 15.0f);
     EXPECT_FLOAT_EQ(clipBack->SampleBodyPart(engine::EBodyPart::Head, 1.0f).translation.y, 1.6f);
     EXPECT_FLOAT_EQ(timedBack->Length(), 0.77f);
-    EXPECT_EQ(AnimationAssets::SerializeSkeleton(*skeletonBack), AnimationAssets::SerializeSkeleton(*skeleton));
+    EXPECT_EQ(AnimationAssets::SerializeSkeleton(*skeletonBack),
+              AnimationAssets::SerializeSkeleton(*skeleton));
     EXPECT_EQ(skeletonBack->HumanJoint(engine::EHumanBone::Head), 2);
     EXPECT_EQ(skeletonBack->RootMotionJoint(), 0);
     for (const auto& p : {clipPath, timedPath, skeletonPath})
@@ -175,7 +177,8 @@ TEST(DamagedFiles, EveryTruncationOfEitherFileIsOneLine)
     engine::LogCapture capture;
     EXPECT_EQ(AnimationAssets::LoadSkeleton(path), nullptr);
     EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
-              std::vector<std::string>{"Skeleton file '" + path.string() + "': count 3 of joints exceeds the file"});
+              std::vector<std::string>{"Skeleton file '" + path.string() +
+                                       "': count 3 of joints exceeds the file"});
     std::filesystem::remove(path);
     EXPECT_EQ(AnimationAssets::LoadSkeleton(path), nullptr);
     EXPECT_TRUE(capture.Has("Skeleton file '" + path.string() + "': cannot be opened"));

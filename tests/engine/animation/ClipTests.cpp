@@ -31,7 +31,8 @@ TEST_P(Sampling, FrameBoundariesWrapAndClamp)
     Clip clip("steps", 4, 10.0f, 2, c.looping);
     for (int f = 0; f < 4; ++f)
     {
-        clip.SetKey(f, 0, {{static_cast<float>(f), 0.0f, 0.0f}, engine::Quat::Identity(), engine::Vec3::One()});
+        clip.SetKey(f, 0,
+                    {{static_cast<float>(f), 0.0f, 0.0f}, engine::Quat::Identity(), engine::Vec3::One()});
         clip.SetKey(f, 1, {{}, engine::Quat::FromYaw(10.0f * static_cast<float>(f)), engine::Vec3::One()});
     }
     std::vector<engine::Transform> pose(2);
@@ -41,20 +42,16 @@ TEST_P(Sampling, FrameBoundariesWrapAndClamp)
     EXPECT_NEAR(clip.SampleJoint(c.time, 0).translation.x, c.expectedX, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Sampling,
-                         ::testing::Values(SampleCase{"FirstFrame", false, 0.0f, 0.0f},
-                                           SampleCase{"SecondFrame", false, 0.1f, 1.0f},
-                                           SampleCase{"ThirdFrame", false, 0.2f, 2.0f},
-                                           SampleCase{"LastFrame", false, 0.3f, 3.0f},
-                                           SampleCase{"BetweenFrames", false, 0.05f, 0.5f},
-                                           SampleCase{"BeforeStartClamps", false, -1.0f, 0.0f},
-                                           SampleCase{"PastEndClamps", false, 5.0f, 3.0f},
-                                           SampleCase{"LoopEndIsStart", true, 0.3f, 0.0f},
-                                           SampleCase{"LoopWrapsToFrame", true, 0.4f, 1.0f},
-                                           SampleCase{"LoopBetweenFrames", true, 0.25f, 2.5f},
-                                           SampleCase{"LoopNegativeWraps", true, -0.1f, 2.0f},
-                                           SampleCase{"LoopManyCycles", true, 30.2f, 2.0f}),
-                         [](const auto& a_info) { return std::string(a_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sampling,
+    ::testing::Values(
+        SampleCase{"FirstFrame", false, 0.0f, 0.0f}, SampleCase{"SecondFrame", false, 0.1f, 1.0f},
+        SampleCase{"ThirdFrame", false, 0.2f, 2.0f}, SampleCase{"LastFrame", false, 0.3f, 3.0f},
+        SampleCase{"BetweenFrames", false, 0.05f, 0.5f}, SampleCase{"BeforeStartClamps", false, -1.0f, 0.0f},
+        SampleCase{"PastEndClamps", false, 5.0f, 3.0f}, SampleCase{"LoopEndIsStart", true, 0.3f, 0.0f},
+        SampleCase{"LoopWrapsToFrame", true, 0.4f, 1.0f}, SampleCase{"LoopBetweenFrames", true, 0.25f, 2.5f},
+        SampleCase{"LoopNegativeWraps", true, -0.1f, 2.0f}, SampleCase{"LoopManyCycles", true, 30.2f, 2.0f}),
+    [](const auto& a_info) { return std::string(a_info.param.name); });
 
 struct MotionCase
 {
@@ -133,8 +130,9 @@ TEST(ClipData, CurvesEventsAndBodyParts)
     clip.ForEachEvent(0.1f, 0.3f, [&](const engine::ClipEvent& a_e) { seen.push_back(a_e.operation); });
     EXPECT_EQ(seen, (std::vector<std::string>{"FootStep", "Sound"}));  // 0.15, then 0.25 in the next cycle
 
-    clip.SetBodyPartTrack(engine::EBodyPart::LeftHand,
-                          {{{0, 0, 0}, {}, {1, 1, 1}}, {{1, 0, 0}, {}, {1, 1, 1}}, {{2, 0, 0}, {}, {1, 1, 1}}});
+    clip.SetBodyPartTrack(
+        engine::EBodyPart::LeftHand,
+        {{{0, 0, 0}, {}, {1, 1, 1}}, {{1, 0, 0}, {}, {1, 1, 1}}, {{2, 0, 0}, {}, {1, 1, 1}}});
     EXPECT_TRUE(clip.HasBodyPartTrack(engine::EBodyPart::LeftHand));
     EXPECT_FALSE(clip.HasBodyPartTrack(engine::EBodyPart::RightFoot));
     EXPECT_NEAR(clip.SampleBodyPart(engine::EBodyPart::LeftHand, 0.05f).translation.x, 0.5f, 1e-5f);

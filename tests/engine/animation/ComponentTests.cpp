@@ -16,9 +16,9 @@
 namespace
 {
 
+using engine::AnimationComponent;
 using engine::AnimGraph;
 using engine::AnimNode;
-using engine::AnimationComponent;
 using engine::Vec3;
 
 class RootMotionCounter : public engine::Component

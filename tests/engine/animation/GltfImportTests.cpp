@@ -36,8 +36,8 @@ std::string Base64(const std::vector<float>& a_floats)
 std::string HandMadeGltf()
 {
     const float s = 0.70710678f;
-    const std::vector<float> data = {0, 1,                    // times
-                                     0, 1, 0, 0, 1, 2,        // Hips translations
+    const std::vector<float> data = {0, 1,                     // times
+                                     0, 1, 0, 0, 1, 2,         // Hips translations
                                      0, 0, 0, 1, 0, s, 0, s};  // Spine rotations (x y z w)
     return R"({
   "asset": {"version": "2.0"},

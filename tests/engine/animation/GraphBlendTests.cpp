@@ -104,7 +104,8 @@ public:
         ++prepares;
         lastDelta = a_deltaTime;
     }
-    void Evaluate(const engine::Skeleton*, std::span<Transform> a_pose, engine::RootMotionDelta& a_motion) override
+    void Evaluate(const engine::Skeleton*, std::span<Transform> a_pose,
+                  engine::RootMotionDelta& a_motion) override
     {
         ++evaluations;
         for (Transform& t : a_pose)
@@ -169,7 +170,8 @@ TEST_P(Layers, MaskedOverrideAndAdditiveLayers)
     if (c.maskTipOnly)
     {
         const std::vector<std::string> paths = {"root/mid/tip"};
-        layers.SetLayerMask(1, std::make_shared<engine::BodyMask>(engine::BodyMask::FromPaths(*skeleton, paths)));
+        layers.SetLayerMask(
+            1, std::make_shared<engine::BodyMask>(engine::BodyMask::FromPaths(*skeleton, paths)));
     }
     layers.SetLayerAdditive(1, c.additive);
     EXPECT_EQ(layers.IsLayerAdditive(1), c.additive);
@@ -179,7 +181,8 @@ TEST_P(Layers, MaskedOverrideAndAdditiveLayers)
     for (int j = 0; j < 3; ++j)
     {
         EXPECT_NEAR(pose[static_cast<std::size_t>(j)].translation.x, c.expectedX[j], 1e-4f) << "joint " << j;
-        EXPECT_NEAR(pose[static_cast<std::size_t>(j)].rotation.Yaw(), c.expectedYaw[j], 1e-2f) << "joint " << j;
+        EXPECT_NEAR(pose[static_cast<std::size_t>(j)].rotation.Yaw(), c.expectedYaw[j], 1e-2f)
+            << "joint " << j;
     }
     EXPECT_NEAR(pass.rootMotion.deltaPosition.z, c.expectedMotion, 1e-4f);
     graph.Destroy();

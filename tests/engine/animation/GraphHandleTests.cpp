@@ -125,14 +125,17 @@ TEST_P(ConnectErrors, AreOneErrorLineAndChangeNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConnectErrors,
     ::testing::Values(
-        ConnectErrorCase{"OccupiedInput", 0,
-                         "AnimGraph 'wiring': input 0 of a mixer node is already connected; disconnect it first"},
-        ConnectErrorCase{"InputOutOfRange", 1, "AnimGraph 'wiring': cannot connect input 2 of a mixer node with 2 inputs"},
+        ConnectErrorCase{
+            "OccupiedInput", 0,
+            "AnimGraph 'wiring': input 0 of a mixer node is already connected; disconnect it first"},
+        ConnectErrorCase{"InputOutOfRange", 1,
+                         "AnimGraph 'wiring': cannot connect input 2 of a mixer node with 2 inputs"},
         ConnectErrorCase{"SourceAlreadyFeeds", 2,
                          "AnimGraph 'wiring': the mixer node already feeds input 0 of another node"},
         ConnectErrorCase{"Cycle", 3, "AnimGraph 'wiring': connecting into input 0 would make a cycle"},
         ConnectErrorCase{"OtherGraph", 4, "AnimGraph 'wiring': cannot connect a node of graph 'other'"},
-        ConnectErrorCase{"InvalidSource", 5, "AnimGraph 'wiring': cannot connect an invalid node into input 1"}),
+        ConnectErrorCase{"InvalidSource", 5,
+                         "AnimGraph 'wiring': cannot connect an invalid node into input 1"}),
     [](const auto& a_info) { return std::string(a_info.param.name); });
 
 TEST(Structure, DestroyLeavesInputsAliveAndDestroyRecursiveTakesTheSubtree)

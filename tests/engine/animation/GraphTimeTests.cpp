@@ -169,7 +169,8 @@ TEST(PrepareOrder, ScriptCallbackRunsBeforeItsInputsAdvance)
     ASSERT_TRUE(inner.ConnectInput(0, probe, 1.0f));
     mixer.SetSpeed(2.0f);
     graph.Evaluate(outer, 0.1f);
-    const std::vector<std::string> expected = {"outer probe=0 step=0.1 self=0.1", "inner probe=0 step=0.2 self=0.2"};
+    const std::vector<std::string> expected = {"outer probe=0 step=0.1 self=0.1",
+                                               "inner probe=0 step=0.2 self=0.2"};
     EXPECT_EQ(log, expected);
     EXPECT_NEAR(probe.Time(), 0.2f, 1e-6f);
     graph.Destroy();
@@ -222,9 +223,9 @@ TEST(PrepareOrder, CallbackThatReconnectsIsHonouredInTheSamePass)
     EXPECT_FALSE(oldClip.IsValid());
     ASSERT_TRUE(behaviour->created.IsValid());
     EXPECT_EQ(script.Input(0), behaviour->created);
-    EXPECT_NEAR(behaviour->created.Time(), 0.6f, 1e-6f);          // advanced in the same pass
-    EXPECT_NEAR(pass.rootMotion.deltaPosition.z, 0.2f, 1e-5f);     // only the step: set twice
-    EXPECT_NEAR(pose[2].translation.x, 3.0f, 1e-6f);               // the new clip's pose
+    EXPECT_NEAR(behaviour->created.Time(), 0.6f, 1e-6f);        // advanced in the same pass
+    EXPECT_NEAR(pass.rootMotion.deltaPosition.z, 0.2f, 1e-5f);  // only the step: set twice
+    EXPECT_NEAR(pose[2].translation.x, 3.0f, 1e-6f);            // the new clip's pose
     EXPECT_EQ(graph.NodeCount(), 2);
     EXPECT_EQ(capture.Count(), 0u);
     graph.Destroy();

@@ -97,7 +97,8 @@ TEST_P(BvhChannelOrder, RotationsComposeInTheListedOrder)
 // ZXY: R = Rz(90) Rx(90); Rx sends +y to +z, Rz keeps +z. XYZ: R = Rx(90) Rz(90); Rz sends +y
 // to -x, Rx keeps -x.
 INSTANTIATE_TEST_SUITE_P(Orders, BvhChannelOrder,
-                         ::testing::Values(OrderCase{"ZXY", {0.0f, 0.0f, 1.0f}}, OrderCase{"XYZ", {-1.0f, 0.0f, 0.0f}}),
+                         ::testing::Values(OrderCase{"ZXY", {0.0f, 0.0f, 1.0f}},
+                                           OrderCase{"XYZ", {-1.0f, 0.0f, 0.0f}}),
                          [](const auto& a_info) { return std::string(a_info.param.order); });
 
 TEST(BvhImport, RootMotionIsTakenFromTheHipsAndTheClipPlaysInPlace)
@@ -125,8 +126,9 @@ TEST(BvhImport, MalformedTextIsOneErrorLine)
     ImportedMotion motion;
     engine::LogCapture capture;
     EXPECT_FALSE(ClipImporter::ImportBvhText(text, "short.bvh", {}, motion));
-    EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
-              std::vector<std::string>{"BVH file 'short.bvh': the motion ends in frame 3, but Frames: says 4"});
+    EXPECT_EQ(
+        capture.Texts(engine::LogLevel::Error),
+        std::vector<std::string>{"BVH file 'short.bvh': the motion ends in frame 3, but Frames: says 4"});
     EXPECT_EQ(capture.Count(), 1u);
 }
 
