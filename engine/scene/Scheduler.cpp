@@ -40,11 +40,12 @@ SequenceId Scheduler::Start(Component& a_owner, Sequence a_sequence, double a_no
     Entry& ref = *entry;
     m_entries.push_back(std::move(entry));
     const SequenceId id{ref.id};
-    Resume(ref, a_now, a_frame);
-    return ref.cancelled ? SequenceId{} : id;
+    const bool waiting = Resume(ref, a_now, a_frame);
+    Collect();  // may free ref
+    return waiting ? id : SequenceId{};
 }
 
-void Scheduler::Resume(Entry& a_entry, double a_now, std::uint64_t a_frame)
+bool Scheduler::Resume(Entry& a_entry, double a_now, std::uint64_t a_frame)
 {
     ++m_runDepth;
     a_entry.running = true;
@@ -62,7 +63,7 @@ void Scheduler::Resume(Entry& a_entry, double a_now, std::uint64_t a_frame)
         Schedule(a_entry, a_now, a_frame);
     }
     --m_runDepth;
-    Collect();
+    return !a_entry.cancelled;
 }
 
 void Scheduler::Schedule(Entry& a_entry, double a_now, std::uint64_t a_frame)

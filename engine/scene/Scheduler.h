@@ -61,7 +61,9 @@ private:
     };
 
     void Schedule(Entry& a_entry, double a_now, std::uint64_t a_frame);
-    void Resume(Entry& a_entry, double a_now, std::uint64_t a_frame);
+    // Runs the coroutine to its next wait; false when it finished or was stopped meanwhile.
+    // The caller collects.
+    bool Resume(Entry& a_entry, double a_now, std::uint64_t a_frame);
     void Collect();
 
     std::vector<std::unique_ptr<Entry>> m_entries;  // stable addresses: runs may add entries

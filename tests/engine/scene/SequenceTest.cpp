@@ -44,6 +44,23 @@ public:
         Note("after 0 s");
     }
 
+    engine::Sequence Immediate()
+    {
+        Local local;
+        Note("done at once");
+        co_return;
+    }
+
+    engine::Sequence StopsItself()
+    {
+        Local local;
+        co_await engine::WaitFrame();
+        Note("stopping itself");
+        StopAllSequences();
+        co_await engine::WaitFrame();
+        Note("never");
+    }
+
     engine::Sequence Forever()
     {
         Local local;
@@ -123,6 +140,19 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"ComponentDestroyed", [](Fixture& a_f, engine::SequenceId) { a_f.sequencer.Destroy(); }},
         StopCase{"NodeDestroyed", [](Fixture& a_f, engine::SequenceId) { a_f.node.Destroy(); }}),
     [](const auto& a_info) { return std::string(a_info.param.name); });
+
+TEST(Sequence, ThatNeverWaitsOrStopsItselfIsCleanedUp)
+{
+    Fixture f;
+    EXPECT_FALSE(f.sequencer.StartSequence(f.sequencer.Immediate()));
+    const engine::SequenceId id = f.sequencer.StartSequence(f.sequencer.StopsItself());
+    EXPECT_TRUE(id);
+    f.Frames(3);
+    EXPECT_EQ(f.log, (Log{"f0 done at once", "f1 stopping itself"}));
+    EXPECT_FALSE(f.sequencer.IsSequenceRunning(id));
+    EXPECT_EQ(Local::s_alive, 0);
+    EXPECT_EQ(f.world.GetScheduler().PendingCount(), 0u);
+}
 
 TEST(Sequence, EndsWithItsWorld)
 {
