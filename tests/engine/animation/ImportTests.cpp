@@ -132,6 +132,21 @@ TEST(BvhImport, MalformedTextIsOneErrorLine)
     EXPECT_EQ(capture.Count(), 1u);
 }
 
+TEST(BvhImport, EveryTruncationIsOneErrorLineOrAShorterLastNumber)
+{
+    const std::string text = HandMadeBvh("XYZ");
+    const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+    for (std::size_t n = 0; n < text.size(); ++n)
+    {
+        engine::LogCapture capture;
+        ImportedMotion motion;
+        const bool ok = ClipImporter::ImportBvhText(std::string_view(text).substr(0, n), "cut.bvh", {}, motion);
+        EXPECT_EQ(capture.Count(), ok ? 0u : 1u) << n;
+        // Only a cut inside the last frame's final number still reads (as a shorter number).
+        EXPECT_TRUE(!ok || n > lastLine) << n;
+    }
+}
+
 // The frame counts that SOURCE.md lists for each file.
 std::map<std::string, int> ListedFrameCounts(const std::filesystem::path& a_dir)
 {
