@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/FrameProbe.h"
 #include "engine/scene/World.h"
 
@@ -28,12 +29,32 @@ int main(int a_argc, char** a_argv)
     float frameDelta = 1.0f / 60.0f;
     float physicsDelta = 0.02f;
     bool slots = true;
-    app.add_option("scene", scene, "Scene file (JSON)")->required();
+    bool listTypes = false;
+    app.add_option("scene", scene, "Scene file (JSON)");
+    app.add_flag("--types", listTypes, "List the component types a scene file can use, with their fields");
     app.add_option("--frames", frames, "Frames to run")->check(CLI::NonNegativeNumber);
     app.add_option("--dt", frameDelta, "Frame delta in seconds")->check(CLI::PositiveNumber);
     app.add_option("--physics-dt", physicsDelta, "Fixed physics step in seconds")->check(CLI::PositiveNumber);
     app.add_flag("!--no-slots", slots, "Do not print the frame loop's module slots");
     CLI11_PARSE(app, a_argc, a_argv);
+
+    if (listTypes)
+    {
+        for (const std::string& name : engine::ComponentRegistry::Names())
+        {
+            std::printf("%s\n", name.c_str());
+            for (const engine::FieldInfo& field : engine::ComponentRegistry::Find(name)->fields.Fields())
+            {
+                std::printf("  %s: %s\n", field.name.c_str(), field.typeName.c_str());
+            }
+        }
+        return 0;
+    }
+    if (scene.empty())
+    {
+        std::fprintf(stderr, "A scene file is required (or --types)\n");
+        return 2;
+    }
 
     engine::Log::SetQuiet(true);
     engine::World world;

@@ -107,6 +107,11 @@ void Node::SetParent(Node* a_parent, bool a_keepWorld)
         m_localScale = m_parent != nullptr ? Unscale(scale, m_parent->LossyScale()) : scale;
     }
     RefreshSubtree();
+    // A node moved under a dying parent dies with it (it must not outlive its parent).
+    if (m_parent != nullptr && m_parent->m_pendingDestroy)
+    {
+        m_world->Destroy(*this);
+    }
 }
 
 bool Node::IsChildOf(const Node& a_ancestor) const

@@ -579,6 +579,13 @@ void World::Commit(SceneLoader& a_loader, Node* a_parent, bool a_replace)
     {
         component->Refresh();
     }
+    if (a_parent != nullptr && a_parent->m_pendingDestroy)
+    {
+        for (Node* child : a_parent->m_children)
+        {
+            Destroy(*child);  // no-op for the children that were already dying
+        }
+    }
 }
 
 void World::Trace(const std::string& a_line) const

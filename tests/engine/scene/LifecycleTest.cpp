@@ -203,6 +203,24 @@ TEST(Lifecycle, TimedDestructionHappensAtTheEndOfTheFrameItFallsDueIn)
     EXPECT_EQ(world.NodeCount(), 1u);
 }
 
+TEST(Lifecycle, NodesAddedUnderADyingParentDieWithIt)
+{
+    Log log;
+    engine::World world;
+    engine::Node& parent = world.CreateNode("Parent");
+    engine::Node& moved = world.CreateNode("Moved");
+    moved.AddComponent<Recorder>(log, "moved");
+    parent.Destroy();
+    world.CreateNode("Created", &parent).AddComponent<Recorder>(log, "created");
+    moved.SetParent(&parent);
+    engine::Handle<engine::Node> movedHandle(&moved);
+    log.clear();
+    world.Step(0.01f);
+    EXPECT_FALSE(movedHandle);
+    EXPECT_EQ(world.NodeCount(), 0u);
+    EXPECT_EQ(log, (Log{"moved.OnDisable", "created.OnDisable", "moved.OnDestroy", "created.OnDestroy"}));
+}
+
 TEST(Lifecycle, DestroyHooksMayDestroyMoreInTheSameEndOfFrame)
 {
     Log log;  // outlives the world, whose teardown still logs
