@@ -2,6 +2,7 @@
 
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/IAnimatorController.h"
 #include "engine/animation/IRootMotionHandler.h"
 #include "engine/scene/AssetRegistry.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -31,6 +32,7 @@ void AnimationComponent::RegisterTypes()
 
 AnimationComponent::~AnimationComponent()
 {
+    ReleaseControllerGraph();
     // A component destroyed without OnDestroy (its world torn down) must not stay listed.
     if (m_world != nullptr)
     {
@@ -46,6 +48,7 @@ void AnimationComponent::OnCreate()
 
 void AnimationComponent::OnDestroy()
 {
+    ReleaseControllerGraph();
     if (m_world != nullptr)
     {
         AnimationSystem::Remove(*m_world, *this);
@@ -63,6 +66,24 @@ void AnimationComponent::StopPlaying()
 {
     m_graph = {};
     m_output = {};
+}
+
+void AnimationComponent::SetController(std::shared_ptr<IAnimatorController> a_controller)
+{
+    m_controller = std::move(a_controller);
+    // The node holds a plain pointer: keep it in step with the owned controller.
+    m_controllerNode.SetController(m_controller.get());
+    if (!m_controller)
+    {
+        ReleaseControllerGraph();
+    }
+}
+
+void AnimationComponent::ReleaseControllerGraph()
+{
+    m_controllerGraph.Destroy();
+    m_controllerGraph = {};
+    m_controllerNode = {};
 }
 
 void AnimationComponent::SetSkeleton(std::shared_ptr<const Skeleton> a_skeleton)
@@ -153,7 +174,20 @@ void AnimationComponent::RunPass(float a_deltaTime)
     m_deltaRotation = Quat::Identity();
     m_velocity = Vec3::Zero();
     m_rootRotation = GetNode().Rotation();
-    if (!m_graph.IsPlaying() || m_graph.TimeMode() == EGraphTimeMode::Manual || !m_output.IsValid())
+    AnimGraph graph = m_graph;
+    AnimNode output = m_output;
+    if (!graph.IsValid() && m_controller)
+    {
+        if (!m_controllerGraph.IsValid())
+        {
+            m_controllerGraph = AnimGraph::Create(GetNode().Name() + "_Controller");
+            m_controllerNode = m_controllerGraph.CreateControllerNode(m_controller.get());
+            m_controllerGraph.Play();
+        }
+        graph = m_controllerGraph;
+        output = m_controllerNode;
+    }
+    if (!graph.IsPlaying() || graph.TimeMode() == EGraphTimeMode::Manual || !output.IsValid())
     {
         return;
     }
@@ -163,7 +197,7 @@ void AnimationComponent::RunPass(float a_deltaTime)
         Bind();
     }
     const std::size_t joints = m_pose.size();
-    if (joints > 0 && m_graph.HasPoseJobs())
+    if (joints > 0 && graph.HasPoseJobs())
     {
         for (std::size_t j = 0; j < joints; ++j)
         {
@@ -178,7 +212,7 @@ void AnimationComponent::RunPass(float a_deltaTime)
         }
     }
     AnimPass pass{joints > 0 ? m_skeleton.get() : nullptr, m_scenePose, m_pose, {}};
-    m_graph.Evaluate(m_output, a_deltaTime, pass);
+    graph.Evaluate(output, a_deltaTime, pass);
     for (std::size_t j = 0; j < joints; ++j)
     {
         if (Node* node = m_jointNodes[j].Get())

@@ -14,7 +14,9 @@
 // apply-root-motion is set, it moves the node by the delta itself.
 //
 // A graph is played only while it is valid and playing (AnimGraph::Play); a graph with the Manual
-// time mode is left to its owner. The component does not own the graph. Main thread only.
+// time mode is left to its owner. The component does not own a graph given to Play. When nothing
+// is played and a controller is set, the component plays the controller through a graph of its
+// own ("<node>_Controller", one controller node). Main thread only.
 
 #include <memory>
 #include <vector>
@@ -86,10 +88,7 @@ public:
     // The state-machine animator that drives this character, if any (not owned by the graph).
     bool HasController() const { return m_controller != nullptr; }
     IAnimatorController* Controller() const { return m_controller.get(); }
-    void SetController(std::shared_ptr<IAnimatorController> a_controller)
-    {
-        m_controller = std::move(a_controller);
-    }
+    void SetController(std::shared_ptr<IAnimatorController> a_controller);
 
     // Root motion of the last pass (see above).
     const Vec3& RootDeltaPosition() const { return m_deltaPosition; }
@@ -113,10 +112,13 @@ protected:
 
 private:
     void Bind();
+    void ReleaseControllerGraph();
     bool IsActiveForPasses() const { return IsEnabled() && IsStarted() && !IsPendingDestroy(); }
 
     AnimGraph m_graph;
     AnimNode m_output;
+    AnimGraph m_controllerGraph;  // owned; plays the controller when no graph is given
+    AnimNode m_controllerNode;
     std::shared_ptr<IAnimatorController> m_controller;
     std::vector<Handle<Node>> m_jointNodes;
     std::vector<Transform> m_pose;

@@ -10,6 +10,7 @@
 #include "AnimTestRig.h"
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/AnimationComponent.h"
+#include "engine/animation/IAnimatorController.h"
 #include "engine/animation/IRootMotionHandler.h"
 #include "engine/scene/World.h"
 
@@ -157,6 +158,50 @@ TEST(AnimationComponent, SceneFilesSetItsFieldsAndLoadTheSkeletonAsset)
     EXPECT_EQ(animator->JointNode(1), world.FindByPath("Hero/root/mid"));
     EXPECT_EQ(animator->JointNode(2), nullptr);  // no node for "tip": that joint is not shown
     std::filesystem::remove(skeletonPath);
+}
+
+}  // namespace
+
+namespace
+{
+
+// Holds every joint at x 7 and walks 0.5 m per pass.
+class StepController : public engine::IAnimatorController
+{
+public:
+    void PrepareFrame(float a_deltaTime) override { advanced += a_deltaTime; }
+    void Evaluate(const engine::Skeleton*, std::span<engine::Transform> a_pose,
+                  engine::RootMotionDelta& a_motion) override
+    {
+        for (engine::Transform& t : a_pose)
+        {
+            t.translation.x = 7.0f;
+        }
+        a_motion.deltaPosition = {0.0f, 0.0f, 0.5f};
+    }
+    float advanced = 0.0f;
+};
+
+TEST(AnimationComponent, AControllerAloneIsPlayedThroughTheComponentsOwnGraph)
+{
+    engine::World world;
+    engine::Node& hero = world.CreateNode("Guard");
+    engine::Node& root = world.CreateNode("root", &hero);
+    auto& animator = hero.AddComponent<AnimationComponent>();
+    animator.SetSkeleton(animtest::MakeChain());
+    auto controller = std::make_shared<StepController>();
+    animator.SetController(controller);
+    EXPECT_TRUE(animator.HasController());
+    EXPECT_EQ(animator.Controller(), controller.get());
+    world.Step(0.1f);
+    EXPECT_NEAR(controller->advanced, 0.1f, 1e-6f);
+    EXPECT_FLOAT_EQ(root.LocalPosition().x, 7.0f);
+    EXPECT_FLOAT_EQ(animator.RootDeltaPosition().z, 0.5f);
+    animator.SetController(nullptr);
+    world.Step(0.1f);
+    EXPECT_FALSE(animator.HasController());
+    EXPECT_EQ(animator.RootDeltaPosition(), Vec3::Zero());
+    EXPECT_NEAR(controller->advanced, 0.1f, 1e-6f);
 }
 
 }  // namespace
