@@ -2,8 +2,8 @@
 // Joint: ties the RigidBody on its node to m_connectedBody.
 //
 // Kinds: Fixed (no relative motion), Point (the anchors stay together, free rotation),
-// ConeTwist (ragdoll joints: swing of the twist axis within a cone of m_swing1 / m_swing2
-// degrees about the frame's y / z axes, twist about the frame's x axis within +-m_twist degrees).
+// ConeTwist (ragdoll joints: the twist axis swings within an elliptic cone whose half-angles
+// are m_swing1 and m_swing2 degrees, and turns about itself within +-m_twist degrees).
 // The frame is the node's local frame, at m_anchor (node-local metres), its x axis along
 // m_axis.
 //

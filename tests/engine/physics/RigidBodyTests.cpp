@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Joint.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "tests/engine/physics/PhysicsTestScene.h"
 
 namespace engine::test
@@ -230,6 +234,58 @@ TEST(PhysicsWorld, AdoptsComponentsAndTearsDownInEitherOrder)
     late->Step(0.02f);
     physics.reset();  // physics first
     late.reset();
+}
+
+}  // namespace
+}  // namespace engine::test
+
+namespace engine::test
+{
+namespace
+{
+
+TEST(PhysicsComponents, SceneFilesCreateCollidersBodiesAndControllers)
+{
+    RegisterPhysicsComponents();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orvo_physics_scene_test";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "level.json";
+    {
+        std::ofstream out(file);
+        out << R"({"nodes": [
+            {"name": "Wall", "position": [0, 0, 5], "layer": 9,
+             "components": [{"type": "BoxCollider", "fields": {"m_size": [4, 2, 1], "m_center": [0, 1, 0]}}]},
+            {"name": "Zone", "position": [0, 0, 2],
+             "components": [{"type": "SphereCollider", "fields": {"m_radius": 0.75, "m_isTrigger": true}}]},
+            {"name": "Crate", "position": [3, 1, 0],
+             "components": [{"type": "CapsuleCollider", "fields": {"m_radius": 0.25, "m_height": 1.5}},
+                            {"type": "RigidBody", "fields": {"m_mass": 4, "m_isKinematic": true}}]},
+            {"name": "Player", "components": [{"type": "CapsuleController",
+                 "fields": {"m_stepOffset": 0.4, "m_slopeLimit": 50, "m_skinWidth": 0.01}}]}
+        ]})";
+    }
+    PhysicsScene scene;
+    ASSERT_TRUE(scene.world.LoadScene(file));
+    std::filesystem::remove_all(dir);
+    RaycastHit hit;
+    ASSERT_TRUE(scene.physics.Raycast({0, 1, 0}, {0, 0, 1}, hit, 100, 1u << 9));
+    EXPECT_EQ(scene.NameOf(hit), "Wall");
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_FALSE(scene.physics.Raycast({0, 2.5f, 0}, {0, 0, 1}, hit, 100, 1u << 9))
+        << "centre offset: top at 2";
+    ASSERT_TRUE(scene.physics.Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, k_allLayers, EQueryTriggers::Collide));
+    EXPECT_EQ(scene.NameOf(hit), "Zone");
+    EXPECT_TRUE(hit.collider->IsTrigger());
+    Node* crate = scene.world.FindByName("Crate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_TRUE(crate->GetComponent<RigidBody>()->IsKinematic());
+    EXPECT_EQ(crate->GetComponent<RigidBody>()->Mass(), 4.0f);
+    ASSERT_TRUE(scene.physics.Raycast({3, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 3.25f, 5e-3f);
+    auto* controller = scene.world.FindByName("Player")->GetComponent<CapsuleController>();
+    EXPECT_EQ(controller->StepOffset(), 0.4f);
+    EXPECT_EQ(controller->SlopeLimit(), 50.0f);
+    EXPECT_EQ(controller->SkinWidth(), 0.01f);
 }
 
 }  // namespace
