@@ -4,25 +4,38 @@
 #include <type_traits>
 #include <utility>
 
+// Per-record kernel steps run eight times per output vector; compilers at -O2 would rather call
+// them, which costs more than the step itself.
+#if defined(__GNUC__) || defined(__clang__)
+#define ORVO_KERNEL_INLINE inline __attribute__((always_inline))
+#else
+#define ORVO_KERNEL_INLINE inline
+#endif
+
 namespace Orvo::Kernels
 {
+
+namespace Detail
+{
+template <class TFunction, int... TIndex>
+ORVO_KERNEL_INLINE void UnrolledSteps(TFunction& a_function, std::integer_sequence<int, TIndex...>)
+{
+    (a_function(std::integral_constant<int, TIndex>{}), ...);
+}
+}  // namespace Detail
 
 // Calls a_function(std::integral_constant<int, i>) for i = 0 ... TCount - 1. The kernels walk a
 // record's vectors through it so that every step is unrolled and can branch on i at compile
 // time (which lanes are facing angles, which vector is the record's partial last one).
 template <int TCount, class TFunction>
-inline void Unrolled(TFunction&& a_function)
+ORVO_KERNEL_INLINE void Unrolled(TFunction&& a_function)
 {
-    [&]<int... TIndex>(std::integer_sequence<int, TIndex...>)
-    {
-        (a_function(std::integral_constant<int, TIndex>{}), ...);
-    }
-    (std::make_integer_sequence<int, TCount>{});
+    Detail::UnrolledSteps(a_function, std::make_integer_sequence<int, TCount>{});
 }
 
 // A lane mask from per-lane flags (non-zero = on); a_flags holds TWide::k_width entries.
 template <class TWide>
-inline typename TWide::Mask MaskFromFlags(const float* a_flags)
+ORVO_KERNEL_INLINE typename TWide::Mask MaskFromFlags(const float* a_flags)
 {
     return CmpGt(TWide::Load(a_flags), TWide::Set(0.5f));
 }

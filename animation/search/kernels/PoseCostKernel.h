@@ -16,6 +16,7 @@
 // Thread: pure functions of their arguments; any number may run at once on shared records.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -42,47 +43,31 @@ class PoseCostKernel
 public:
     explicit PoseCostKernel(const PoseCostInputs<TRecord>& a_inputs) : m_inputs(a_inputs)
     {
-        alignas(64) float desired[k_vectors * k_width] = {};
-        alignas(64) float weights[k_vectors * k_width] = {};
         const float* desiredFloats = RecordFloats(a_inputs.m_desired);
         const float* weightFloats = RecordFloats(a_inputs.m_weights);
-        std::copy(desiredFloats, desiredFloats + k_floats, desired);
-        std::copy(weightFloats, weightFloats + k_floats, weights);
-        for (int v = 0; v < k_vectors; ++v)
-        {
-            m_desired[v] = TWide::Load(desired + v * k_width);
-            m_weights[v] = TWide::Load(weights + v * k_width);
-        }
-        m_tailMask = LaneMask(k_floats - (k_vectors - 1) * k_width);
+        LoadPadded(desiredFloats, m_desired);
+        LoadPadded(weightFloats, m_weights);
+        m_tailMask = MaskFromFlags<TWide>(k_insideFlags.data() + (k_vectors - 1) * k_width);
 
         if constexpr (TVelocityCosting)
         {
-            // Pair p = 3 * joint + column couples a velocity float with its position float.
-            alignas(64) std::int32_t velocityIndex[k_pairVectors * k_width] = {};
-            alignas(64) std::int32_t positionIndex[k_pairVectors * k_width] = {};
             alignas(64) float pairDesired[k_pairVectors * k_width] = {};
             alignas(64) float pairWeights[k_pairVectors * k_width] = {};
-            for (int joint = 0; joint < PoseLayout<TRecord>::k_joints; ++joint)
+            for (int pair = 0; pair < k_pairs; ++pair)
             {
-                for (int column = 0; column < 3; ++column)
-                {
-                    const int pair = 3 * joint + column;
-                    velocityIndex[pair] = PoseLayout<TRecord>::Velocity(joint).Float(column);
-                    positionIndex[pair] = PoseLayout<TRecord>::Position(joint).Float(column);
-                    pairDesired[pair] = desiredFloats[positionIndex[pair]];
-                    pairWeights[pair] =
-                        weightFloats[velocityIndex[pair]] * a_inputs.m_resultantVelocityWeight;
-                }
+                pairDesired[pair] = desiredFloats[k_positionIndex[static_cast<std::size_t>(pair)]];
+                pairWeights[pair] = weightFloats[k_velocityIndex[static_cast<std::size_t>(pair)]] *
+                                    a_inputs.m_resultantVelocityWeight;
             }
             for (int u = 0; u < k_pairVectors; ++u)
             {
-                m_velocityIndex[u] = TWide::Int::Load(velocityIndex + u * k_width);
-                m_positionIndex[u] = TWide::Int::Load(positionIndex + u * k_width);
+                m_velocityIndex[u] = TWide::Int::Load(k_velocityIndex.data() + u * k_width);
+                m_positionIndex[u] = TWide::Int::Load(k_positionIndex.data() + u * k_width);
                 m_pairDesired[u] = TWide::Load(pairDesired + u * k_width);
                 m_pairWeights[u] = TWide::Load(pairWeights + u * k_width);
             }
             m_interval = TWide::Set(a_inputs.m_poseInterval);
-            m_pairTailMask = LaneMask(k_pairs - (k_pairVectors - 1) * k_width);
+            m_pairTailMask = MaskFromFlags<TWide>(k_pairFlags.data() + (k_pairVectors - 1) * k_width);
         }
     }
 
@@ -136,15 +121,65 @@ private:
     static constexpr int k_pairVectors = (k_pairs + k_width - 1) / k_width;
     static constexpr bool k_partialPairs = k_pairVectors * k_width != k_pairs;
 
-    static typename TWide::Mask LaneMask(int a_lanes)
+    // Whole vectors straight from the record; the partial last one through a zero-padded copy
+    // (a kernel is set up once per batch, so this stays cheap).
+    static void LoadPadded(const float* a_floats, TWide* a_vectors)
     {
-        alignas(64) float flags[k_width] = {};
-        std::fill(flags, flags + a_lanes, 1.0f);
-        return MaskFromFlags<TWide>(flags);
+        constexpr int k_whole = k_floats / k_width;
+        for (int v = 0; v < k_whole; ++v)
+        {
+            a_vectors[v] = TWide::Load(a_floats + v * k_width);
+        }
+        if constexpr (k_partialTail)
+        {
+            alignas(64) float last[k_width] = {};
+            std::copy(a_floats + k_whole * k_width, a_floats + k_floats, last);
+            a_vectors[k_whole] = TWide::Load(last);
+        }
     }
 
+    // Fixed by the record type, so built at compile time (a kernel is set up once per batch).
+    // Pair p = 3 * joint + column couples a velocity float with its position float; lanes past
+    // the last pair read float 0 and are cleared.
+    static constexpr std::array<std::int32_t, k_pairVectors* k_width> k_velocityIndex = []
+    {
+        std::array<std::int32_t, k_pairVectors * k_width> index{};
+        for (int pair = 0; pair < k_pairs; ++pair)
+        {
+            index[static_cast<std::size_t>(pair)] = PoseLayout<TRecord>::Velocity(pair / 3).Float(pair % 3);
+        }
+        return index;
+    }();
+    static constexpr std::array<std::int32_t, k_pairVectors* k_width> k_positionIndex = []
+    {
+        std::array<std::int32_t, k_pairVectors * k_width> index{};
+        for (int pair = 0; pair < k_pairs; ++pair)
+        {
+            index[static_cast<std::size_t>(pair)] = PoseLayout<TRecord>::Position(pair / 3).Float(pair % 3);
+        }
+        return index;
+    }();
+    static constexpr std::array<float, k_pairVectors* k_width> k_pairFlags = []
+    {
+        std::array<float, k_pairVectors * k_width> flags{};
+        for (int pair = 0; pair < k_pairs; ++pair)
+        {
+            flags[static_cast<std::size_t>(pair)] = 1.0f;
+        }
+        return flags;
+    }();
+    static constexpr std::array<float, k_vectors* k_width> k_insideFlags = []
+    {
+        std::array<float, k_vectors * k_width> flags{};
+        for (int i = 0; i < k_floats; ++i)
+        {
+            flags[static_cast<std::size_t>(i)] = 1.0f;
+        }
+        return flags;
+    }();
+
     // Lane-wise partial sums of one record's cost; TransposeSum adds the lanes.
-    TWide Sum(const float* a_record) const
+    ORVO_KERNEL_INLINE TWide Sum(const float* a_record) const
     {
         TWide sum = TWide::Zero();
         Unrolled<k_vectors>(

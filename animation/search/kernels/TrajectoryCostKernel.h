@@ -4,13 +4,15 @@
 //
 //   cost = sum_k [ Wp * |pk - p'k|^2 + Wf * AngularDistance(fk - f'k) ]
 //
-// over every row of the record, spare rows included (they are zero on both sides and add 0).
+// over every row of the record, spare rows included (they are zero on both sides and add 0),
+// evaluated as Wp * (sum of squared position differences) + Wf * (sum of facing distances).
 // Positions in metres, facing angles in degrees; Wp and Wf already carry the pose/trajectory
 // balance. No square root is taken: the facing term is linear in degrees.
 //
 // Thread: pure functions of their arguments; any number may run at once on shared records.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -21,18 +23,18 @@
 namespace Orvo::Kernels
 {
 
-// The distance of two facing angles from their difference a_delta (degrees), in [0, 180]:
-// the difference is folded into [0, 360) by whole turns, limited to [0, 360], taken the short
-// way round and made positive. A NaN difference stays NaN, so such a candidate never wins.
+// The distance of two facing angles from their difference a_delta (degrees), in [0, 180]: the
+// difference is folded into [0, 360) by whole turns, limited to [0, 360] and taken the short way
+// round. min(m, 360 - m) is the short way exactly (360 - m has no rounding error for m in
+// [180, 360]), and the outer max with 0 also does the limiting: for m below 0 or above 360 both
+// give 0. A NaN difference stays NaN (the x86 rule returns the second operand), so such a
+// candidate never wins.
 template <class TWide>
-inline TWide AngularDistance(TWide a_delta)
+ORVO_KERNEL_INLINE TWide AngularDistance(TWide a_delta)
 {
     const TWide turns = Floor(a_delta * TWide::Set(0.0027777778f));
-    TWide folded = a_delta - turns * TWide::Set(360.0f);
-    // Zero and 360 first: the x86 rule returns the second operand for NaN, which keeps it.
-    folded = Min(TWide::Set(360.0f), Max(TWide::Zero(), folded));
-    folded = Select(CmpGt(folded, TWide::Set(180.0f)), folded - TWide::Set(360.0f), folded);
-    return Abs(folded);
+    const TWide folded = a_delta - turns * TWide::Set(360.0f);
+    return Max(TWide::Zero(), Min(folded, TWide::Set(360.0f) - folded));
 }
 
 template <class TRecord>
@@ -49,25 +51,27 @@ class TrajectoryCostKernel
 public:
     explicit TrajectoryCostKernel(const TrajectoryCostInputs<TRecord>& a_inputs) : m_inputs(a_inputs)
     {
-        alignas(64) float desired[k_vectors * k_width] = {};
+        // Whole vectors straight from the record; the partial last one through a zero-padded
+        // copy (a kernel is set up once per batch, so this stays cheap).
         const float* desiredFloats = RecordFloats(a_inputs.m_desired);
-        std::copy(desiredFloats, desiredFloats + k_floats, desired);
+        constexpr int k_whole = k_floats / k_width;
+        if constexpr (k_partialTail)
+        {
+            alignas(64) float last[k_width] = {};
+            std::copy(desiredFloats + k_whole * k_width, desiredFloats + k_floats, last);
+            m_desired[k_whole] = TWide::Load(last);
+        }
         for (int v = 0; v < k_vectors; ++v)
         {
-            m_desired[v] = TWide::Load(desired + v * k_width);
-            alignas(64) float facing[k_width] = {};
-            alignas(64) float inside[k_width] = {};
-            for (int lane = 0; lane < k_width; ++lane)
+            if (v < k_whole)
             {
-                facing[lane] = IsFacingFloat<TRecord>(v * k_width + lane) ? 1.0f : 0.0f;
-                inside[lane] = v * k_width + lane < k_floats ? 1.0f : 0.0f;
+                m_desired[v] = TWide::Load(desiredFloats + v * k_width);
             }
-            m_facing[v] = MaskFromFlags<TWide>(facing);
-            if (v == k_vectors - 1)
-            {
-                m_tailMask = MaskFromFlags<TWide>(inside);
-            }
+            m_facing[v] = MaskFromFlags<TWide>(k_facingFlags.data() + v * k_width);
+            m_position[v] = MaskFromFlags<TWide>(k_positionFlags.data() + v * k_width);
+            m_merged[v] = MaskFromFlags<TWide>(k_mergedFlags.data() + v * k_width);
         }
+        m_tailMask = MaskFromFlags<TWide>(k_insideFlags.data() + (k_vectors - 1) * k_width);
         m_positionWeight = TWide::Set(a_inputs.m_positionWeight);
         m_facingWeight = TWide::Set(a_inputs.m_facingWeight);
     }
@@ -91,10 +95,13 @@ public:
             const int groupEnd = static_cast<int>(std::min<std::ptrdiff_t>(a_end, safeRecords));
             for (; i + k_width <= groupEnd; i += k_width)
             {
-                TWide sums[k_width];
+                TWide positions[k_width];
+                TWide facings[k_width];
                 const float* group = base + static_cast<std::ptrdiff_t>(i) * k_floats;
-                Unrolled<k_width>([&](auto a_lane) { sums[a_lane] = Sum(group + a_lane * k_floats); });
-                Store(costs + i, TransposeSum(sums));
+                Unrolled<k_width>([&](auto a_lane)
+                                  { Sum(group + a_lane * k_floats, positions[a_lane], facings[a_lane]); });
+                Store(costs + i,
+                      m_positionWeight * TransposeSum(positions) + m_facingWeight * TransposeSum(facings));
             }
             if (i < a_end)
             {
@@ -105,7 +112,10 @@ public:
         {
             for (; i < a_end; ++i)
             {
-                Store(costs + i, Sum(base + static_cast<std::ptrdiff_t>(i) * k_floats));
+                TWide position;
+                TWide facing;
+                Sum(base + static_cast<std::ptrdiff_t>(i) * k_floats, position, facing);
+                Store(costs + i, m_positionWeight * position + m_facingWeight * facing);
             }
         }
     }
@@ -116,62 +126,148 @@ private:
     static constexpr int k_vectors = (k_floats + k_width - 1) / k_width;
     static constexpr bool k_partialTail = k_vectors * k_width != k_floats;
 
-    static constexpr bool AnyFacing(int a_vector)
+    // Which lanes of vector v are facing angles, as bits, fixed by the record type.
+    static constexpr unsigned FacingLanes(int a_vector)
     {
+        unsigned lanes = 0;
         for (int lane = 0; lane < k_width; ++lane)
         {
-            if (IsFacingFloat<TRecord>(a_vector * k_width + lane))
+            const int index = a_vector * k_width + lane;
+            if (index < k_floats && IsFacingFloat<TRecord>(index))
             {
-                return true;
+                lanes |= 1u << lane;
             }
         }
-        return false;
+        return lanes;
     }
-    static constexpr bool AllFacing(int a_vector)
+    static constexpr unsigned InsideLanes(int a_vector)
     {
-        for (int lane = 0; lane < k_width && a_vector * k_width + lane < k_floats; ++lane)
+        unsigned lanes = 0;
+        for (int lane = 0; lane < k_width; ++lane)
         {
-            if (!IsFacingFloat<TRecord>(a_vector * k_width + lane))
-            {
-                return false;
-            }
+            lanes |= a_vector * k_width + lane < k_floats ? 1u << lane : 0u;
         }
-        return true;
+        return lanes;
     }
 
-    TWide Sum(const float* a_record) const
+    // Angle folding is the dearest step, so a vector whose facing lanes do not overlap those of
+    // the next vector with facing lanes is folded together with it in one blended vector.
+    // k_partner[v] is that next vector (or -1); k_leader[v] the vector that took v (or -1).
+    struct Pairing
     {
-        TWide sum = TWide::Zero();
+        std::array<int, k_vectors> m_partner{};
+        std::array<int, k_vectors> m_leader{};
+    };
+    static constexpr Pairing k_pairing = []
+    {
+        Pairing pairing;
+        pairing.m_partner.fill(-1);
+        pairing.m_leader.fill(-1);
+        for (int v = 0; v < k_vectors; ++v)
+        {
+            if (FacingLanes(v) == 0 || pairing.m_leader[static_cast<std::size_t>(v)] >= 0)
+            {
+                continue;
+            }
+            for (int u = v + 1; u < k_vectors; ++u)
+            {
+                if (FacingLanes(u) != 0)
+                {
+                    if ((FacingLanes(u) & FacingLanes(v)) == 0)
+                    {
+                        pairing.m_partner[static_cast<std::size_t>(v)] = u;
+                        pairing.m_leader[static_cast<std::size_t>(u)] = v;
+                    }
+                    break;
+                }
+            }
+        }
+        return pairing;
+    }();
+
+    template <class TFunction>
+    static constexpr std::array<float, k_vectors * k_width> LaneFlags(TFunction a_lanesOf)
+    {
+        std::array<float, k_vectors * k_width> flags{};
+        for (int v = 0; v < k_vectors; ++v)
+        {
+            for (int lane = 0; lane < k_width; ++lane)
+            {
+                flags[static_cast<std::size_t>(v * k_width + lane)] =
+                    (a_lanesOf(v) >> lane) & 1u ? 1.0f : 0.0f;
+            }
+        }
+        return flags;
+    }
+    // Per vector: facing lanes; position lanes (inside the record, not facing); for a leader, the
+    // facing lanes of it and its partner together; lanes inside the record.
+    static constexpr std::array<float, k_vectors* k_width> k_facingFlags = LaneFlags(FacingLanes);
+    static constexpr std::array<float, k_vectors* k_width> k_positionFlags =
+        LaneFlags([](int a_vector) { return InsideLanes(a_vector) & ~FacingLanes(a_vector); });
+    static constexpr std::array<float, k_vectors* k_width> k_mergedFlags = LaneFlags(
+        [](int a_vector)
+        {
+            const int partner = k_pairing.m_partner[static_cast<std::size_t>(a_vector)];
+            return FacingLanes(a_vector) | (partner >= 0 ? FacingLanes(partner) : 0u);
+        });
+    static constexpr std::array<float, k_vectors* k_width> k_insideFlags = LaneFlags(InsideLanes);
+
+    // Lane-wise partial sums of one record: squared position differences and facing distances.
+    ORVO_KERNEL_INLINE void Sum(const float* a_record, TWide& a_positions, TWide& a_facings) const
+    {
+        TWide positions = TWide::Zero();
+        TWide facings = TWide::Zero();
+        TWide deltas[k_vectors];
         Unrolled<k_vectors>(
             [&](auto a_vector)
             {
-                TWide delta = TWide::Load(a_record + a_vector * k_width) - m_desired[a_vector];
-                if constexpr (k_partialTail && a_vector == k_vectors - 1)
+                constexpr int v = a_vector;
+                constexpr unsigned facingLanes = FacingLanes(v);
+                constexpr int partner = k_pairing.m_partner[static_cast<std::size_t>(v)];
+                constexpr int leader = k_pairing.m_leader[static_cast<std::size_t>(v)];
+                TWide delta = TWide::Load(a_record + v * k_width) - m_desired[v];
+                if constexpr (k_partialTail && v == k_vectors - 1)
                 {
+                    // The lanes past the record hold the next record: cleared bitwise, so not even
+                    // a NaN there reaches this record's cost.
                     delta = KeepLanes(m_tailMask, delta);
                 }
-                // Which lanes are facing angles is known per vector at compile time, so the angle
-                // folding only runs where a facing column lies.
-                if constexpr (!AnyFacing(a_vector))
+                deltas[v] = delta;
+                if constexpr (facingLanes == 0)
                 {
-                    sum = sum + m_positionWeight * (delta * delta);
+                    positions = positions + delta * delta;
+                    return;
                 }
-                else if constexpr (AllFacing(a_vector))
+                if constexpr (facingLanes != InsideLanes(v))
                 {
-                    sum = sum + m_facingWeight * AngularDistance(delta);
+                    positions = positions + KeepLanes(m_position[v], delta * delta);
                 }
-                else
+                if constexpr (leader >= 0)
                 {
-                    sum = sum + Select(m_facing[a_vector], m_facingWeight * AngularDistance(delta),
-                                       m_positionWeight * (delta * delta));
+                    const TWide merged = Select(m_facing[leader], deltas[leader], delta);
+                    facings = facings + KeepLanes(m_merged[leader], AngularDistance(merged));
+                }
+                else if constexpr (partner < 0)
+                {
+                    if constexpr (facingLanes == InsideLanes(v))
+                    {
+                        facings = facings + AngularDistance(delta);
+                    }
+                    else
+                    {
+                        facings = facings + KeepLanes(m_facing[v], AngularDistance(delta));
+                    }
                 }
             });
-        return sum;
+        a_positions = positions;
+        a_facings = facings;
     }
 
     const TrajectoryCostInputs<TRecord>& m_inputs;
     TWide m_desired[k_vectors];
     typename TWide::Mask m_facing[k_vectors];
+    typename TWide::Mask m_position[k_vectors];
+    typename TWide::Mask m_merged[k_vectors];
     typename TWide::Mask m_tailMask;
     TWide m_positionWeight;
     TWide m_facingWeight;
