@@ -241,7 +241,7 @@ float AnimNode::InputWeight(int a_input) const
 void AnimNode::SetInputWeight(int a_input, float a_weight)
 {
     const Resolved r = Resolve(*this);
-    if (r && PortInRange(*r.graph, *r.node, a_input, "cannot weight"))
+    if (r && PortInRange(*r.graph, *r.node, a_input, "cannot set the weight of"))
     {
         r.node->inputs[static_cast<std::size_t>(a_input)].weight = a_weight;
     }
@@ -353,8 +353,8 @@ detail::LayerInput* LayerPort(const Resolved& a_r, int a_input, const char* a_op
     }
     if (a_r.node->type != EAnimNodeType::LayerMixer)
     {
-        Log::Error(Str("AnimGraph '", a_r.graph->name, "': ", a_operation, " needs a layer mixer, not a ",
-                       detail::NodeTypeName(a_r.node->type), " node"));
+        Log::Error(Str("AnimGraph '", a_r.graph->name, "': ", a_operation, " input ", a_input, " of a ",
+                       detail::NodeTypeName(a_r.node->type), " node: only layer mixers have layers"));
         return nullptr;
     }
     if (!PortInRange(*a_r.graph, *a_r.node, a_input, a_operation))

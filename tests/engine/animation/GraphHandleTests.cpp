@@ -138,6 +138,31 @@ INSTANTIATE_TEST_SUITE_P(
                          "AnimGraph 'wiring': cannot connect an invalid node into input 1"}),
     [](const auto& a_info) { return std::string(a_info.param.name); });
 
+TEST(Structure, MisusedPortsAreOneErrorLineEach)
+{
+    AnimGraph graph = AnimGraph::Create("ports");
+    AnimNode mixer = graph.CreateMixerNode(2);
+    AnimNode layers = graph.CreateLayerMixerNode(1);
+    engine::LogCapture capture;
+    mixer.SetInputWeight(2, 1.0f);
+    mixer.DisconnectInput(-1);
+    mixer.SetLayerAdditive(0, true);
+    layers.SetLayerMask(1, nullptr);
+    mixer.SetInputCount(-1);
+    const std::vector<std::string> expected = {
+        "AnimGraph 'ports': cannot set the weight of input 2 of a mixer node with 2 inputs",
+        "AnimGraph 'ports': cannot disconnect input -1 of a mixer node with 2 inputs",
+        "AnimGraph 'ports': cannot set additive on input 0 of a mixer node: only layer mixers have layers",
+        "AnimGraph 'ports': cannot set the mask of input 1 of a layer mixer node with 1 inputs",
+        "AnimGraph 'ports': input count -1 is negative",
+    };
+    EXPECT_EQ(capture.Texts(engine::LogLevel::Error), expected);
+    EXPECT_EQ(capture.Count(), expected.size());
+    EXPECT_EQ(mixer.InputCount(), 2);
+    EXPECT_FLOAT_EQ(mixer.InputWeight(2), 0.0f);
+    graph.Destroy();
+}
+
 TEST(Structure, DestroyLeavesInputsAliveAndDestroyRecursiveTakesTheSubtree)
 {
     AnimGraph graph = AnimGraph::Create("tree");
