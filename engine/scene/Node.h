@@ -51,6 +51,7 @@ public:
 
     const std::string& Name() const { return m_name; }
     void SetName(std::string a_name) { m_name = std::move(a_name); }
+    // The tag ("Player", "Car", ...); empty for none.
     const std::string& Tag() const { return m_tag; }
     void SetTag(std::string a_tag) { m_tag = std::move(a_tag); }
     bool CompareTag(std::string_view a_tag) const { return m_tag == a_tag; }
@@ -252,7 +253,7 @@ private:
 
     World* m_world;
     std::string m_name;
-    std::string m_tag = "Untagged";
+    std::string m_tag;  // empty: no tag
     int m_layer = 0;
     bool m_activeSelf = true;
     bool m_pendingDestroy = false;

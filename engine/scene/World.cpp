@@ -459,6 +459,22 @@ bool World::LoadScene(const std::filesystem::path& a_file)
     return true;
 }
 
+bool World::LoadScene(int a_buildIndex)
+{
+    if (a_buildIndex < 0 || static_cast<std::size_t>(a_buildIndex) >= m_buildList.size())
+    {
+        Log::Error(Str("Scene build index ", a_buildIndex, " is not in the build list (", m_buildList.size(),
+                       " scenes)"));
+        return false;
+    }
+    if (!LoadScene(m_buildList[static_cast<std::size_t>(a_buildIndex)]))
+    {
+        return false;
+    }
+    m_activeSceneIndex = a_buildIndex;
+    return true;
+}
+
 bool World::LoadSceneFromText(std::string_view a_json, std::string_view a_name)
 {
     if (m_inStep)

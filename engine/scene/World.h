@@ -173,6 +173,8 @@ public:
     // current scene, under a_parent when given. Both build everything first and change nothing
     // when the file has an error (one error line). Return true on success.
     bool LoadScene(const std::filesystem::path& a_file);
+    // LoadScene of the build list's scene a_buildIndex (see SetBuildList); sets ActiveSceneIndex.
+    bool LoadScene(int a_buildIndex);
     // a_createdRoots, when given, receives the file's root nodes.
     bool InstantiateScene(const std::filesystem::path& a_file, Node* a_parent = nullptr,
                           std::vector<Node*>* a_createdRoots = nullptr);

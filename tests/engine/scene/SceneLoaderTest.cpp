@@ -400,7 +400,12 @@ TEST_F(SceneFile, RequestedLoadsHappenAtTheEndOfTheFrameAndBrokenOnesKeepTheScen
     const auto broken = write("broken.json", R"({"nodes": [{"name": "Broken", "layer": "x"}]})");
     world.SetBuildList({first, second, broken});
 
-    ASSERT_TRUE(world.LoadScene(first));
+    engine::LogCapture indexCapture;
+    EXPECT_FALSE(world.LoadScene(3));
+    EXPECT_EQ(indexCapture.Texts(engine::LogLevel::Error),
+              std::vector<std::string>{"Scene build index 3 is not in the build list (3 scenes)"});
+    ASSERT_TRUE(world.LoadScene(0));
+    EXPECT_EQ(world.ActiveSceneIndex(), 0);
     struct Loader : engine::Component
     {
         void OnUpdate() override { GetWorld().RequestSceneLoad(1); }
