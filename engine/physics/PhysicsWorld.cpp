@@ -197,6 +197,7 @@ struct PhysicsWorld::Impl
         return a_triggers == EQueryTriggers::UseWorldDefault ? owner.m_queriesHitTriggers
                                                              : a_triggers == EQueryTriggers::Collide;
     }
+    // The queries below read the Bullet objects as they are: callers reconcile first.
     std::vector<RaycastHit> Ray(const Vec3& a_origin, const Vec3& a_direction, float a_maxDistance,
                                 const QueryFilter& a_filter);
     struct Contact
@@ -728,7 +729,6 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Ray(const Vec3& a_origin, const Vec3
     {
         return {};
     }
-    Reconcile();
     const Vec3 end = a_origin + direction * distance;
 
     struct Callback : btCollisionWorld::RayResultCallback
@@ -860,7 +860,6 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Sweep(btConvexShape& a_shape, const 
     {
         return {};
     }
-    Reconcile();
     std::vector<RaycastHit> hits;
     std::vector<const ColliderEntry*> overlapping;
     if (a_withOverlaps)
@@ -1102,6 +1101,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& a_origin, const Vec
     Impl::QueryFilter filter;
     filter.mask = a_layerMask;
     filter.hitTriggers = m_impl->HitTriggers(a_triggers);
+    m_impl->Reconcile();
     return m_impl->Ray(a_origin, a_direction, a_maxDistance, filter);
 }
 
@@ -1143,6 +1143,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vec3& a_origin, float 
     filter.mask = a_layerMask;
     filter.hitTriggers = m_impl->HitTriggers(a_triggers);
     btSphereShape sphere(a_radius);
+    m_impl->Reconcile();
     return m_impl->Sweep(sphere, a_origin, a_direction, a_maxDistance, filter, true);
 }
 

@@ -160,7 +160,8 @@ private:
     // What the capsule controller needs: the nearest solid hit of a capsule swept by a_motion
     // from a_center, ignoring surfaces it moves away from or along; the pushes that take the
     // capsule out of what it penetrates; a ray against the same solids. All skip a_self and
-    // colliders whose layers do not collide with a_self's.
+    // colliders whose layers do not collide with a_self's. They read the Bullet objects as the
+    // last Reconcile left them (Move reconciles once and then sweeps many times).
     struct SweepHit
     {
         float distance = 0.0f;
