@@ -82,6 +82,13 @@ Json Component(const std::string& a_type, Json a_fields)
     return Json{{"type", a_type}, {"fields", std::move(a_fields)}};
 }
 
+// A plain coloured body for the viewer.
+Json Body(const char* a_mesh, Json a_size, float a_r, float a_g, float a_b)
+{
+    Json material{{"name", "Paint"}, {"colors", {{"_Color", Json::array({a_r, a_g, a_b})}}}};
+    return Component("Renderer", {{"m_mesh", a_mesh}, {"m_size", std::move(a_size)}, {"m_materials", Json::array({material})}});
+}
+
 Json TriggerBox(float a_sx, float a_sz)
 {
     return Component("BoxCollider", {{"m_isTrigger", true},
@@ -118,7 +125,8 @@ Json Pedestrian(int a_index, const std::string& a_path, float a_distance, unsign
                                        {"m_center", Vec(0.0f, 0.5f * k_pedestrianHeight + 0.05f, 0.0f)}}),
          Component("Walker", {{"m_path", a_path}, {"m_pathIndex", 0}, {"m_distance", a_distance}}),
          Component("CrowdController", {{"m_seed", a_seed}}),
-         Component("NPCStats", {{"destroy", true}, {"timeToDestroy", 5.0f}, {"boundsMass", 60.0f}, {"col", {id}}})});
+         Component("NPCStats", {{"destroy", true}, {"timeToDestroy", 5.0f}, {"boundsMass", 60.0f}, {"col", {id}}}),
+         Body("Capsule", Vec(2.0f * k_pedestrianRadius, k_pedestrianHeight, 2.0f * k_pedestrianRadius), 0.9f, 0.6f, 0.3f)});
     return Json{{"name", "Pedestrian " + std::to_string(a_index)},
                 {"id", id},
                 {"tag", "People"},
@@ -133,7 +141,8 @@ Json TrafficNodes(const CrossingOptions& a_options, bool a_twoRoads)
     nodes.push_back(Json{{"name", "Ground"},
                          {"layer", k_groundLayer},
                          {"position", Vec(0.0f, -0.5f, 0.0f)},
-                         {"components", Json::array({Component("BoxCollider", {{"m_size", Vec(200.0f, 1.0f, 200.0f)}})})}});
+                         {"components", Json::array({Component("BoxCollider", {{"m_size", Vec(200.0f, 1.0f, 200.0f)}}),
+                                                     Body("Box", Vec(200.0f, 1.0f, 200.0f), 0.3f, 0.3f, 0.3f)})}});
 
     // Crossing sides: each arm's crosswalk with the curbs where pedestrians wait.
     struct Side
@@ -204,7 +213,8 @@ Json TrafficNodes(const CrossingOptions& a_options, bool a_twoRoads)
             {"components",
              Json::array({Component("RigidBody", {{"m_isKinematic", true}, {"m_useGravity", false}}),
                           Component("BoxCollider", {{"m_center", Vec(0.0f, 0.8f, 0.0f)}, {"m_size", Vec(1.8f, 1.4f, 4.5f)}}),
-                          Component("CarDriver", fields)})}});
+                          Component("CarDriver", fields),
+                          Body("Box", Vec(1.8f, 1.4f, 4.5f), 0.2f, 0.4f, 0.9f)})}});
     }
     nodes.push_back(Json{{"name", "Cars"}, {"children", cars}});
 
