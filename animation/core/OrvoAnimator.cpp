@@ -9,6 +9,7 @@
 #include "animation/core/OrvoAnimatorStates.h"
 #include "animation/core/OrvoNativeAccess.h"
 #include "animation/trajectory/IOrvoTrajectory.h"
+#include "engine/animation/AnimationComponent.h"
 #include "engine/animation/BodyMask.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
@@ -167,13 +168,17 @@ void OrvoAnimator::Initialize()
     m_currentAnimData = first;
     m_currentAnimDataId = 0;
 
-    p_animator = nullptr;  // see AnimatesInPhysicsStep
+    p_animator = GetNode().GetComponentInChildren<engine::AnimationComponent>(true);
     p_trajectoryGenerator = GetNode().GetComponent<IOrvoTrajectory>();
-    if (p_trajectoryGenerator == nullptr)
+    // Both are used on every update; without them the animator cannot run at all.
+    if (p_animator == nullptr || p_trajectoryGenerator == nullptr)
     {
-        engine::Log::Error(engine::Str("OrvoAnimator: Initialize - ", GetNode().Name(),
-                                       " has no trajectory generator; the animator is disabled."));
+        engine::Log::Error(engine::Str("OrvoAnimator: Initialize - ", GetNode().Name(), " has no ",
+                                       p_animator == nullptr ? "animation component" : "trajectory generator",
+                                       "; the animator is disabled."));
         m_currentAnimData = nullptr;
+        p_animator = nullptr;
+        p_trajectoryGenerator = nullptr;
         SetEnabled(false);
         return;
     }
@@ -401,16 +406,19 @@ void OrvoAnimator::SetupExtensions()
 
 // ---- engine animator ---------------------------------------------------------------------------
 
-// The engine animation component is not part of the engine yet: until it is, the animator runs
-// per frame, without an animator-controller node, and its graph is evaluated by whoever drives
-// it (tests evaluate it directly).
 bool OrvoAnimator::AnimatesInPhysicsStep() const
+
 {
-    return false;
+    return p_animator != nullptr && p_animator->UpdateMode() == engine::EAnimatorUpdateMode::PhysicsStep;
 }
 engine::IAnimatorController* OrvoAnimator::EngineController() const
+
 {
-    return nullptr;
+    return p_animator != nullptr ? p_animator->Controller() : nullptr;
+    if (p_animator != nullptr)
+    {
+        p_animator->Play(m_playableGraph, m_motionMatchPlayable);
+    }
 }
 void OrvoAnimator::PlayOnEngineAnimator()
 {

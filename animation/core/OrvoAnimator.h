@@ -59,6 +59,7 @@ namespace engine
 class BodyMask;
 class Clip;
 class IAnimatorController;
+class AnimationComponent;
 class Node;
 }  // namespace engine
 
@@ -327,6 +328,7 @@ public:
     EOrvoRootMotion m_rootMotionMode = EOrvoRootMotion::On;
     ETransitionMethod m_transitionMethod = ETransitionMethod::Blend;
     EPastTrajectoryMode m_pastTrajectoryMode = EPastTrajectoryMode::ActualHistory;
+    engine::AnimationComponent* EngineAnimator() const { return p_animator; }
     EFavourTagMethod m_favourTagMethod = EFavourTagMethod::Exclusive;
     bool m_applyTrajectoryBlending = false;
     float m_trajectoryBlendingWeight = 0.5f;
@@ -457,7 +459,7 @@ private:
     bool m_animMixerConnected = false;
     std::vector<OrvoPlayableState> m_animationStates;
 
-    engine::Component* p_animator = nullptr;  // the engine animation component
+    engine::AnimationComponent* p_animator = nullptr;  // on this node or a child
     IOrvoTrajectory* p_trajectoryGenerator = nullptr;
     IOrvoRiggingIntegration* p_riggingIntegration = nullptr;
     std::vector<IOrvoExtension*> m_phase1Extensions;

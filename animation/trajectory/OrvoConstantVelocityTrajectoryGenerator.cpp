@@ -1,6 +1,5 @@
 #include "animation/trajectory/OrvoConstantVelocityTrajectoryGenerator.h"
 
-#include "animation/core/OrvoAnimator.h"
 #include "engine/jobs/BufferView.h"
 #include "engine/jobs/JobSystem.h"
 
@@ -50,7 +49,7 @@ void OrvoConstantVelocityTrajectoryGenerator::UpdatePrediction()
 
 void OrvoConstantVelocityTrajectoryGenerator::OnUpdate()
 {
-    if (p_orvoAnimator == nullptr || !p_orvoAnimator->AnimatesInPhysicsStep())
+    if (!UpdatesInPhysicsStep())
     {
         UpdatePastTrajectory();
     }
@@ -58,7 +57,7 @@ void OrvoConstantVelocityTrajectoryGenerator::OnUpdate()
 
 void OrvoConstantVelocityTrajectoryGenerator::OnPhysicsStep()
 {
-    if (p_orvoAnimator != nullptr && p_orvoAnimator->AnimatesInPhysicsStep())
+    if (UpdatesInPhysicsStep())
     {
         UpdatePastTrajectory();
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/core/OrvoAnimator.h"
+#include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Time.h"
@@ -412,6 +413,15 @@ void OrvoTrajectoryGeneratorBase::OnCreate()
 {
     // Collaborators are found once and kept for the generator's lifetime.
     p_orvoAnimator = GetNode().GetComponentInChildren<OrvoAnimator>(true);
+    if (p_orvoAnimator != nullptr)
+    {
+        p_animator = p_orvoAnimator->GetNode().GetComponent<engine::AnimationComponent>();
+    }
+}
+
+bool OrvoTrajectoryGeneratorBase::UpdatesInPhysicsStep() const
+{
+    return p_animator != nullptr && p_animator->UpdateMode() == engine::EAnimatorUpdateMode::PhysicsStep;
 }
 
 }  // namespace Orvo

@@ -98,6 +98,9 @@ protected:
 
     // The per-update entry point for derived generators.
     void UpdatePastTrajectory();
+    // Whether the animator's engine animation component animates in the physics step, so the
+    // generator updates there too.
+    bool UpdatesInPhysicsStep() const;
 
     // Authored.
     float p_recordingFrequency = 0.0f;  // seconds between past records; 0 means 1/30

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/core/OrvoAnimator.h"
+#include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
 #include "tests/animation/support/AnimatorFixture.h"
 
@@ -86,9 +87,16 @@ TEST(AnimatorLifecycle, MissingDataOrGeneratorDisablesTheAnimator)
     animator.m_animData.push_back(ThreePoseDatabase());
     animator.Initialize();
     EXPECT_FALSE(animator.IsInitialized());
-    EXPECT_TRUE(
-        log.Has("OrvoAnimator: Initialize - Lone has no trajectory generator; the animator is disabled."));
-    EXPECT_EQ(log.Count(), 2u);
+    EXPECT_TRUE(log.Has("OrvoAnimator: Initialize - Lone has no animation component; the animator is disabled."));
+
+    engine::Node& walker = scene.World().CreateNode("Walker");
+    walker.AddComponent<engine::AnimationComponent>();
+    OrvoAnimator& second = walker.AddComponent<OrvoAnimator>();
+    second.m_animData.push_back(ThreePoseDatabase());
+    second.Initialize();
+    EXPECT_FALSE(second.IsInitialized());
+    EXPECT_TRUE(log.Has("OrvoAnimator: Initialize - Walker has no trajectory generator; the animator is disabled."));
+    EXPECT_EQ(log.Count(), 3u);
 }
 
 TEST(AnimatorLifecycle, GameBuiltGraph)

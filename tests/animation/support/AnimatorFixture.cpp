@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/animation/AnimationComponent.h"
 #include "engine/animation/Clip.h"
 
 namespace orvotest
@@ -126,23 +127,7 @@ std::shared_ptr<Orvo::OrvoAnimData> DatabaseBuilder::Build()
     return m_data;
 }
 
-AnimatorScene::AnimatorScene() : m_world(std::make_unique<engine::World>())
-{
-    m_world->AddSystem(
-        engine::EFrameSlot::Animation,
-        [this](engine::World&)
-        {
-            for (const auto& character : m_characters)
-            {
-                // Destroyed characters read as none through their handle.
-                Orvo::OrvoAnimator* animator = character->handle.Get();
-                if (animator != nullptr && animator->IsEnabled() && animator->OrvoPlayableGraph().IsValid())
-                {
-                    animator->OrvoPlayableGraph().Evaluate(animator->MotionMatchPlayable(), m_lastDelta);
-                }
-            }
-        });
-}
+AnimatorScene::AnimatorScene() : m_world(std::make_unique<engine::World>()) {}
 
 AnimatorScene::~AnimatorScene()
 {
@@ -154,6 +139,7 @@ Character& AnimatorScene::AddCharacter(std::shared_ptr<Orvo::OrvoAnimData> a_dat
 {
     auto character = std::make_unique<Character>();
     character->node = &m_world->CreateNode(a_name);
+    character->engineAnimator = &character->node->AddComponent<engine::AnimationComponent>();
     character->animator = &character->node->AddComponent<Orvo::OrvoAnimator>();
     character->handle = engine::Handle<Orvo::OrvoAnimator>(character->animator);
     character->animator->m_animData.push_back(std::move(a_data));
@@ -162,10 +148,6 @@ Character& AnimatorScene::AddCharacter(std::shared_ptr<Orvo::OrvoAnimData> a_dat
     return *m_characters.back();
 }
 
-void AnimatorScene::Step(float a_deltaTime)
-{
-    m_lastDelta = a_deltaTime;
-    m_world->Step(a_deltaTime);
-}
+void AnimatorScene::Step(float a_deltaTime) { m_world->Step(a_deltaTime); }
 
 }  // namespace orvotest

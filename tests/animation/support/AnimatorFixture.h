@@ -13,6 +13,11 @@
 #include "animation/core/OrvoAnimator.h"
 #include "animation/trajectory/OrvoConstantVelocityTrajectoryGenerator.h"
 #include "engine/jobs/JobSystem.h"
+
+namespace engine
+{
+class AnimationComponent;
+}
 #include "engine/scene/World.h"
 
 namespace orvotest
@@ -47,17 +52,18 @@ private:
     int m_lastStart = 0;
 };
 
-// One character: a node with a constant-velocity trajectory generator and an animator.
+// One character: a node with an engine animation component, an animator and a constant-velocity
+// trajectory generator.
 struct Character
 {
     engine::Node* node = nullptr;
+    engine::AnimationComponent* engineAnimator = nullptr;
     Orvo::OrvoAnimator* animator = nullptr;
     Orvo::OrvoConstantVelocityTrajectoryGenerator* generator = nullptr;
     engine::Handle<Orvo::OrvoAnimator> handle;
 };
 
-// A world on an inline job system whose animation slot evaluates every animator's graph, as the
-// engine animation component does.
+// A world on an inline job system; the engine animation components play the animators' graphs.
 class AnimatorScene
 {
 public:
@@ -75,7 +81,6 @@ private:
     engine::ScopedJobSystem m_scope{m_jobs};
     std::unique_ptr<engine::World> m_world;
     std::vector<std::unique_ptr<Character>> m_characters;
-    float m_lastDelta = 0.0f;
 };
 
 }  // namespace orvotest
