@@ -2,6 +2,7 @@
 
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/BodyMask.h"
 #include "engine/animation/IAnimatorController.h"
 #include "engine/animation/IRootMotionHandler.h"
 #include "engine/scene/AssetRegistry.h"
@@ -25,6 +26,9 @@ void AnimationComponent::RegisterTypes()
     AssetRegistry::RegisterLoader<Clip>(
         [](const std::filesystem::path& a_path, std::string& a_error) -> std::shared_ptr<Clip>
         { return AnimationAssets::ReadClip(a_path, a_error); });
+    AssetRegistry::RegisterLoader<BodyMask>(
+        [](const std::filesystem::path& a_path, std::string& a_error) -> std::shared_ptr<BodyMask>
+        { return BodyMask::ReadFile(a_path, a_error); });
     AssetRegistry::RegisterLoader<Skeleton>(
         [](const std::filesystem::path& a_path, std::string& a_error) -> std::shared_ptr<Skeleton>
         { return AnimationAssets::ReadSkeleton(a_path, a_error); });

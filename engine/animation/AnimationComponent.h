@@ -103,7 +103,8 @@ public:
     void RunPass(float a_deltaTime);
     void DeliverRootMotion();
 
-    // Registers the component type ("AnimationComponent") and the clip and skeleton asset loaders.
+    // Registers the component type ("AnimationComponent") and the clip, skeleton and body-mask
+    // asset loaders.
     static void RegisterTypes();
 
 protected:

@@ -1,5 +1,10 @@
 #include "engine/animation/BodyMask.h"
 
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/animation/AnimationAssets.h"
 #include "engine/core/Log.h"
 
 namespace engine
@@ -23,6 +28,69 @@ BodyMask BodyMask::FromPaths(const Skeleton& a_skeleton, std::span<const std::st
         }
         mask.Set(joint, true);
         mask.m_paths.push_back(path);
+    }
+    return mask;
+}
+
+std::shared_ptr<BodyMask> BodyMask::ReadFile(const std::filesystem::path& a_path, std::string& a_error)
+{
+    std::ifstream in(a_path);
+    if (!in)
+    {
+        a_error = "cannot be opened";
+        return nullptr;
+    }
+    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+    {
+        a_error = "is not a JSON object";
+        return nullptr;
+    }
+    const auto skeletonField = json.find("skeleton");
+    if (skeletonField == json.end() || !skeletonField->is_string())
+    {
+        a_error = "needs a \"skeleton\" file name";
+        return nullptr;
+    }
+    std::string skeletonError;
+    const auto skeleton = AnimationAssets::ReadSkeleton(
+        a_path.parent_path() / skeletonField->get<std::string>(), skeletonError);
+    if (!skeleton)
+    {
+        a_error = Str("skeleton '", skeletonField->get<std::string>(), "' ", skeletonError);
+        return nullptr;
+    }
+    auto mask = std::make_shared<BodyMask>(skeleton->JointCount(), false);
+    for (const char* key : {"paths", "subtrees"})
+    {
+        const auto list = json.find(key);
+        if (list == json.end())
+        {
+            continue;
+        }
+        if (!list->is_array())
+        {
+            a_error = Str("\"", key, "\" must be a list of joint paths");
+            return nullptr;
+        }
+        for (const nlohmann::json& entry : *list)
+        {
+            const int joint = entry.is_string() ? skeleton->FindJointByPath(entry.get<std::string>()) : -1;
+            if (joint < 0)
+            {
+                a_error = Str("\"", key, "\" names no joint at ", entry.dump());
+                return nullptr;
+            }
+            if (std::string_view(key) == "paths")
+            {
+                mask->Set(joint, true);
+            }
+            else
+            {
+                mask->IncludeSubtree(*skeleton, joint);
+            }
+            mask->m_paths.push_back(entry.get<std::string>());
+        }
     }
     return mask;
 }

@@ -4,6 +4,8 @@
 // for code that looks the same transforms up in the scene.
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +25,11 @@ public:
     // Includes exactly the joints named by a_paths. A path that names no joint is one warning line
     // and is skipped.
     static BodyMask FromPaths(const Skeleton& a_skeleton, std::span<const std::string> a_paths);
+    // Reads a mask file (JSON): {"skeleton": "<skeleton file, relative to the mask file>",
+    // "paths": ["joint_Root/Hips", ...], "subtrees": ["joint_Root/Hips/Spine", ...]}; "subtrees"
+    // includes each named joint and everything below it. Null with the reason in a_error.
+    static std::shared_ptr<BodyMask> ReadFile(const std::filesystem::path& a_path, std::string& a_error);
+
     // Includes a_joint and every joint below it.
     void IncludeSubtree(const Skeleton& a_skeleton, int a_joint, bool a_included = true);
 

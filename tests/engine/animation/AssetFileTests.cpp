@@ -11,6 +11,7 @@
 
 #include "AnimTestRig.h"
 #include "engine/animation/AnimationAssets.h"
+#include "engine/animation/BodyMask.h"
 #include "engine/core/Log.h"
 
 namespace
@@ -198,6 +199,50 @@ TEST(DamagedFiles, SkeletonWithAForwardParentIsRejected)
     std::string error;
     EXPECT_EQ(AnimationAssets::ParseSkeleton(bytes, error), nullptr);
     EXPECT_EQ(error, "joint 1 ('b') has parent 1, which is not an earlier joint");
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST(AssetFiles, BodyMaskFilesNameJointsAndSubtrees)
+{
+    const auto dir = std::filesystem::temp_directory_path();
+    ASSERT_TRUE(AnimationAssets::WriteSkeleton(*animtest::MakeChain(), dir / "orvo_anim_mask.skel"));
+    const auto write = [&](const std::string& a_name, const std::string& a_json)
+    {
+        std::ofstream(dir / a_name) << a_json;
+        return dir / a_name;
+    };
+    std::string error;
+    const auto upper =
+        engine::BodyMask::ReadFile(write("orvo_anim_upper.mask", R"({"skeleton": "orvo_anim_mask.skel",
+            "paths": ["root"], "subtrees": ["root/mid/tip"]})"),
+                                   error);
+    ASSERT_TRUE(upper) << error;
+    EXPECT_EQ(std::vector<std::uint8_t>(upper->Flags().begin(), upper->Flags().end()),
+              (std::vector<std::uint8_t>{1, 0, 1}));
+    const auto below = engine::BodyMask::ReadFile(
+        write("orvo_anim_below.mask", R"({"skeleton": "orvo_anim_mask.skel", "subtrees": ["root/mid"]})"),
+        error);
+    ASSERT_TRUE(below) << error;
+    EXPECT_EQ(std::vector<std::uint8_t>(below->Flags().begin(), below->Flags().end()),
+              (std::vector<std::uint8_t>{0, 1, 1}));
+
+    EXPECT_EQ(
+        engine::BodyMask::ReadFile(
+            write("orvo_anim_bad.mask", R"({"skeleton": "orvo_anim_mask.skel", "paths": ["root/arm"]})"),
+            error),
+        nullptr);
+    EXPECT_EQ(error, "\"paths\" names no joint at \"root/arm\"");
+    EXPECT_EQ(engine::BodyMask::ReadFile(write("orvo_anim_noskel.mask", R"({"paths": []})"), error), nullptr);
+    EXPECT_EQ(error, "needs a \"skeleton\" file name");
+    for (const char* name : {"orvo_anim_mask.skel", "orvo_anim_upper.mask", "orvo_anim_below.mask",
+                             "orvo_anim_bad.mask", "orvo_anim_noskel.mask"})
+    {
+        std::filesystem::remove(dir / name);
+    }
 }
 
 }  // namespace
