@@ -29,7 +29,11 @@ World::World() : m_scheduler(std::make_unique<Scheduler>())
 World::~World()
 {
     m_phase = EFramePhase::Teardown;
-    DestroyEverything();
+    // Destroy hooks may create nodes; those are torn down too (a few rounds at most).
+    for (int round = 0; round < 8 && !m_nodes.empty(); ++round)
+    {
+        DestroyEverything();
+    }
     m_scheduler.reset();
 }
 

@@ -36,8 +36,10 @@
 //   3. due timed sequences and delayed calls (in order of due time, then of scheduling);
 //   4. slot Navigation; 5. slot Animation; 6. slot RootMotion;
 //   7. OnAfterAnimation hooks; 8. slot Tweens; 9. slot Draw;
-//   10. end of frame: deferred destruction (all OnDisable of the batch, then all OnDestroy; the
-//       objects are freed and their handles read as none), then a requested scene load.
+//   10. end of frame: deferred destruction, including timed destructions that fell due (all
+//       OnDisable of the batch, then all OnDestroy, each in creation order; then the objects are
+//       freed and their handles read as none; destructions asked for by those hooks follow as
+//       further batches), then a requested scene load.
 // Hooks run over components in creation order (scene-file order, then run-time additions).
 // A component added during a phase does not take part in that phase; its OnStart runs at the
 // next start point (the start of a physics step or of the update phase). Components destroyed
