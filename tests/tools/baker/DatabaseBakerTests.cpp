@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "animation/events/EventData.h"
+#include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 #include "tests/support/SharedData.h"
 #include "tests/tools/baker/BakeFixture.h"
@@ -200,6 +202,79 @@ TEST(DatabaseBaker, FootSkateWhilePlantedIsUnderTwoCentimetresPerSecond)
     const double meanSpeed = speedSum / contactPoses;
     std::printf("foot skate: %.4f m/s mean over %d planted foot samples (%d poses)\n", meanSpeed, contactPoses, poses);
     EXPECT_LT(meanSpeed, 0.02);
+}
+
+// The event records predict where the clip's own root motion takes the character: from an entry
+// pose, contact 0 plus the root offset at contact 0 is where the runtime clip's root ends up.
+TEST(DatabaseBaker, EventOffsetsAgreeWithTheClipsRootMotion)
+{
+    const AnimDatabase& db = bakertest::DefaultDatabase();
+    const Orvo::OrvoAnimData& d = *db.data;
+    ASSERT_EQ(d.EventNames, (std::vector<std::string>{"vault", "step_up"}));
+    ASSERT_EQ(d.Events.size(), 2u);
+    for (const auto& e : d.Events)
+    {
+        SCOPED_TRACE(d.EventNames[static_cast<std::size_t>(e->EventId)]);
+        const PoseData& first = d.Poses[static_cast<std::size_t>(e->StartPoseId)];
+        // The runtime clip: generated joint and root tracks, independent of the bake's sampling.
+        engine::Clip clip = *bakertest::ProceduralSpec().clips[static_cast<std::size_t>(first.PrimaryClipId)].runtimeClip;
+        ASSERT_GE(e->WindupPoseContactOffsets.size(), 3u);
+        for (std::size_t j = 0; j < e->WindupPoseContactOffsets.size(); ++j)
+        {
+            const PoseData& entry = d.Poses[static_cast<std::size_t>(e->StartPoseId) + j];
+            EXPECT_EQ(entry.PrimaryClipId, first.PrimaryClipId);
+            const auto& c = e->WindupPoseContactOffsets[j];
+            const auto& o = e->RootContactOffset[0];
+            const Vec3 predicted = c.Position + engine::Quat::FromYaw(c.RotationY) * o.Position;
+            const auto motion = clip.RootMotion(entry.Time, first.Time + e->TimeToHit);
+            EXPECT_NEAR(engine::Distance(predicted, motion.deltaPosition), 0.0f, 0.01f) << "entry " << j;
+            EXPECT_NEAR(engine::DeltaAngle(motion.deltaRotation.Yaw(), c.RotationY + o.RotationY), 0.0f, 0.1f);
+        }
+        // The warping table: 60 samples a second over the record, counting down to each contact,
+        // warping from the end of the wind-up until the last contact.
+        const auto& table = e->WarpingLookupTable;
+        ASSERT_EQ(table.size(), static_cast<std::size_t>(std::floor(e->Length * 60.0f + 1e-3f)) + 1);
+        const auto hit = static_cast<std::size_t>(std::lround(e->TimeToHit * 60.0f));
+        EXPECT_FALSE(table.front().WarpPosThisFrame);
+        EXPECT_TRUE(table[hit - 2].WarpPosThisFrame);
+        EXPECT_TRUE(table[hit - 2].WarpRotThisFrame);
+        EXPECT_NEAR(table[hit - 2].RemainingWarpTime, 2.0f / 60.0f, 0.02f);
+        // Just before the contact the root is nearly where the contact wants it (3 m/s at most).
+        EXPECT_LT(table[hit - 1].relativeContactRoot.Length(), 0.08f);
+        EXPECT_FALSE(table.back().WarpPosThisFrame);
+        for (std::size_t i = 1; i < table.size(); ++i)
+        {
+            EXPECT_NEAR(table[i].Time - table[i - 1].Time, 1.0f / 60.0f, 1e-5f);
+        }
+    }
+    // The vault's second contact is the landing: ahead of the character at the hand contact, on
+    // the ground it stands on; the hand contact is on the 0.9 m wall top.
+    const auto& vault = *d.Events[0];
+    ASSERT_EQ(vault.Actions.size(), 2u);
+    EXPECT_GT(vault.SubEventContactOffsets[0].Position.z, 0.5f);
+    EXPECT_NEAR(vault.SubEventContactOffsets[0].Position.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(vault.WindupPoseContactOffsets[0].Position.y, 0.9f, 1e-4f);
+}
+
+TEST(EventFrameData, InterpolatesYawTheShortWayAndTakesFlagsFromTheNearerSample)
+{
+    Orvo::EventFrameData a;
+    a.relativeContactRootRotY = 170.0f;
+    a.Time = 1.0f;
+    a.WarpPosThisFrame = true;
+    Orvo::EventFrameData b;
+    b.relativeContactRootRotY = -170.0f;
+    b.Time = 2.0f;
+    const Orvo::EventFrameData mid(a, b, 0.5f);
+    EXPECT_NEAR(std::fabs(engine::WrapAngle180(mid.relativeContactRootRotY)), 180.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(mid.Time, 1.5f);
+    EXPECT_FALSE(mid.WarpPosThisFrame);  // 0.5 takes the end sample's flags
+    EXPECT_TRUE(Orvo::EventFrameData(a, b, 0.49f).WarpPosThisFrame);
+    EXPECT_FLOAT_EQ(Orvo::EventFrameData(a, b, 3.0f).Time, 2.0f);  // clamped
+    const Orvo::EventData e(0, 0.2f, {0.3f, 0.25f}, 0.4f, 0.5f, 0, {}, {}, {}, {});
+    EXPECT_FLOAT_EQ(e.TimeToHit, 0.5f);
+    EXPECT_FLOAT_EQ(e.TotalActionDuration, 0.55f);
+    EXPECT_FLOAT_EQ(e.Length, 1.65f);
 }
 
 TEST(DatabaseBaker, FootStepTracksHoldOneStepPerPlant)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "animation/events/EventData.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 #include "tests/tools/baker/BakeFixture.h"
@@ -128,7 +129,21 @@ void ExpectSame(const AnimDatabase& a_a, const AnimDatabase& a_b)
             EXPECT_EQ(x[i].FootSteps, y[i].FootSteps);
         }
     }
+    ASSERT_EQ(a.Events.size(), b.Events.size());
+    for (std::size_t i = 0; i < a.Events.size(); ++i)
+    {
+        EXPECT_EQ(*a.Events[i], *b.Events[i]) << "event " << i;
+    }
     EXPECT_EQ(a_a.poseUtilisation, a_b.poseUtilisation);
+}
+
+// Event records are shared read-only; a test edits a private copy.
+Orvo::EventData& Editable(AnimDatabase& a_db, std::size_t a_i)
+{
+    auto copy = std::make_shared<Orvo::EventData>(*a_db.data->Events[a_i]);
+    Orvo::EventData& ref = *copy;
+    a_db.data->Events[a_i] = std::move(copy);
+    return ref;
 }
 
 class DatabaseFileTest : public ::testing::Test
@@ -244,6 +259,18 @@ TEST_F(DatabaseFileTest, RejectsEveryBrokenInvariantWithItsProblem)
         {"left foot-step track 1: step 0 pace 9",
          [](AnimDatabase& d) { d.data->LeftFootSteps[1].FootSteps[0].Pace = static_cast<Orvo::EFootstepPace>(9); }},
         {"clip 4 (walk_slow): length 0", [](AnimDatabase& d) { d.clips[4].length = 0.0f; }},
+        {"event 1: EventId 2 outside [0, 2)", [](AnimDatabase& d) { Editable(d, 1).EventId = 2; }},
+        {"event 0: StartPoseId 100000 outside", [](AnimDatabase& d) { Editable(d, 0).StartPoseId = 100000; }},
+        {"event 0: 1 root offsets for 2 contacts", [](AnimDatabase& d) { Editable(d, 0).RootContactOffset.pop_back(); }},
+        {"event 1: 1 sub-event offsets for 1 contacts",
+         [](AnimDatabase& d) { Editable(d, 1).SubEventContactOffsets.emplace_back(); }},
+        {"event 0: phase durations do not add up", [](AnimDatabase& d) { Editable(d, 0).Length += 1.0f; }},
+        {"entry poses from pose", [](AnimDatabase& d)
+         {
+             Orvo::EventData& e = Editable(d, 1);
+             e.StartPoseId = static_cast<std::int32_t>(d.data->Poses.size()) - 2;
+         }},
+        {"event 0: value not finite", [nan](AnimDatabase& d) { Editable(d, 0).WarpingLookupTable[3].Time = nan; }},
     };
     for (const Case& c : cases)
     {

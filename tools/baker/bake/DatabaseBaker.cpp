@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "animation/events/EventData.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
@@ -498,6 +499,154 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         set.MinLoops = s.minLoops;
         set.MaxLoops = s.maxLoops;
         d.IdleSets.push_back(std::move(set));
+    }
+    for (std::size_t ei = 0; ei < a_spec.events.size(); ++ei)
+    {
+        const EventSpec& e = a_spec.events[ei];
+        const std::string where = Str("event \"", e.name, "\"");
+        int clipId = 0;
+        if (!lookup(e.clip, where, clipId))
+        {
+            return std::nullopt;
+        }
+        const Unit& u = unitOf(e.clip);
+        const BakeClip& clip = *u.clip;
+        const float length = clip.Length();
+        // The record starts on a pose of its clip.
+        const int first = static_cast<int>(std::floor(e.start / interval + 1e-4f));
+        const float start = static_cast<float>(first) * interval;
+        const float end = e.end < 0.0f ? length : e.end;
+        if (e.contacts.empty())
+        {
+            return fail(where + ": needs at least one contact");
+        }
+        std::vector<float> times{start, e.windupEnd};
+        for (const auto& c : e.contacts)
+        {
+            times.push_back(c.time);
+        }
+        const float lastContact = e.contacts.back().time;
+        const float followEnd = e.followThroughEnd < 0.0f ? 0.5f * (lastContact + end) : e.followThroughEnd;
+        times.push_back(followEnd);
+        times.push_back(end);
+        for (std::size_t k = 1; k < times.size(); ++k)
+        {
+            if (!(times[k] + 1e-4f >= times[k - 1]))
+            {
+                return fail(where + ": start, windup end, contacts, follow-through end and end must be in time order");
+            }
+        }
+        if (start < 0.0f || end > length + 1e-4f || u.firstPose + first > u.lastPose)
+        {
+            return fail(Str(where, ": the record [", start, ", ", end, "] lies outside clip \"", e.clip, "\""));
+        }
+        const int startPose = u.firstPose + first;
+        const float windup = e.windupEnd - start;
+        const int entries =
+            std::min(static_cast<int>(std::floor(windup / interval + 1e-4f)) + 1, u.lastPose - startPose + 1);
+
+        std::vector<Vec3> points;
+        std::vector<float> yaws;
+        for (const EventContactSpec& c : e.contacts)
+        {
+            int joint = -1;
+            if (!c.hasPosition && (joint = clip.FindJoint(c.joint)) < 0)
+            {
+                return fail(Str(where, ": contact joint \"", c.joint, "\" is not in the clip"));
+            }
+            points.push_back(c.hasPosition ? c.position : clip.JointAt(joint, c.time));
+            yaws.push_back(c.hasYaw ? c.yaw : clip.RootAt(c.time).yaw);
+        }
+        std::vector<float> actions;
+        actions.push_back(e.contacts.front().time - e.windupEnd);
+        for (std::size_t k = 1; k < e.contacts.size(); ++k)
+        {
+            actions.push_back(e.contacts[k].time - e.contacts[k - 1].time);
+        }
+        std::vector<Orvo::EventContact> windupOffsets;
+        for (int j = 0; j < entries; ++j)
+        {
+            const RootFrame r = clip.RootAt(start + static_cast<float>(j) * interval);
+            windupOffsets.emplace_back(BakeClip::ToLocal(r, points[0]), engine::DeltaAngle(r.yaw, yaws[0]));
+        }
+        std::vector<Orvo::EventContact> subOffsets;
+        for (std::size_t k = 1; k < points.size(); ++k)
+        {
+            const RootFrame r = clip.RootAt(e.contacts[k - 1].time);
+            subOffsets.emplace_back(BakeClip::ToLocal(r, points[k]), engine::DeltaAngle(r.yaw, yaws[k]));
+        }
+        std::vector<Orvo::EventContact> rootOffsets;
+        for (std::size_t k = 0; k < points.size(); ++k)
+        {
+            const RootFrame r = clip.RootAt(e.contacts[k].time);
+            rootOffsets.emplace_back(engine::Quat::FromYaw(-yaws[k]) * (r.position - points[k]),
+                                     engine::DeltaAngle(yaws[k], r.yaw));
+        }
+        // Warp-suppressing ranges of the clip switch the table's flags off.
+        auto suppressed = [&](float a_clipTime, Orvo::EGenericTags a_flag)
+        {
+            const ClipSpec* cs = specByName[e.clip];
+            if (cs == nullptr)
+            {
+                return false;
+            }
+            if (Orvo::Any(cs->genericTags & a_flag))
+            {
+                return true;
+            }
+            for (const RangeSpec& r : cs->ranges)
+            {
+                const float rangeEnd = r.end < 0.0f ? length : r.end;
+                if (Orvo::Any(r.genericTags & a_flag) && a_clipTime + 1e-4f >= r.start && a_clipTime <= rangeEnd + 1e-4f)
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const float warpStart = e.warpStart < 0.0f ? e.windupEnd : e.warpStart;
+        std::vector<Orvo::EventFrameData> table;
+        const int samples = static_cast<int>(std::floor((end - start) * 60.0f + 1e-3f)) + 1;
+        for (int i = 0; i < samples; ++i)
+        {
+            const float tau = static_cast<float>(i) / 60.0f;
+            const float t = start + tau;
+            std::size_t next = 0;
+            while (next < e.contacts.size() && e.contacts[next].time + 1e-5f < t)
+            {
+                ++next;
+            }
+            Orvo::EventFrameData f;
+            f.Time = tau;
+            const RootFrame here = clip.RootAt(t);
+            const std::size_t k = std::min(next, e.contacts.size() - 1);
+            const RootFrame atContact = clip.RootAt(e.contacts[k].time);
+            f.relativeContactRoot = BakeClip::ToLocal(here, atContact.position);
+            f.relativeContactRootRotY = engine::DeltaAngle(here.yaw, atContact.yaw);
+            if (next < e.contacts.size())
+            {
+                const float windowStart = next == 0 ? warpStart : e.contacts[next - 1].time;
+                const float remaining = std::max(0.0f, e.contacts[next].time - t);
+                const bool active = t + 1e-5f >= windowStart;
+                f.RemainingWarpTime = remaining;
+                f.RemainingRotWarpTime = remaining;
+                f.WarpPosThisFrame = active && !suppressed(t, Orvo::EGenericTags::DisableWarp_Position);
+                f.WarpRotThisFrame = active && !suppressed(t, Orvo::EGenericTags::DisableWarp_Rotation);
+            }
+            table.push_back(f);
+        }
+        int eventId = 0;
+        while (eventId < static_cast<int>(d.EventNames.size()) && d.EventNames[static_cast<std::size_t>(eventId)] != e.name)
+        {
+            ++eventId;
+        }
+        if (eventId == static_cast<int>(d.EventNames.size()))
+        {
+            d.EventNames.push_back(e.name);
+        }
+        d.Events.push_back(std::make_shared<const Orvo::EventData>(eventId, windup, actions, lastContact < followEnd ? followEnd - lastContact : 0.0f,
+                                                                   end - followEnd, startPose, rootOffsets, windupOffsets,
+                                                                   table, subOffsets));
     }
     d.InitializeCalibration(a_spec.calibration);
     if (!a_spec.startClip.empty())

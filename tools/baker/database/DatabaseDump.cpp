@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "animation/events/EventData.h"
+
 namespace OrvoBake
 {
 namespace
@@ -127,7 +129,22 @@ std::string DatabaseDump::ToJson(const AnimDatabase& a_db)
     }
     j["footStepTracks"] = d.LeftFootSteps.size();
     j["footSteps"] = steps;
-    j["events"] = d.Events.size();
+    json events = json::array();
+    for (const auto& e : d.Events)
+    {
+        const bool named = e->EventId >= 0 && static_cast<std::size_t>(e->EventId) < d.EventNames.size();
+        events.push_back({{"name", named ? d.EventNames[static_cast<std::size_t>(e->EventId)] : ""},
+                          {"id", e->EventId},
+                          {"startPose", e->StartPoseId},
+                          {"entryPoses", e->WindupPoseContactOffsets.size()},
+                          {"windup", e->Windup},
+                          {"actions", e->Actions},
+                          {"followThrough", e->FollowThrough},
+                          {"recovery", e->Recovery},
+                          {"length", e->Length},
+                          {"warpingSamples", e->WarpingLookupTable.size()}});
+    }
+    j["events"] = events;
     j["poseMask"] = !a_db.poseUtilisation.empty();
     j["poseUtilisationLevel"] = d.PoseUtilisationLevel;
     return j.dump(2);

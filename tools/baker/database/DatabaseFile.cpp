@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "animation/events/EventData.h"
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
@@ -449,6 +450,91 @@ void ReadFootSteps(ByteReader& a_r, OrvoAnimData& a_d)
     a_d.RightFootSteps = ReadTracks(a_r);
 }
 
+void WriteContacts(ByteWriter& a_w, const std::vector<Orvo::EventContact>& a_list)
+{
+    a_w.Count(a_list.size());
+    for (const auto& c : a_list)
+    {
+        a_w.V3(c.Position);
+        a_w.F32(c.RotationY);
+    }
+}
+
+std::vector<Orvo::EventContact> ReadContacts(ByteReader& a_r, const char* a_what)
+{
+    std::vector<Orvo::EventContact> list(a_r.Count(16, a_what));
+    for (auto& c : list)
+    {
+        c.Position = a_r.V3();
+        c.RotationY = a_r.F32();
+    }
+    return list;
+}
+
+void WriteEvents(ByteWriter& a_w, const OrvoAnimData& a_d)
+{
+    a_w.Count(a_d.Events.size());
+    for (const auto& e : a_d.Events)
+    {
+        a_w.I32(e->EventId);
+        a_w.F32(e->Windup);
+        WriteFloats(a_w, e->Actions);
+        a_w.F32(e->FollowThrough);
+        a_w.F32(e->Recovery);
+        a_w.F32(e->Length);
+        a_w.F32(e->TimeToHit);
+        a_w.F32(e->TotalActionDuration);
+        a_w.I32(e->StartPoseId);
+        WriteContacts(a_w, e->WindupPoseContactOffsets);
+        WriteContacts(a_w, e->SubEventContactOffsets);
+        WriteContacts(a_w, e->RootContactOffset);
+        a_w.Count(e->WarpingLookupTable.size());
+        for (const auto& f : e->WarpingLookupTable)
+        {
+            a_w.V3(f.relativeContactRoot);
+            a_w.F32(f.relativeContactRootRotY);
+            a_w.F32(f.RemainingWarpTime);
+            a_w.F32(f.RemainingRotWarpTime);
+            a_w.F32(f.Time);
+            a_w.Bool(f.WarpPosThisFrame);
+            a_w.Bool(f.WarpRotThisFrame);
+        }
+    }
+}
+
+void ReadEvents(ByteReader& a_r, OrvoAnimData& a_d)
+{
+    const std::uint32_t n = a_r.Count(56, "event");
+    for (std::uint32_t i = 0; i < n && a_r.Ok(); ++i)
+    {
+        auto e = std::make_shared<Orvo::EventData>();
+        e->EventId = a_r.I32();
+        e->Windup = a_r.F32();
+        e->Actions = ReadFloats(a_r, "event action");
+        e->FollowThrough = a_r.F32();
+        e->Recovery = a_r.F32();
+        e->Length = a_r.F32();
+        e->TimeToHit = a_r.F32();
+        e->TotalActionDuration = a_r.F32();
+        e->StartPoseId = a_r.I32();
+        e->WindupPoseContactOffsets = ReadContacts(a_r, "windup contact offset");
+        e->SubEventContactOffsets = ReadContacts(a_r, "sub-event contact offset");
+        e->RootContactOffset = ReadContacts(a_r, "root contact offset");
+        e->WarpingLookupTable.resize(a_r.Count(30, "warping table entry"));
+        for (auto& f : e->WarpingLookupTable)
+        {
+            f.relativeContactRoot = a_r.V3();
+            f.relativeContactRootRotY = a_r.F32();
+            f.RemainingWarpTime = a_r.F32();
+            f.RemainingRotWarpTime = a_r.F32();
+            f.Time = a_r.F32();
+            f.WarpPosThisFrame = a_r.Bool();
+            f.WarpRotThisFrame = a_r.Bool();
+        }
+        a_d.Events.push_back(std::move(e));
+    }
+}
+
 const char* SectionName(std::uint32_t a_id)
 {
     switch (static_cast<ESection>(a_id))
@@ -571,7 +657,7 @@ std::vector<std::uint8_t> DatabaseFile::Serialize(const AnimDatabase& a_db)
     section(ESection::IdleSets, [&] { WriteIdleSets(w, d); });
     section(ESection::Calibration, [&] { WriteCalibration(w, d); });
     section(ESection::FootSteps, [&] { WriteFootSteps(w, d); });
-    section(ESection::Events, [&] { w.Count(0); });
+    section(ESection::Events, [&] { WriteEvents(w, d); });
     section(ESection::PoseMask, [&] { WriteInts(w, a_db.poseUtilisation); });
     w.PatchU64(16, w.Size());
     std::vector<std::uint8_t>& bytes = w.Bytes();
@@ -680,14 +766,7 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
                     parse(ESection::IdleSets, [&](ByteReader& r) { ReadIdleSets(r, d); }) &&
                     parse(ESection::Calibration, [&](ByteReader& r) { ReadCalibration(r, d); }) &&
                     parse(ESection::FootSteps, [&](ByteReader& r) { ReadFootSteps(r, d); }) &&
-                    parse(ESection::Events,
-                          [&](ByteReader& r)
-                          {
-                              if (r.Count(1, "event") != 0)
-                              {
-                                  r.Fail("events are not supported by this version");
-                              }
-                          }) &&
+                    parse(ESection::Events, [&](ByteReader& r) { ReadEvents(r, d); }) &&
                     parse(ESection::PoseMask, [&](ByteReader& r) { db.poseUtilisation = ReadInts(r, "pose mask entry"); });
     if (!ok)
     {

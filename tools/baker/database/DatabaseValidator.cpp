@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "animation/events/EventData.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 
@@ -261,6 +262,54 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
             finite = finite && Finite(w);
         }
         c.Check(finite, what + ": weight not finite");
+    }
+
+    for (std::size_t i = 0; c.Ok() && i < d.Events.size(); ++i)
+    {
+        const std::string what = Str("event ", i);
+        c.Check(d.Events[i] != nullptr, what + " is missing");
+        if (!c.Ok())
+        {
+            break;
+        }
+        const Orvo::EventData& e = *d.Events[i];
+        c.Index(what + ": EventId", e.EventId, d.EventNames.size());
+        c.Index(what + ": StartPoseId", e.StartPoseId, poseCount);
+        c.Check(!e.Actions.empty(), what + ": no actions (contacts)");
+        c.Check(!e.WindupPoseContactOffsets.empty(), what + ": no entry poses");
+        c.Check(e.StartPoseId >= 0 && static_cast<std::uint64_t>(e.StartPoseId) + e.WindupPoseContactOffsets.size() <= poseCount,
+                Str(what, ": ", e.WindupPoseContactOffsets.size(), " entry poses from pose ", e.StartPoseId,
+                    " run past the last pose"));
+        c.Check(e.RootContactOffset.size() == e.Actions.size(),
+                Str(what, ": ", e.RootContactOffset.size(), " root offsets for ", e.Actions.size(), " contacts"));
+        c.Check(e.SubEventContactOffsets.size() + 1 == e.Actions.size(),
+                Str(what, ": ", e.SubEventContactOffsets.size(), " sub-event offsets for ", e.Actions.size(),
+                    " contacts"));
+        bool finite = Finite(e.Windup) && Finite(e.FollowThrough) && Finite(e.Recovery) && Finite(e.Length) &&
+                      Finite(e.TimeToHit) && Finite(e.TotalActionDuration);
+        float total = 0.0f;
+        for (float a : e.Actions)
+        {
+            finite = finite && Finite(a);
+            total += a;
+        }
+        for (const auto* list : {&e.WindupPoseContactOffsets, &e.SubEventContactOffsets, &e.RootContactOffset})
+        {
+            for (const auto& o : *list)
+            {
+                finite = finite && Finite(o.Position) && Finite(o.RotationY);
+            }
+        }
+        for (const auto& f : e.WarpingLookupTable)
+        {
+            finite = finite && Finite(f.relativeContactRoot) && Finite(f.relativeContactRootRotY) &&
+                     Finite(f.RemainingWarpTime) && Finite(f.RemainingRotWarpTime) && Finite(f.Time);
+        }
+        c.Check(finite, what + ": value not finite");
+        c.Check(!c.Ok() || (std::fabs(total - e.TotalActionDuration) < 1e-3f &&
+                            std::fabs(e.Windup + total + e.FollowThrough + e.Recovery - e.Length) < 1e-3f &&
+                            !e.Actions.empty() && std::fabs(e.Windup + e.Actions.front() - e.TimeToHit) < 1e-3f),
+                what + ": phase durations do not add up");
     }
 
     if (c.Ok() && !a_db.poseUtilisation.empty())
