@@ -140,7 +140,8 @@ TEST(BvhImport, EveryTruncationIsOneErrorLineOrAShorterLastNumber)
     {
         engine::LogCapture capture;
         ImportedMotion motion;
-        const bool ok = ClipImporter::ImportBvhText(std::string_view(text).substr(0, n), "cut.bvh", {}, motion);
+        const bool ok =
+            ClipImporter::ImportBvhText(std::string_view(text).substr(0, n), "cut.bvh", {}, motion);
         EXPECT_EQ(capture.Count(), ok ? 0u : 1u) << n;
         // Only a cut inside the last frame's final number still reads (as a shorter number).
         EXPECT_TRUE(!ok || n > lastLine) << n;
@@ -243,6 +244,42 @@ INSTANTIATE_TEST_SUITE_P(Walks, SharedMocapRootMotion,
                                            // Its top joint moves too: the hips' world motion counts.
                                            WalkCase{"dataset-1_walk_normal_002.bvh", 1.1f, 1.8f},
                                            WalkCase{"dataset-1_walk-back_active_001.bvh", -1.4f, -0.7f}),
+                         [](const auto& a_info)
+                         {
+                             std::string n = a_info.param.file;
+                             n = n.substr(0, n.find('.'));
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+struct TurnCase
+{
+    const char* file;
+    float turn;  // degrees over the clip, as SOURCE.md measures it; negative turns left
+};
+
+class SharedMocapTurns : public ::testing::TestWithParam<TurnCase>
+{
+};
+
+// Left turns come out negative: +yaw turns towards +x, the character's right, once x is mirrored.
+TEST_P(SharedMocapTurns, RootYawFollowsTheTurn)
+{
+    ORVO_REQUIRE_SHARED_DATA(dir, "mocap/bandai-namco-research-motion");
+    const TurnCase& c = GetParam();
+    ImportedMotion motion;
+    ASSERT_TRUE(ClipImporter::ImportBvh(dir / c.file, {}, motion));
+    const engine::Clip& clip = *motion.clips.front();
+    EXPECT_NEAR(clip.RootYaw(clip.Length()), c.turn, 20.0f) << c.file;
+    EXPECT_NEAR(engine::DeltaAngle(0.0f, clip.RootMotion(0.0f, clip.Length()).deltaRotation.Yaw()),
+                engine::WrapAngle180(c.turn), 20.0f)
+        << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, SharedMocapTurns,
+                         ::testing::Values(TurnCase{"dataset-2_walk-turn-left_normal_027.bvh", -94.0f},
+                                           TurnCase{"dataset-2_walk-turn-right_normal_024.bvh", 105.0f},
+                                           TurnCase{"dataset-1_kick_normal_001.bvh", -1080.0f}),
                          [](const auto& a_info)
                          {
                              std::string n = a_info.param.file;
