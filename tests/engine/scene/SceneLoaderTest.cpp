@@ -169,7 +169,7 @@ TEST_F(SceneFile, SetsEveryKindOfFieldAndKeepsDefaultsForAbsentOnes)
               "m_list": [1, 2.5], "m_modes": ["None", 0, 5], "m_target": "A/B", "m_thing": "A/B",
               "m_typed": {"node": "a", "type": "FieldsProbe"}, "m_asset": "data/text.txt",
               "m_home": {"m_wait": 0.5}, "m_waypoints": [{"m_point": "A/B"}, {"m_point": "a", "m_wait": 1}]}},
-           {"type": "FieldsProbe", "enabled": false, "fields": {"m_asset": "data/../data/text.txt",
+           {"type": "FieldsProbe", "enabled": false, "fields": {"m_asset": "data/../data/text.txt", "m_q": {"euler": [0, -90, 0]},
                                                                 "m_thing": {"node": "A/B", "type": "OtherThing"}}}
          ],
          "children": [
@@ -220,6 +220,7 @@ TEST_F(SceneFile, SetsEveryKindOfFieldAndKeepsDefaultsForAbsentOnes)
 
     const FieldsProbe& q = *probes[1];
     EXPECT_FALSE(q.IsEnabledSelf());
+    EXPECT_NEAR(q.m_q.Yaw(), 270.0f, 1e-3f);
     EXPECT_EQ(q.m_speed, 1.5f);
     EXPECT_EQ(q.m_text, "default");
     EXPECT_EQ(q.m_v3, (engine::Vec3{1.0f, 2.0f, 3.0f}));

@@ -206,6 +206,27 @@ TEST(DelayedCall, RunsAfterItsDelayInDueOrderAndCanBeCancelled)
     EXPECT_EQ(f.log, (Log{"f2 Reload", "f2 Reload", "f3 Change 3"}));
 }
 
+TEST(DelayedCall, SharesOnePassWithSequencesInOrderOfDueTime)
+{
+    Fixture f;
+    f.sequencer.RegisterOperation("Call", [&f] { f.sequencer.Note("call"); });
+    struct Local2
+    {
+        static engine::Sequence Wait(Sequencer& a_owner, float a_seconds, std::string a_text)
+        {
+            co_await engine::WaitSeconds(a_seconds);
+            a_owner.Note(a_text);
+        }
+    };
+    f.sequencer.StartSequence(Local2::Wait(f.sequencer, 0.25f, "late sequence"));
+    f.sequencer.CallDelayed("Call", 0.1f);
+    f.sequencer.StartSequence(Local2::Wait(f.sequencer, 0.1f, "early sequence"));
+    f.Frames(1);
+    // All three fall due in frame 1 (t = 0.25): by due time, and the two due at 0.1 in the
+    // order they were made.
+    EXPECT_EQ(f.log, (Log{"f1 call", "f1 early sequence", "f1 late sequence"}));
+}
+
 TEST(DelayedCall, IsDroppedWithItsComponentAndWarnsAboutUnknownOperations)
 {
     Fixture f;
