@@ -178,6 +178,7 @@ void AnimationComponent::RunPass(float a_deltaTime)
     m_deltaRotation = Quat::Identity();
     m_velocity = Vec3::Zero();
     m_rootRotation = GetNode().Rotation();
+    m_passRan = false;
     AnimGraph graph = m_graph;
     AnimNode output = m_output;
     if (!graph.IsValid() && m_controller)
@@ -217,6 +218,7 @@ void AnimationComponent::RunPass(float a_deltaTime)
     }
     AnimPass pass{joints > 0 ? m_skeleton.get() : nullptr, m_scenePose, m_pose, {}};
     graph.Evaluate(output, a_deltaTime, pass);
+    m_passRan = true;
     for (std::size_t j = 0; j < joints; ++j)
     {
         if (Node* node = m_jointNodes[j].Get())
@@ -235,6 +237,11 @@ void AnimationComponent::RunPass(float a_deltaTime)
 
 void AnimationComponent::DeliverRootMotion()
 {
+    // Nothing moved when no graph was evaluated: the hooks are for passes only.
+    if (!m_passRan)
+    {
+        return;
+    }
     Node& node = GetNode();
     node.SendRootMotion();
     if (!m_applyRootMotion)

@@ -9,9 +9,9 @@
 //   RootDeltaRotation  the pass's turn
 //   RootRotation       node rotation x RootDeltaRotation
 //   RootVelocity       RootDeltaPosition / delta time (metres per second; 0 for a zero step)
-// After the pass (the root-motion slot, or right after the pass in a physics step) it calls
-// OnRootMotion on the node's components; when none of them is an enabled IRootMotionHandler and
-// apply-root-motion is set, it moves the node by the delta itself.
+// After a pass that evaluated a graph (in the root-motion slot, or right after the pass in a
+// physics step) it calls OnRootMotion on the node's components; when none of them is an enabled
+// IRootMotionHandler and apply-root-motion is set, it moves the node by the delta itself.
 //
 // A graph is played only while it is valid and playing (AnimGraph::Play); a graph with the Manual
 // time mode is left to its owner. The component does not own a graph given to Play. When nothing
@@ -125,6 +125,7 @@ private:
     std::vector<Transform> m_pose;
     std::vector<Transform> m_scenePose;
     bool m_bound = false;
+    bool m_passRan = false;  // the last RunPass evaluated a graph
     World* m_world = nullptr;
 
     Vec3 m_deltaPosition = Vec3::Zero();

@@ -95,6 +95,8 @@ TEST(AnimationComponent, HandlerTakesTheRootMotionAndEveryComponentHearsIt)
     c.animator->SetApplyRootMotion(true);
     auto& counter = c.hero->AddComponent<RootMotionCounter>();
     auto& taker = c.hero->AddComponent<RootMotionTaker>();
+    c.world.Step(0.1f);
+    EXPECT_EQ(counter.calls, 0);  // the graph is not playing: no pass, no delivery
     c.graph.Play();
     c.world.Step(0.1f);
     EXPECT_EQ(counter.calls, 1);
