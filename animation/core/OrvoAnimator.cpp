@@ -182,6 +182,7 @@ void OrvoAnimator::Initialize()
         SetEnabled(false);
         return;
     }
+    FindRootMotionApplicator();
     p_riggingIntegration = GetNode().GetComponentInChildren<IOrvoRiggingIntegration>(true);
     if (!m_animationRoot.IsValid())
     {
@@ -217,11 +218,7 @@ void OrvoAnimator::Initialize()
     m_timeSinceMotionUpdate = 0.0f;
     m_timeSinceMotionChosen = 0.0f;
 
-    // No stride warper ships with the game, so the stride mode falls back to none.
-    if (m_longErrorWarpType == ELongitudinalErrorWarp::Stride)
-    {
-        m_longErrorWarpType = ELongitudinalErrorWarp::None;
-    }
+    FindLongitudinalWarper();
 
     int largest = 0;
     for (const std::shared_ptr<OrvoAnimData>& entry : m_animData)
@@ -530,9 +527,6 @@ void OrvoAnimator::UpdateLoopBlend()
 {
 }
 void OrvoAnimator::UpdateBlendSpaces()
-{
-}
-void OrvoAnimator::ApplyLongitudinalErrorWarping()
 {
 }
 

@@ -44,9 +44,12 @@
 #include "animation/core/OrvoPlayableState.h"
 #include "animation/core/PoseData.h"
 #include "animation/core/TrajectoryPoint.h"
+#include "animation/rootmotion/OrvoRootMotionPass.h"
 #include "engine/animation/AnimGraph.h"
 #include "engine/animation/AnimNode.h"
+#include "engine/animation/IRootMotionHandler.h"
 #include "engine/core/CallbackList.h"
+#include "engine/core/Quat.h"
 #include "engine/core/Vec2.h"
 #include "engine/core/Vec3.h"
 #include "engine/jobs/JobHandle.h"
@@ -66,12 +69,14 @@ class Node;
 namespace Orvo
 {
 
+class ILongitudinalWarper;
 class IOrvoExtension;
+class IOrvoRootMotion;
 class IOrvoRiggingIntegration;
 class IOrvoTrajectory;
 class OrvoNativeAnimData;
 
-class OrvoAnimator : public engine::Component
+class OrvoAnimator : public engine::Component, public engine::IRootMotionHandler
 {
 public:
     using Callbacks = engine::CallbackList<>;
@@ -198,6 +203,29 @@ public:
     void FetchNativeAnimData();
     // Reports the foot steps the dominant slot played this frame.
     void UpdateFootSteps();
+
+    // ---- root motion (OrvoAnimatorRootMotion.cpp) ---------------------------------------------
+    // a_type Off changes only the type; otherwise the method is stored and the rate and the two
+    // thresholds (speed, then angle) are clamped to [0, largest float].
+    void SetAngularErrorWarping(EAngularErrorWarp a_type, EAngularErrorWarpMethod a_method,
+                                float a_compensationRate, float a_distThreshold, float a_angleThreshold);
+    void SetLongitudinalErrorWarping(ELongitudinalErrorWarp a_type, engine::Vec2 a_speedWarpLimits);
+    // Whether the last pass allows a heading correction: the current pose is not tagged
+    // DisableWarp_TrajLat and the root moved at least m_angularErrorWarpThreshold m/s.
+    bool CanPerformTrajectoryErrorAngularWarping() const;
+    // The heading correction for a pass that turned by a_deltaRot: a yaw about world up of at
+    // most m_angularErrorWarpRate x a_deltaTime x playback speed degrees towards the goal, or
+    // identity outside the open range between the two angle thresholds. Sets LatErrorWarpAngle.
+    engine::Quat ApplyTrajectoryErrorAngularWarping(const engine::Quat& a_deltaRot, float a_deltaTime);
+    // Speed: DesiredPlaybackSpeed = LongErrorWarpScale within m_speedWarpLimits; Stride: the
+    // scale goes to the longitudinal warper.
+    void ApplyTrajectoryErrorLongWarping();
+    // Moves the character by one pass of root motion as m_rootMotionMode says (OnRootMotion
+    // calls it with the engine animation component's outputs).
+    void DeliverRootMotion(const OrvoRootMotionPass& a_pass);
+    const OrvoRootMotionPass& LastRootMotionPass() const { return m_rootMotionPass; }
+    IOrvoRootMotion* RootMotionApplicator() const;
+    ILongitudinalWarper* LongitudinalWarper() const;
 
     // ---- properties ----------------------------------------------------------------------------
     Callbacks& OnSetupComplete() { return m_onSetupComplete; }
@@ -398,6 +426,7 @@ protected:
     void OnUpdate() override;
     void OnDestroy() override;
     void OnAfterAnimation() override;
+    void OnRootMotion() override;
 
 private:
     class StateMatching;
@@ -417,6 +446,9 @@ private:
     void UpdateLoopBlend();
     void UpdateBlendSpaces();
     void ApplyLongitudinalErrorWarping();
+    // Root-motion collaborators, found at initialisation.
+    void FindRootMotionApplicator();
+    void FindLongitudinalWarper();
 
     // Length and looping flag of the animation a pose belongs to (a composite's own length).
     float AnimationLength(const PoseData& a_pose) const;
@@ -440,6 +472,9 @@ private:
     float m_longErrorWarpScale = 1.0f;
     float m_latErrorWarpAngle = 0.0f;
     float m_desiredPlaybackSpeed = 1.0f;
+    engine::Handle<IOrvoRootMotion> m_rootMotion;
+    engine::Handle<ILongitudinalWarper> m_longErrorWarper;
+    OrvoRootMotionPass m_rootMotionPass;  // the last pass delivered
 
     ETags m_requiredTags = ETags::None;
     ETags m_desireRequiredTags = ETags::None;

@@ -16,7 +16,8 @@ public:
     // metres) and a_rootRotDelta its rotation delta; a_warp and a_warpRot are the extra offset
     // and rotation of the trajectory or event warping for this pass.
     virtual void HandleRootMotion(const engine::Vec3& a_rootDelta, const engine::Quat& a_rootRotDelta,
-                                  const engine::Vec3& a_warp, const engine::Quat& a_warpRot, float a_deltaTime) = 0;
+                                  const engine::Vec3& a_warp, const engine::Quat& a_warpRot,
+                                  float a_deltaTime) = 0;
     // An extra rotation only (the animation's own motion is dropped).
     virtual void HandleAngularErrorWarping(const engine::Quat& a_warpRot) = 0;
     // Absolute placement, world space.

@@ -8,6 +8,7 @@
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -20,19 +21,7 @@ constexpr float k_rad2Deg = 57.29578f;
 constexpr float k_minInputSqr = 0.001f;
 constexpr float k_minDisplacementSqr = 0.0001f;
 
-float NoAxes(std::string_view /*a_axisName*/)
-{
-    return 0.0f;
-}
-
-// Stands in for the engine's input service until a reader is installed.
-OrvoTrajectoryGenerator::AxisReader s_axisReader = &NoAxes;
 }  // namespace
-
-void OrvoTrajectoryGenerator::SetAxisReader(AxisReader a_reader)
-{
-    s_axisReader = a_reader != nullptr ? a_reader : &NoAxes;
-}
 
 void OrvoTrajectoryGenerator::DescribeFields(engine::FieldList& a_fields)
 {
@@ -127,11 +116,17 @@ engine::Vec3 OrvoTrajectoryGenerator::CameraHorizontalForward() const
                              : engine::Vec3::Zero();
 }
 
+float OrvoTrajectoryGenerator::ReadAxis(std::string_view a_name) const
+{
+    engine::Input* input = engine::Input::Of(GetWorld());
+    return input != nullptr ? input->GetAxis(a_name) : 0.0f;
+}
+
 void OrvoTrajectoryGenerator::ComputeDesiredVelocity()
 {
-    engine::Vec3 input =
-        m_customInput ? m_customInputVector
-                      : engine::Vec3(s_axisReader(k_horizontalAxis), 0.0f, s_axisReader(k_verticalAxis));
+    engine::Vec3 input = m_customInput
+                             ? m_customInputVector
+                             : engine::Vec3(ReadAxis(k_horizontalAxis), 0.0f, ReadAxis(k_verticalAxis));
     if (input.SqrLength() > 1.0f)
     {
         input = input.Normalized();

@@ -7,7 +7,8 @@
 // previous update toward that motion (far samples fastest). The past record, the goal assembly,
 // pausing and the job batching come from OrvoTrajectoryGeneratorBase.
 //
-// Input: x = right, z = forward, each axis in [-1, 1]; longer than 1 is normalised. An optional
+// Input: x = right, z = forward, each axis in [-1, 1]; longer than 1 is normalised. The axes
+// come from the world's engine::Input; a world without one reads no input. An optional
 // OrvoInputProfile remaps the magnitude into its bands and then also tells the animator the
 // speed ratio (LongErrorWarpScale = 1 / band scale). With a camera the input turns with the
 // camera's horizontal forward.
@@ -41,10 +42,6 @@ class OrvoTrajectoryGenerator : public OrvoTrajectoryGeneratorBase
 public:
     static constexpr std::string_view k_horizontalAxis = "Horizontal";
     static constexpr std::string_view k_verticalAxis = "Vertical";
-
-    // Reads a named input axis in [-1, 1]. Until set, every axis reads 0.
-    using AxisReader = float (*)(std::string_view a_axisName);
-    static void SetAxisReader(AxisReader a_reader);
 
     static void DescribeFields(engine::FieldList& a_fields);
     // Registers "OrvoTrajectoryGenerator" for scene files and the input-profile asset loader.
@@ -133,6 +130,7 @@ private:
     bool UpdatesInPhysicsStep() const;
     void ComputeDesiredVelocity();
     float ComputeDesiredOrientation(const engine::Vec3& a_displacement);
+    float ReadAxis(std::string_view a_name) const;
     // The camera's forward on the ground plane; zero without a camera or when it looks straight
     // up or down.
     engine::Vec3 CameraHorizontalForward() const;

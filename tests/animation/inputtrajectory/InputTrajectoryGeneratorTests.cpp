@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "animation/core/OrvoAnimator.h"
@@ -14,6 +12,8 @@
 #include "animation/trajectory/TrajectoryGeneratorJob.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInputDevice.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
@@ -26,14 +26,6 @@ using Orvo::OrvoTrajectoryGenerator;
 
 constexpr float k_dt = 0.02f;
 const std::vector<float> k_times = {-0.5f, -0.25f, 0.25f, 0.5f, 0.75f, 1.0f};
-
-// The stick as the engine's input would report it.
-std::map<std::string, float, std::less<>> g_axes;
-float ReadTestAxis(std::string_view a_name)
-{
-    const auto found = g_axes.find(a_name);
-    return found != g_axes.end() ? found->second : 0.0f;
-}
 
 std::shared_ptr<Orvo::OrvoInputProfile> Profile(std::vector<Orvo::InputRemapSet> a_rows)
 {
@@ -56,8 +48,7 @@ class GeneratorScene
 public:
     explicit GeneratorScene(engine::JobSystem& a_jobs, bool a_withAnimator = true) : m_scope(a_jobs)
     {
-        OrvoTrajectoryGenerator::SetAxisReader(&ReadTestAxis);
-        g_axes.clear();
+        input.SetDevice(&stick);
         node = &world.CreateNode("Hero");
         if (a_withAnimator)
         {
@@ -68,7 +59,6 @@ public:
         generator = &node->AddComponent<OrvoTrajectoryGenerator>();
         generator->SetGoalRequirements(&k_times);
     }
-    ~GeneratorScene() { OrvoTrajectoryGenerator::SetAxisReader(nullptr); }
 
     void Step(int a_frames = 1)
     {
@@ -80,6 +70,8 @@ public:
 
     engine::ScopedJobSystem m_scope;
     engine::World world;
+    engine::Input input{world};
+    engine::ScriptedInputDevice stick;
     engine::Node* node = nullptr;
     Orvo::OrvoAnimator* animator = nullptr;
     OrvoTrajectoryGenerator* generator = nullptr;
@@ -163,8 +155,10 @@ TEST_F(InputTrajectoryTest, DesiredVelocityFromCustomInput)
 TEST_F(InputTrajectoryTest, AxesAreReadByName)
 {
     GeneratorScene scene(m_jobs);
-    g_axes["Horizontal"] = 1.0f;
-    g_axes["Vertical"] = 1.0f;
+    scene.stick.SetAxis(1, "Horizontal", 1.0f);
+    scene.stick.SetAxis(1, "Vertical", 1.0f);
+    scene.stick.SetAxis(2, "Horizontal", 0.0f);
+    scene.stick.SetAxis(2, "Vertical", 0.5f);
     scene.Step();
     const float h = 1.0f / std::sqrt(2.0f);
     ExpectVec(scene.generator->InputVector(), {h, 0, h});
@@ -172,8 +166,6 @@ TEST_F(InputTrajectoryTest, AxesAreReadByName)
 
     // Climbing forms the input as walking does: the vertical axis still drives z.
     scene.generator->SetClimbing(true);
-    g_axes["Horizontal"] = 0.0f;
-    g_axes["Vertical"] = 0.5f;
     scene.Step();
     ExpectVec(scene.generator->DesiredVelocity(), {0, 0, 2.0f});
     EXPECT_TRUE(scene.generator->Climbing());

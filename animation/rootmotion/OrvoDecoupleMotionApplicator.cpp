@@ -1,0 +1,138 @@
+#include "animation/rootmotion/OrvoDecoupleMotionApplicator.h"
+
+#include "animation/core/OrvoAnimator.h"
+#include "animation/rootmotion/OrvoRootMotionApplicator.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Node.h"
+
+// The decoupler is a component of its own that may not be part of the build; the applicator
+// steps it when it is there and is complete without it.
+#if __has_include("animation/rootmotion/OrvoAnimationDecoupler.h")
+#include "animation/rootmotion/OrvoAnimationDecoupler.h"
+#define ORVO_HAS_ANIMATION_DECOUPLER 1
+#else
+#define ORVO_HAS_ANIMATION_DECOUPLER 0
+#endif
+
+namespace Orvo
+{
+
+void OrvoDecoupleMotionApplicator::DescribeFields(engine::FieldList& a_fields)
+{
+    a_fields.Add("m_charController", &OrvoDecoupleMotionApplicator::m_charController);
+    a_fields.Add("m_applyMovementToController", &OrvoDecoupleMotionApplicator::m_applyMovementToController);
+}
+
+void OrvoDecoupleMotionApplicator::OnCreate()
+{
+    engine::Node& node = GetNode();
+    if (!m_charController.IsValid())
+    {
+        m_charController.Reset(node.GetComponentInChildren<OrvoGameplay::GenericControllerWrapper>());
+    }
+#if ORVO_HAS_ANIMATION_DECOUPLER
+    if (OrvoGameplay::GenericControllerWrapper* controller = m_charController.Get())
+    {
+        m_decoupler = controller->GetNode().GetComponent<OrvoAnimationDecoupler>();
+    }
+#endif
+    const OrvoAnimator* animator = node.GetComponent<OrvoAnimator>();
+    engine::Node* animationRoot = animator != nullptr ? animator->AnimationRoot() : nullptr;
+    if (animationRoot != nullptr)
+    {
+        m_rootTransform.Reset(animationRoot);
+        if (!m_charController.IsValid())
+        {
+            m_charController.Reset(animationRoot->GetComponent<OrvoGameplay::GenericControllerWrapper>());
+        }
+    }
+    else
+    {
+        m_rootTransform.Reset(&node);
+    }
+    if (!m_charController.IsValid())
+    {
+        engine::Log::Warning(OrvoRootMotionApplicator::k_noControllerWarning);
+    }
+}
+
+engine::Node& OrvoDecoupleMotionApplicator::RootTransform() const
+{
+    engine::Node* root = m_rootTransform.Get();
+    return root != nullptr ? *root : GetNode();
+}
+
+OrvoGameplay::GenericControllerWrapper* OrvoDecoupleMotionApplicator::MovingController() const
+{
+    return m_applyMovementToController ? m_charController.Get() : nullptr;
+}
+
+void OrvoDecoupleMotionApplicator::HandleRootMotion(const engine::Vec3& a_rootDelta,
+                                                    const engine::Quat& a_rootRotDelta,
+                                                    const engine::Vec3& a_warp, const engine::Quat& a_warpRot,
+                                                    float a_deltaTime)
+{
+    const engine::Quat rotation = a_rootRotDelta * a_warpRot;
+    const engine::Vec3 move = a_rootDelta + a_warp;
+    if (OrvoGameplay::GenericControllerWrapper* controller = MovingController())
+    {
+        controller->MoveAndRotate(move, rotation);
+    }
+    else
+    {
+        engine::Node& root = RootTransform();
+        root.SetPositionAndRotation(root.Position() + move, root.Rotation() * rotation);
+    }
+#if ORVO_HAS_ANIMATION_DECOUPLER
+    if (m_decoupler != nullptr)
+    {
+        m_decoupler->UpdatePhase1(a_deltaTime);
+    }
+#else
+    (void)a_deltaTime;
+#endif
+}
+
+void OrvoDecoupleMotionApplicator::HandleAngularErrorWarping(const engine::Quat& a_warpRot)
+{
+    if (OrvoGameplay::GenericControllerWrapper* controller = MovingController())
+    {
+        controller->Rotate(a_warpRot);
+        return;
+    }
+    engine::Node& root = RootTransform();
+    root.SetRotation(root.Rotation() * a_warpRot.Normalized());
+}
+
+void OrvoDecoupleMotionApplicator::SetPosition(const engine::Vec3& a_position)
+{
+    if (OrvoGameplay::GenericControllerWrapper* controller = m_charController.Get())
+    {
+        controller->SetPosition(a_position);
+        return;
+    }
+    RootTransform().SetPosition(a_position);
+}
+
+void OrvoDecoupleMotionApplicator::SetRotation(const engine::Quat& a_rotation)
+{
+    if (OrvoGameplay::GenericControllerWrapper* controller = m_charController.Get())
+    {
+        controller->SetRotation(a_rotation);
+        return;
+    }
+    RootTransform().SetRotation(a_rotation);
+}
+
+void OrvoDecoupleMotionApplicator::SetPositionAndRotation(const engine::Vec3& a_position,
+                                                          const engine::Quat& a_rotation)
+{
+    if (OrvoGameplay::GenericControllerWrapper* controller = m_charController.Get())
+    {
+        controller->SetPositionAndRotation(a_position, a_rotation);
+        return;
+    }
+    RootTransform().SetPositionAndRotation(a_position, a_rotation);
+}
+
+}  // namespace Orvo

@@ -1,0 +1,11 @@
+#pragma once
+// Makes the root-motion components creatable from scene files: OrvoRootMotionApplicator,
+// OrvoDecoupleMotionApplicator, RootMotionApplicatorTemplate and CapsuleControllerWrapper.
+// Idempotent; main thread.
+
+namespace Orvo
+{
+
+void RegisterRootMotionComponents();
+
+}  // namespace Orvo
