@@ -132,6 +132,33 @@ TEST(RigidBody, KinematicBodyFollowsItsNodeAndPushes)
     EXPECT_NEAR(pusher.Velocity().x, 2.0f, 0.05f);
 }
 
+TEST(RigidBody, SwitchingKinematicAndRemovingTheBody)
+{
+    PhysicsScene scene;
+    scene.AddGround();
+    RigidBody& crate = AddCrate(scene, "Crate", {0, 3, 0});
+    crate.SetKinematic(true);
+    Steps(scene, 10);
+    EXPECT_EQ(crate.GetNode().Position().y, 3.0f) << "kinematic: held by its node";
+    crate.SetKinematic(false);
+    Steps(scene, 10);
+    const float falling = crate.GetNode().Position().y;
+    EXPECT_LT(falling, 2.9f);
+    crate.SetKinematic(true);
+    Steps(scene, 10);
+    EXPECT_EQ(crate.GetNode().Position().y, falling) << "stops where it was";
+    // Without its body the collider stays, as a static one at the node.
+    crate.Destroy();
+    scene.world.Step(0.02f);
+    RaycastHit hit;
+    ASSERT_TRUE(scene.physics.Raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(scene.NameOf(hit), "Crate");
+    EXPECT_EQ(hit.body, nullptr);
+    EXPECT_NEAR(hit.distance, 10.0f - falling - 0.5f, 1e-3f);
+    Steps(scene, 10);
+    EXPECT_EQ(scene.world.FindByName("Crate")->Position().y, falling);
+}
+
 TEST(RigidBody, RejectsNonPositiveMass)
 {
     PhysicsScene scene;
