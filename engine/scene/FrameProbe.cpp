@@ -1,6 +1,7 @@
 #include "engine/scene/FrameProbe.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
@@ -54,6 +55,18 @@ Sequence FrameProbe::Repeat()
 
 void FrameProbe::OnCreate()
 {
+    static constexpr std::string_view k_known[] = {
+        "OnCreate",     "OnEnable",         "OnStart",        "OnPhysicsStep", "OnUpdate",
+        "OnRootMotion", "OnAfterAnimation", "OnTriggerEnter", "OnTriggerStay", "OnTriggerExit",
+        "OnDisable",    "OnDestroy",        "Sequence",       "Probe"};
+    for (const std::string& hook : m_hooks)
+    {
+        if (std::find(std::begin(k_known), std::end(k_known), hook) == std::end(k_known))
+        {
+            Log::Warning(
+                Str("FrameProbe on node '", GetNode().Name(), "': unknown hook '", hook, "' in m_hooks"));
+        }
+    }
     RegisterOperation("Probe", [this] { Write("Probe", "delayed call Probe"); });
     Write("OnCreate");
 }

@@ -33,7 +33,8 @@ public:
 
     // Shown after the type name; empty shows the bare type.
     std::string m_label;
-    // Hook names to log ("OnUpdate", ...); empty logs every hook.
+    // Hook names to log ("OnUpdate", ..., "Sequence" for sequence resumptions, "Probe" for the
+    // delayed call); empty logs every hook. Unknown names are warned about on creation.
     std::vector<std::string> m_hooks;
     // > 0: OnStart starts a sequence that waits this long, logs "sequence resumed", and repeats.
     float m_sequenceSeconds = 0.0f;
