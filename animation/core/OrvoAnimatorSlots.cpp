@@ -6,6 +6,7 @@
 
 #include "animation/core/IOrvoRiggingIntegration.h"
 #include "animation/core/OrvoAnimator.h"
+#include "animation/core/PlayableUtils.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Mathf.h"
 
@@ -74,7 +75,7 @@ void OrvoAnimator::ClearPlayablesInSlot(int a_slotId)
     }
     engine::AnimNode node = m_animationMixer.Input(a_slotId);
     m_animationMixer.DisconnectInput(a_slotId);
-    node.DestroyRecursive();
+    PlayableUtils::DestroyPlayableRecursive(node);
     m_animationStates[static_cast<std::size_t>(a_slotId)].TargetPlayable = {};
 }
 
@@ -240,7 +241,7 @@ void OrvoAnimator::JumpToPose(const PoseData& a_pose, float a_speedMod)
         engine::AnimNode node = m_animationMixer.Input(input);
         m_animationMixer.DisconnectInput(input);
         // Recursively: a composite or blend mixer's clips would otherwise stay behind unconnected.
-        node.DestroyRecursive();
+        PlayableUtils::DestroyPlayableRecursive(node);
         slot.TargetPlayable = {};
     }
     OrvoPlayableState& slot = m_animationStates[0];
@@ -498,7 +499,7 @@ void OrvoAnimator::ResetPlayableGraph()
         if (node.IsValid())
         {
             m_animationLayerMixer.DisconnectInput(i);
-            node.DestroyRecursive();
+            PlayableUtils::DestroyPlayableRecursive(node);
         }
     }
     m_animationLayerMixer.SetInputCount(3);
