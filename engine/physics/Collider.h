@@ -11,8 +11,8 @@
 //
 // A trigger collider (m_isTrigger) is not solid: bodies and capsule controllers pass through it,
 // and it reports enter / stay / exit to the components of both nodes of an overlapping pair
-// (see PhysicsWorld.h). A solid collider on a node that has a RigidBody shapes that body (the
-// first such convex collider in creation order); other colliders follow their node.
+// (see PhysicsWorld.h). A solid convex collider can shape a RigidBody on its node or an ancestor
+// (RigidBody.h says which); other colliders follow their node.
 //
 // Ownership: owned by its node like every component. Main thread only.
 

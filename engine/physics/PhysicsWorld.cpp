@@ -111,8 +111,9 @@ struct BodyEntry
     bool kinematic = false;
     int layer = 0;
     float mass = 0.0f;
-    Vec3 localOffset;   // shape centre relative to the node, in node axes
-    Vec3 nodePosition;  // node pose after the last sync or write-back
+    Vec3 localOffset;    // shape centre relative to the node, in node axes
+    Quat localRotation;  // shape rotation relative to the node
+    Vec3 nodePosition;   // node pose after the last sync or write-back
     Quat nodeRotation;
     int depth = 0;
 };
@@ -175,6 +176,7 @@ struct PhysicsWorld::Impl
     void RemoveJoint(JointEntry& a_joint);
     void RemoveJointsOf(const BodyEntry& a_body);
     void BindBody(BodyEntry& a_body);
+    ColliderEntry* FindShape(const Node& a_node, const RigidBody& a_body);
     void SyncColliders();
     void SyncBodies();
     void SyncJoints();
@@ -256,7 +258,21 @@ struct PhysicsWorld::Impl
             {
                 return false;
             }
+            // A body does not collide with the other colliders it carries.
+            if (CarriedBy(o0, *e1) || CarriedBy(o1, *e0))
+            {
+                return false;
+            }
             return owner->GetLayerCollision(e0->layer, e1->layer);
+        }
+        static bool CarriedBy(const btCollisionObject* a_bodyObject, const ColliderEntry& a_other)
+        {
+            if (a_bodyObject->getUserIndex() != k_bodyObject)
+            {
+                return false;
+            }
+            const auto* body = static_cast<const BodyEntry*>(a_bodyObject->getUserPointer());
+            return RigidBody::Of(a_other.collider->GetNode()) == body->body;
         }
         const PhysicsWorld* owner = nullptr;
     } pairFilter;
@@ -446,22 +462,40 @@ BodyEntry* PhysicsWorld::Impl::EnabledBodyOn(const Node& a_node)
     return body != nullptr && body->m_physics == &owner ? static_cast<BodyEntry*>(body->m_entry) : nullptr;
 }
 
-// Picks the body's shape (its node's first solid convex collider) and its mass properties,
-// re-adding it to the Bullet world when any of them changed.
-void PhysicsWorld::Impl::BindBody(BodyEntry& a_body)
+// The first solid convex collider on a_node, else on its descendants (depth first), not looking
+// below nodes that carry another body.
+ColliderEntry* PhysicsWorld::Impl::FindShape(const Node& a_node, const RigidBody& a_body)
 {
-    RigidBody& body = *a_body.body;
-    ColliderEntry* primary = nullptr;
-    for (Collider* collider : body.GetNode().GetComponents<Collider>())
+    const RigidBody* own = a_node.GetComponent<RigidBody>();
+    if (own != nullptr && own != &a_body)
+    {
+        return nullptr;
+    }
+    for (Collider* collider : a_node.GetComponents<Collider>())
     {
         ColliderEntry* entry = collider->m_physics == &owner ? Find(*collider) : nullptr;
         if (entry != nullptr && entry->shape && !entry->trigger && entry->Convex() &&
             dynamic_cast<CapsuleController*>(collider) == nullptr)
         {
-            primary = entry;
-            break;
+            return entry;
         }
     }
+    for (const Node* child : a_node.Children())
+    {
+        if (ColliderEntry* entry = FindShape(*child, a_body))
+        {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+// Picks the body's shape (FindShape) and its mass properties,
+// re-adding it to the Bullet world when any of them changed.
+void PhysicsWorld::Impl::BindBody(BodyEntry& a_body)
+{
+    RigidBody& body = *a_body.body;
+    ColliderEntry* primary = FindShape(body.GetNode(), body);
     const bool kinematic = body.m_isKinematic;
     const int layer = body.GetNode().Layer();
     const bool changed = !a_body.rigid || !a_body.inWorld || primary != a_body.primary ||
@@ -615,6 +649,7 @@ void PhysicsWorld::Impl::SyncBodies()
             shapeRotation = body->primary->placedRotation;
         }
         body->localOffset = nodeRotation.Inverse() * (shapePosition - nodePosition);
+        body->localRotation = (nodeRotation.Inverse() * shapeRotation).Normalized();
         int depth = 0;
         for (const Node* parent = node.Parent(); parent != nullptr; parent = parent->Parent())
         {
@@ -1239,7 +1274,7 @@ void PhysicsWorld::Simulate(float a_delta)
             continue;
         }
         const btTransform& transform = body->rigid->getWorldTransform();
-        const Quat rotation = FromBt(transform.getRotation());
+        const Quat rotation = (FromBt(transform.getRotation()) * body->localRotation.Inverse()).Normalized();
         const Vec3 position = FromBt(transform.getOrigin()) - rotation * body->localOffset;
         body->body->GetNode().SetPositionAndRotation(position, rotation);
     }

@@ -1,9 +1,12 @@
 #pragma once
 // RigidBody: a dynamic or kinematic physics body on a node.
 //
-// The body's shape is the first enabled, solid, convex collider on the same node (creation
-// order); without one it has mass but collides with nothing (a joint anchor, say). Its centre
-// is that collider's centre.
+// The body's shape is the first enabled, solid, convex collider on its node (creation order),
+// else on its descendants (depth first, not below a node with another RigidBody); without one
+// it has mass but collides with nothing (a joint anchor, say). Its centre is that collider's
+// centre. Further colliders on the node and its descendants follow their nodes (the body moves
+// them) and are seen by casts and triggers, but take no part in the body's dynamics and do not
+// collide with it.
 //
 // Node sync, both ways:
 //   - dynamic: after each physics step the body's pose is written to its node; a node moved by

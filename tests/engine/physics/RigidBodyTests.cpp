@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -59,6 +60,33 @@ TEST(RigidBody, CentreOffsetAndParentedNodes)
     Steps(scene, 150);
     EXPECT_NEAR(node.Position().y, 0.0f, 0.02f);  // box bottom on the ground at the node
     EXPECT_NEAR(node.Position().x, 5.0f, 1e-3f);
+}
+
+TEST(RigidBody, ShapeFromAChildNode)
+{
+    // A body whose collider sits on a turned child: it rests on that collider, and the child
+    // keeps its local pose; a second collider it carries does not collide with it.
+    PhysicsScene scene;
+    scene.AddGround();
+    Node& root = scene.AddNode("Root", {0, 3, 0});
+    RigidBody& body = root.AddComponent<RigidBody>();
+    Node& child = scene.world.CreateNode("Shape", &root);
+    child.SetLocalPosition({0, 1, 0});
+    child.SetLocalRotation(Quat::FromYaw(90));
+    child.AddComponent<BoxCollider>().SetSize({4, 1, 1});
+    Node& extra = scene.world.CreateNode("Extra", &root);
+    extra.SetLocalPosition({0, 1, 0});  // overlapping the shape
+    extra.AddComponent<SphereCollider>().SetRadius(0.6f);
+    Steps(scene, 150);
+    EXPECT_NEAR(child.Position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(root.Position().y, -0.5f, 0.02f);
+    EXPECT_NEAR(child.LocalPosition().y, 1.0f, 1e-4f);
+    EXPECT_GT(std::fabs(Dot(child.Right(), Vec3::Forward())), 0.999f) << "still turned";
+    RaycastHit hit;
+    ASSERT_TRUE(scene.physics.Raycast({0, 5, 1.9f}, {0, -1, 0}, hit));
+    EXPECT_EQ(scene.NameOf(hit), "Shape");
+    EXPECT_EQ(hit.body, &body);
+    EXPECT_NEAR(body.Velocity().Length(), 0.0f, 0.05f);
 }
 
 TEST(RigidBody, NodeMovedByCodeTeleportsTheBodyKeepingVelocity)
