@@ -256,6 +256,10 @@ TEST(PlaybackSlots, CompositeBeforeAndAfterClipAEnds)
     EXPECT_FLOAT_EQ(mixer.InputWeight(1), 1.0f);
     EXPECT_NEAR(mixer.Input(1).Time(), 0.1f, 1e-5f);
     EXPECT_NEAR(mixer.Input(1).PreviousTime(), 0.1f, 1e-5f);
+
+    // A jump takes the composite's clips with it: script, layer mixer, main mixer and one clip.
+    a.JumpToPose(data->Poses[0], 1.0f);
+    EXPECT_EQ(a.OrvoPlayableGraph().NodeCount(), 4);
 }
 
 TEST(PlaybackSlots, BlendedClipsAndBlendSpaces)
