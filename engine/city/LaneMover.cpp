@@ -105,7 +105,13 @@ void LaneMover::Advance(float a_seconds)
     const float stoppable = std::isinf(free) ? m_speed : std::sqrt(2.0f * m_braking * free);
     m_currentSpeed = std::min({m_currentSpeed + m_acceleration * a_seconds, m_speed, stoppable});
     m_currentSpeed = std::max(0.0f, m_currentSpeed);
-    const float advance = std::min(m_currentSpeed * a_seconds, free);
+    float advance = std::min(m_currentSpeed * a_seconds, free);
+    // Within a millimetre of the rest point the approach would only creep: arrive and stop.
+    if (free - advance < k_arrivalTolerance)
+    {
+        advance = free;
+        m_currentSpeed = 0.0f;
+    }
 
     const float frontBefore = FrontDistance();
     const float frontAfter = frontBefore + advance;

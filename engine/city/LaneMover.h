@@ -45,6 +45,8 @@ public:
 
     // How far short of a stop line a held vehicle's front comes to rest (metres).
     static constexpr float k_stopMargin = 0.1f;
+    // Closer than this to its rest point, a vehicle arrives there and stands (metres).
+    static constexpr float k_arrivalTolerance = 0.001f;
 
     void OnStart() override;
     void OnPhysicsStep() override;

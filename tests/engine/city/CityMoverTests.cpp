@@ -1,0 +1,238 @@
+// The city stand-in's movers: vehicles keep their distance, stop short of held stop lines and
+// go round; walkers wait at curbs while red and count their crossings; spawn points serve their
+// queue one request per step.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/city/BicycleController.h"
+#include "engine/city/CarDriver.h"
+#include "engine/city/CrowdController.h"
+#include "engine/city/ICrossingSignal.h"
+#include "engine/city/MovePath.h"
+#include "engine/city/SpawnPoint.h"
+#include "engine/city/Walker.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+
+namespace
+{
+constexpr float k_step = 0.02f;
+
+class FakeSignal : public engine::Component, public engine::ICrossingSignal
+{
+public:
+    bool ForwardMoveState() const override { return forward; }
+    bool ArrowMoveState() const override { return arrow; }
+    bool Flicker() const override { return false; }
+    int PassersbiesOnCrosswalk() const override { return 0; }
+    bool IsPassersbiesMoving() const override { return moving; }
+
+    bool forward = false;
+    bool arrow = false;
+    bool moving = false;
+};
+
+class CityTest : public ::testing::Test
+{
+protected:
+    engine::MovePath& Path(std::vector<engine::Vec3> a_points, bool a_loop)
+    {
+        auto& path = m_world.CreateNode("Path").AddComponent<engine::MovePath>();
+        path.m_points = std::move(a_points);
+        path.m_loop = a_loop;
+        return path;
+    }
+    template <class T = engine::CarDriver>
+    T& Vehicle(engine::MovePath& a_path, float a_distance)
+    {
+        auto& car = m_world.CreateNode("Car").AddComponent<T>();
+        car.m_path = &a_path;
+        car.m_distance = a_distance;
+        return car;
+    }
+    void Steps(int a_count)
+    {
+        for (int i = 0; i < a_count; ++i)
+        {
+            m_world.Step(k_step);
+        }
+    }
+
+    engine::LogCapture m_log;
+    engine::World m_world;
+};
+
+TEST_F(CityTest, PathsMeasureWrapAndPlaceAlongTheirSegments)
+{
+    engine::MovePath& open = Path({{0, 0, 0}, {10, 0, 0}, {10, 0, 5}}, false);
+    EXPECT_FLOAT_EQ(open.Length(), 15.0f);
+    EXPECT_EQ(open.PointAt(12.0f), (engine::Vec3{10, 0, 2}));
+    EXPECT_EQ(open.DirectionAt(12.0f), (engine::Vec3{0, 0, 1}));
+    EXPECT_FLOAT_EQ(open.Wrap(20.0f), 15.0f);
+    engine::MovePath& loop = Path({{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}}, true);
+    EXPECT_FLOAT_EQ(loop.Length(), 16.0f);
+    EXPECT_FLOAT_EQ(loop.Wrap(-1.0f), 15.0f);
+    EXPECT_EQ(loop.PointAt(14.0f), (engine::Vec3{0, 0, 2}));
+    EXPECT_EQ(loop.DirectionAt(14.0f), (engine::Vec3{0, 0, -1}));
+    engine::MovePath& single = Path({{1, 0, 1}}, true);
+    EXPECT_FLOAT_EQ(single.Length(), 0.0f);
+    EXPECT_EQ(single.DirectionAt(3.0f), engine::Vec3::Zero());
+}
+
+TEST_F(CityTest, AVehicleStopsShortOfAHeldLineAndGoesWhenReleased)
+{
+    engine::MovePath& lane = Path({{0, 0, 0}, {0, 0, 100}}, false);
+    auto& signal = m_world.CreateNode("Signal").AddComponent<FakeSignal>();
+    auto& car = Vehicle(lane, 0.0f);
+    car.m_restartAtEnd = false;
+    car.m_signals = {&signal};
+    car.m_stopLines = {30.0f};
+    Steps(500);
+    EXPECT_FLOAT_EQ(car.CurrentSpeed(), 0.0f);
+    EXPECT_NEAR(car.FrontDistance(), 30.0f - engine::LaneMover::k_stopMargin, 1e-3f);
+    EXPECT_EQ(car.StopLineCrossings(), 0);
+    EXPECT_NEAR(car.GetNode().Position().z, car.m_distance, 1e-4f);
+
+    // Moving pedestrians hold it even on green; then it goes.
+    signal.forward = true;
+    signal.moving = true;
+    Steps(50);
+    EXPECT_EQ(car.StopLineCrossings(), 0);
+    signal.moving = false;
+    Steps(100);
+    EXPECT_EQ(car.StopLineCrossings(), 1);
+    EXPECT_GT(car.FrontDistance(), 30.0f);
+
+    // A turning vehicle obeys the arrow instead of the green.
+    auto& turner = Vehicle(lane, 0.0f);
+    turner.m_restartAtEnd = false;
+    turner.m_turning = true;
+    turner.m_signals = {&signal};
+    turner.m_stopLines = {30.0f};
+    Steps(500);
+    EXPECT_EQ(turner.StopLineCrossings(), 0);
+    signal.arrow = true;
+    Steps(200);
+    EXPECT_EQ(turner.StopLineCrossings(), 1);
+    EXPECT_FLOAT_EQ(car.m_distance, 100.0f);  // open path without restart: stays at the end
+}
+
+TEST_F(CityTest, InsideTheJunctionAVehicleIgnoresTheLightButNotMovingPedestrians)
+{
+    engine::MovePath& lane = Path({{0, 0, 0}, {0, 0, 100}}, false);
+    auto& signal = m_world.CreateNode("Signal").AddComponent<FakeSignal>();
+    auto& bike = Vehicle<engine::BicycleController>(lane, 20.0f);
+    bike.m_signals = {&signal};
+    bike.m_stopLines = {30.0f};
+    bike.m_insideJunction = true;
+    signal.moving = true;
+    Steps(300);
+    EXPECT_EQ(bike.StopLineCrossings(), 0);
+    signal.moving = false;
+    Steps(300);
+    EXPECT_EQ(bike.StopLineCrossings(), 1);  // red all the time
+}
+
+TEST_F(CityTest, VehiclesOnOneLoopKeepTheirGapAcrossTheWrap)
+{
+    engine::MovePath& lane = Path({{0, 0, 0}, {0, 0, 40}}, false);  // an open lane that restarts
+    auto& signal = m_world.CreateNode("Signal").AddComponent<FakeSignal>();
+    std::vector<engine::CarDriver*> cars;
+    for (float d : {36.0f, 29.0f, 22.0f, 15.0f})
+    {
+        engine::CarDriver& car = Vehicle(lane, d);
+        car.m_signals = {&signal};
+        car.m_stopLines = {20.0f};
+        cars.push_back(&car);
+    }
+    for (int i = 0; i < 1500; ++i)
+    {
+        m_world.Step(k_step);
+        if (i == 750)
+        {
+            signal.forward = true;
+        }
+        for (const engine::CarDriver* a : cars)
+        {
+            for (const engine::CarDriver* b : cars)
+            {
+                if (a != b)
+                {
+                    const float gap = std::fmod(b->m_distance - a->m_distance + 40.0f, 40.0f) - a->m_length;
+                    ASSERT_GE(gap, a->m_minGap - 1e-3f) << "step " << i;
+                }
+            }
+        }
+    }
+    int crossings = 0;
+    for (const engine::CarDriver* car : cars)
+    {
+        crossings += car->StopLineCrossings();
+    }
+    EXPECT_GE(crossings, 8);  // several laps after the release
+}
+
+TEST_F(CityTest, WalkersWaitAtCurbsWhileRedAndCountTheirCrossings)
+{
+    engine::MovePath& walk = Path({{0, 0, 0}, {10, 0, 0}}, true);  // 20 m loop
+    walk.m_waitPoints = {5.0f, 15.0f};
+    auto& walker = m_world.CreateNode("Walker").AddComponent<engine::Walker>();
+    walker.m_path = &walk;
+    walker.m_speed = 2.0f;
+    walker.m_redLight = true;
+    Steps(200);
+    EXPECT_TRUE(walker.IsWaiting());
+    EXPECT_FLOAT_EQ(walker.m_distance, 5.0f);
+    EXPECT_FLOAT_EQ(walker.CurrentMoveSpeed(), 0.0f);
+    EXPECT_EQ(walker.m_animationState, engine::EWalkerState::Idle);
+    EXPECT_EQ(walker.m_lastState, engine::EWalkerState::Walk);
+    EXPECT_EQ(walker.Crossings(), 0);
+
+    walker.m_redLight = false;
+    Steps(1);
+    EXPECT_FALSE(walker.IsWaiting());
+    EXPECT_EQ(walker.m_animationState, engine::EWalkerState::Walk);
+    EXPECT_FLOAT_EQ(walker.CurrentMoveSpeed(), 2.0f);
+    EXPECT_EQ(walker.Crossings(), 1);
+    Steps(500);  // 10 s at 2 m/s: one lap, two more curbs
+    EXPECT_EQ(walker.Crossings(), 3);
+}
+
+TEST_F(CityTest, SpawnPointsServeOneRequestPerStepAndCrowdSpeedsFollowTheSeed)
+{
+    engine::MovePath& walk = Path({{0, 0, 0}, {10, 0, 0}}, true);
+    auto& spawn = m_world.CreateNode("Spawn").AddComponent<engine::SpawnPoint>();
+    spawn.m_path = &walk;
+    spawn.m_startDistance = 2.0f;
+    spawn.m_spawnQuery.resize(3);
+    Steps(2);
+    EXPECT_EQ(spawn.m_spawnQuery.size(), 3u);  // no builder: the requests wait
+    std::vector<float> speeds;
+    spawn.SetBuilder([&](engine::SpawnPoint& a_point) {
+        engine::Node& node = a_point.GetWorld().CreateNode("Pedestrian");
+        auto& walker = node.AddComponent<engine::Walker>();
+        walker.m_path = a_point.m_path;
+        walker.m_distance = a_point.m_startDistance;
+        node.AddComponent<engine::CrowdController>().m_seed = 7;
+        return &node;
+    });
+    Steps(1);
+    EXPECT_EQ(spawn.m_spawnQuery.size(), 2u);
+    Steps(2);
+    EXPECT_EQ(spawn.m_spawnQuery.size(), 0u);
+    EXPECT_EQ(spawn.SpawnedCount(), 3);
+    for (const engine::Walker* walker : m_world.FindAll<engine::Walker>())
+    {
+        speeds.push_back(walker->m_speed);
+        EXPECT_GE(walker->m_speed, 1.2f);
+        EXPECT_LE(walker->m_speed, 1.6f);
+    }
+    ASSERT_EQ(speeds.size(), 3u);
+    EXPECT_EQ(speeds[0], speeds[1]);  // one seed, one speed
+    EXPECT_EQ(m_log.Count(), 0u);
+}
+
+}  // namespace
