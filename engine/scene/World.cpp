@@ -311,14 +311,31 @@ void World::DestroyPending()
             std::erase_if(owned,
                           [&](const std::unique_ptr<Component>& a_c) { return a_c.get() == component; });
         }
-        // Only this batch is freed: nodes that its hooks destroyed are the next batch's.
+        // Only this batch is freed: nodes that its hooks destroyed are the next batch's. A node
+        // that its hooks gave a new component or child waits for those, in the next batch.
         for (Node* node : nodes)
         {
             node->m_freeing = true;
         }
+        for (bool changed = true; changed;)
+        {
+            changed = false;
+            for (Node* node : nodes)
+            {
+                const bool busy = !node->m_components.empty() ||
+                                  std::any_of(node->m_children.begin(), node->m_children.end(),
+                                              [](const Node* a_child) { return !a_child->m_freeing; });
+                if (node->m_freeing && busy)
+                {
+                    node->m_freeing = false;
+                    m_destroyNodes.push_back(node);
+                    changed = true;
+                }
+            }
+        }
         for (Node* node : nodes)
         {
-            if (node->m_parent != nullptr && !node->m_parent->m_freeing)
+            if (node->m_freeing && node->m_parent != nullptr && !node->m_parent->m_freeing)
             {
                 std::erase(node->m_parent->m_children, node);
             }

@@ -221,6 +221,33 @@ TEST(Lifecycle, NodesAddedUnderADyingParentDieWithIt)
     EXPECT_EQ(log, (Log{"moved.OnDisable", "created.OnDisable", "moved.OnDestroy", "created.OnDestroy"}));
 }
 
+TEST(Lifecycle, DestroyHooksThatAddToTheirDyingNodeDelayItsFreeingToTheNextBatch)
+{
+    Log log;
+    engine::World world;
+    struct Spawner : Recorder
+    {
+        using Recorder::Recorder;
+        void OnDestroy() override
+        {
+            Recorder::OnDestroy();
+            GetNode().AddComponent<Recorder>(*m_sink, "late component");
+            GetWorld().CreateNode("Late child", &GetNode()).AddComponent<Recorder>(*m_sink, "late child");
+        }
+        Log* m_sink = nullptr;
+    };
+    auto& spawner = world.CreateNode("N").AddComponent<Spawner>(log, "spawner");
+    spawner.m_sink = &log;
+    spawner.GetNode().Destroy();
+    log.clear();
+    world.Step(0.01f);
+    EXPECT_EQ(world.NodeCount(), 0u);
+    EXPECT_EQ(log, (Log{"spawner.OnDisable", "spawner.OnDestroy", "late component.OnCreate",
+                        "late component.OnEnable", "late child.OnCreate", "late child.OnEnable",
+                        "late component.OnDisable", "late child.OnDisable", "late component.OnDestroy",
+                        "late child.OnDestroy"}));
+}
+
 TEST(Lifecycle, DestroyHooksMayDestroyMoreInTheSameEndOfFrame)
 {
     Log log;  // outlives the world, whose teardown still logs
