@@ -158,6 +158,64 @@ TEST(CapsuleController, FallingOntoASteepSlopeSlidesDown)
     EXPECT_LT(scene.Feet().z, -0.5f) << "slid off towards -z";
 }
 
+TEST(CapsuleController, CornersStopWithoutPassingEitherWall)
+{
+    ControllerScene scene;
+    scene.AddBox("WallZ", {0, 1, 2.5f}, {10, 2, 1});  // face at z = 2
+    scene.AddBox("WallX", {2.5f, 1, 0}, {1, 2, 10});  // face at x = 2
+    scene.controller->Move({0, -1, 0});
+    scene.Walk({0.07f, 0, 0.05f}, 100);
+    const Vec3 feet = scene.Feet();
+    EXPECT_LE(feet.x, 1.5f + 1e-3f);
+    EXPECT_LE(feet.z, 1.5f + 1e-3f);
+    EXPECT_GT(feet.x, 1.4f);
+    EXPECT_GT(feet.z, 1.4f);
+    EXPECT_TRUE(scene.controller->IsGrounded());
+}
+
+TEST(CapsuleController, WalkingDownAWalkableSlopeStaysGrounded)
+{
+    ControllerScene scene({0, 5, 0});
+    Node& ramp = scene.AddNode("Ramp", {0, 3, 0}, 0);
+    ramp.AddComponent<BoxCollider>().SetSize({4, 0.2f, 20});
+    ramp.SetRotation(Quat::AngleAxis(20.0f, Vec3::Right()));  // falls towards +z
+    scene.controller->Move({0, -5, 0});
+    ASSERT_TRUE(scene.controller->IsGrounded());
+    float lastY = scene.Feet().y;
+    for (int i = 0; i < 40; ++i)
+    {
+        scene.controller->Move({0, -0.02f, 0.05f});
+        EXPECT_TRUE(scene.controller->IsGrounded()) << i;
+    }
+    EXPECT_LT(scene.Feet().y, lastY - 0.5f);
+    EXPECT_NEAR(scene.Feet().z, 2.0f, 0.05f);
+}
+
+TEST(CapsuleController, CeilingStopsAJump)
+{
+    ControllerScene scene;
+    scene.AddBox("Ceiling", {0, 3, 0}, {4, 1, 4});  // underside at 2.5
+    scene.controller->Move({0, -1, 0});
+    const ECollisionFlags flags = scene.controller->Move({0, 1, 0});
+    EXPECT_TRUE(Any(flags & ECollisionFlags::Above));
+    EXPECT_FALSE(scene.controller->IsGrounded());
+    EXPECT_NEAR(scene.Feet().y + 2.0f, 2.5f - k_skin, 3e-3f);
+}
+
+TEST(CapsuleController, CentreTurnsWithTheNodeButTheCapsuleStaysUpright)
+{
+    ControllerScene scene;
+    scene.controller->SetCenter({0.5f, 1, 0});
+    scene.controller->GetNode().SetRotation(Quat::FromYaw(90));  // +x turns into -z
+    const Vec3 centre = scene.controller->WorldCenter();
+    EXPECT_NEAR(centre.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(centre.z, -0.5f, 1e-5f);
+    RaycastHit hit;
+    ASSERT_TRUE(scene.physics.Raycast({0, 5, -0.5f}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider, scene.controller);
+    EXPECT_NEAR(hit.point.y, centre.y + 1.0f, 5e-3f) << "upright: top one half height above";
+}
+
 TEST(CapsuleController, ReshapingTakesEffectAtTheNextMove)
 {
     // A bar from y = 1.2 to 2 across the way: a 2 m capsule is blocked, a 1 m one passes.
