@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the database parser. Any input must be rejected or accepted without a
-// crash, a sanitizer report or a read out of bounds; an accepted database must survive another
-// trip through the writer byte for byte.
+// crash, a sanitizer report or a read out of bounds. An accepted database (which may have lacked
+// optional sections or had gaps between them) is written out again; that image must load and
+// write out to the very same bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
     const auto db = OrvoBake::DatabaseFile::Parse(bytes, "fuzz", why, OrvoBake::DatabaseFile::TimedClip);
     if (db)
     {
-        const auto again = OrvoBake::DatabaseFile::Serialize(*db);
-        if (again.size() != a_size)
+        const auto image = OrvoBake::DatabaseFile::Serialize(*db);
+        std::string again;
+        const auto reloaded = OrvoBake::DatabaseFile::Parse(image, "fuzz", again, OrvoBake::DatabaseFile::TimedClip);
+        if (!reloaded || OrvoBake::DatabaseFile::Serialize(*reloaded) != image)
         {
-            std::abort();  // a valid file re-serialises to the same size
+            std::abort();
         }
     }
     else if (why.empty())
