@@ -19,5 +19,7 @@ struct engine::EnumNames<FlickType>
 {
     static constexpr std::string_view k_typeName = "FlickType";
     static constexpr std::pair<std::string_view, FlickType> k_values[] = {
-        {"CarGreen", FlickType::CarGreen}, {"Arrow", FlickType::Arrow}, {"PeopleGreen", FlickType::PeopleGreen}};
+        {"CarGreen", FlickType::CarGreen},
+        {"Arrow", FlickType::Arrow},
+        {"PeopleGreen", FlickType::PeopleGreen}};
 };

@@ -44,16 +44,20 @@ void OneWaySemaphoreSystem::StartFlick()
 
 void OneWaySemaphoreSystem::Flick()
 {
-    ToggleFlicker([this](bool a_on) {
-        if (flickType == FlickType::PeopleGreen)
+    ToggleFlicker(
+        [this](bool a_on)
         {
-            ForEach(allPeopleLights, [a_on](ViewPeopleSemaphore& a_light) { a_light.ChangeGreenEmission(a_on); });
-        }
-        else if (flickType == FlickType::CarGreen)
-        {
-            ForEach(curCarLights, [a_on](ViewCarSemaphore& a_light) { a_light.ChangeGreenEmission(a_on); });
-        }
-    });
+            if (flickType == FlickType::PeopleGreen)
+            {
+                ForEach(allPeopleLights,
+                        [a_on](ViewPeopleSemaphore& a_light) { a_light.ChangeGreenEmission(a_on); });
+            }
+            else if (flickType == FlickType::CarGreen)
+            {
+                ForEach(curCarLights,
+                        [a_on](ViewCarSemaphore& a_light) { a_light.ChangeGreenEmission(a_on); });
+            }
+        });
 }
 
 void OneWaySemaphoreSystem::EndFlick()
@@ -61,18 +65,22 @@ void OneWaySemaphoreSystem::EndFlick()
     greenFlicking = false;
     if (flickType == FlickType::CarGreen)
     {
-        ForEach(curCarLights, [](ViewCarSemaphore& a_light) {
-            a_light.ChangeGreen(false);
-            a_light.ChangeYellow(true);
-        });
+        ForEach(curCarLights,
+                [](ViewCarSemaphore& a_light)
+                {
+                    a_light.ChangeGreen(false);
+                    a_light.ChangeYellow(true);
+                });
         StartSequence(YellowOff());
     }
     else if (flickType == FlickType::PeopleGreen)
     {
-        ForEach(allPeopleLights, [](ViewPeopleSemaphore& a_light) {
-            a_light.ChangeGreen(false);
-            a_light.ChangeRed(true);
-        });
+        ForEach(allPeopleLights,
+                [](ViewPeopleSemaphore& a_light)
+                {
+                    a_light.ChangeGreen(false);
+                    a_light.ChangeRed(true);
+                });
         StartSequence(Red());
     }
 }
@@ -86,11 +94,13 @@ engine::Sequence OneWaySemaphoreSystem::YellowOn()
 
 engine::Sequence OneWaySemaphoreSystem::Green()
 {
-    ForEach(curCarLights, [](ViewCarSemaphore& a_light) {
-        a_light.ChangeRed(false);
-        a_light.ChangeYellow(false);
-        a_light.ChangeGreen(true);
-    });
+    ForEach(curCarLights,
+            [](ViewCarSemaphore& a_light)
+            {
+                a_light.ChangeRed(false);
+                a_light.ChangeYellow(false);
+                a_light.ChangeGreen(true);
+            });
     co_await engine::WaitSeconds(greenTime);
     StartFlick();
 }
@@ -112,10 +122,12 @@ engine::Sequence OneWaySemaphoreSystem::Red()
 
 engine::Sequence OneWaySemaphoreSystem::PeopleLights()
 {
-    ForEach(allPeopleLights, [](ViewPeopleSemaphore& a_light) {
-        a_light.ChangeRed(false);
-        a_light.ChangeGreen(true);
-    });
+    ForEach(allPeopleLights,
+            [](ViewPeopleSemaphore& a_light)
+            {
+                a_light.ChangeRed(false);
+                a_light.ChangeGreen(true);
+            });
     co_await engine::WaitSeconds(peopleTime);
     StartFlick();
 }

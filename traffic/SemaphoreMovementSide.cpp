@@ -20,30 +20,36 @@ void SemaphoreMovementSide::OnCreate()
     {
         if (ViewCarSemaphore* view = car.Get())
         {
-            view->OnCarGreenChanged.Add([self](bool a_state) {
-                if (SemaphoreMovementSide* side = self.Get())
+            view->OnCarGreenChanged.Add(
+                [self](bool a_state)
                 {
-                    side->ChangeForwardMoveState(a_state);
-                }
-            });
-            view->OnArrowChanged.Add([self](bool a_state) {
-                if (SemaphoreMovementSide* side = self.Get())
+                    if (SemaphoreMovementSide* side = self.Get())
+                    {
+                        side->ChangeForwardMoveState(a_state);
+                    }
+                });
+            view->OnArrowChanged.Add(
+                [self](bool a_state)
                 {
-                    side->ChangeArrowMoveState(a_state);
-                }
-            });
+                    if (SemaphoreMovementSide* side = self.Get())
+                    {
+                        side->ChangeArrowMoveState(a_state);
+                    }
+                });
         }
     }
     for (const engine::Handle<ViewPeopleSemaphore>& people : peopleSemaphores)
     {
         if (ViewPeopleSemaphore* view = people.Get())
         {
-            view->OnPeopleGreenChanged.Add([self](bool a_state) {
-                if (SemaphoreMovementSide* side = self.Get())
+            view->OnPeopleGreenChanged.Add(
+                [self](bool a_state)
                 {
-                    side->ChangePeopleMoveState(a_state);
-                }
-            });
+                    if (SemaphoreMovementSide* side = self.Get())
+                    {
+                        side->ChangePeopleMoveState(a_state);
+                    }
+                });
         }
     }
 }
@@ -83,8 +89,9 @@ void SemaphoreMovementSide::OnTriggerExit(engine::Collider& a_other)
     if (engine::Walker* walker = WalkerOf(a_other))
     {
         StartSequence(StopInside(engine::Handle<engine::Walker>(walker)));
-        const auto entry = std::find_if(passersbies.begin(), passersbies.end(),
-                                        [walker](const engine::Handle<engine::Walker>& a_w) { return a_w == walker; });
+        const auto entry =
+            std::find_if(passersbies.begin(), passersbies.end(),
+                         [walker](const engine::Handle<engine::Walker>& a_w) { return a_w == walker; });
         if (entry != passersbies.end())
         {
             passersbies.erase(entry);
@@ -97,14 +104,15 @@ void SemaphoreMovementSide::OnTriggerExit(engine::Collider& a_other)
 int SemaphoreMovementSide::PassersbiesOnCrosswalk() const
 {
     return static_cast<int>(std::count_if(passersbies.begin(), passersbies.end(),
-                                          [](const engine::Handle<engine::Walker>& a_w) { return a_w.IsValid(); }));
+                                          [](const engine::Handle<engine::Walker>& a_w)
+                                          { return a_w.IsValid(); }));
 }
 
 bool SemaphoreMovementSide::IsPassersbiesMoving() const
 {
-    return std::any_of(passersbies.begin(), passersbies.end(), [](const engine::Handle<engine::Walker>& a_w) {
-        return a_w && a_w->CurrentMoveSpeed() >= 0.1f;
-    });
+    return std::any_of(passersbies.begin(), passersbies.end(),
+                       [](const engine::Handle<engine::Walker>& a_w)
+                       { return a_w && a_w->CurrentMoveSpeed() >= 0.1f; });
 }
 
 engine::Sequence SemaphoreMovementSide::StopInside(engine::Handle<engine::Walker> a_walker)

@@ -22,7 +22,10 @@ void SemaphoreSystem::DescribeFields(engine::FieldList& a_fields)
     a_fields.Add("maxFlickCount", &SemaphoreSystem::maxFlickCount);
 }
 
-void SemaphoreSystem::OnStart() { SetFlow(); }
+void SemaphoreSystem::OnStart()
+{
+    SetFlow();
+}
 
 void SemaphoreSystem::OnUpdate()
 {
@@ -44,9 +47,15 @@ void SemaphoreSystem::OnUpdate()
     }
 }
 
-void SemaphoreSystem::OnTriggerStay(engine::Collider& a_other) { SetInsideJunction(a_other.GetNode(), true); }
+void SemaphoreSystem::OnTriggerStay(engine::Collider& a_other)
+{
+    SetInsideJunction(a_other.GetNode(), true);
+}
 
-void SemaphoreSystem::OnTriggerExit(engine::Collider& a_other) { SetInsideJunction(a_other.GetNode(), false); }
+void SemaphoreSystem::OnTriggerExit(engine::Collider& a_other)
+{
+    SetInsideJunction(a_other.GetNode(), false);
+}
 
 void SemaphoreSystem::SetInsideJunction(const engine::Node& a_node, bool a_inside)
 {

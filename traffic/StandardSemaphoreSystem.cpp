@@ -54,47 +54,54 @@ void StandardSemaphoreSystem::ChangeSemaphoreState()
 
 void StandardSemaphoreSystem::Flick()
 {
-    ToggleFlicker([this](bool a_on) {
-        switch (flickType)
+    ToggleFlicker(
+        [this](bool a_on)
         {
-        case FlickType::CarGreen:
-            ForEach(curCarLights, [a_on](ViewCarSemaphore& a_light) { a_light.ChangeGreenEmission(a_on); });
-            break;
-        case FlickType::Arrow:
-            ForEach(curCarLights, [a_on](ViewCarSemaphore& a_light) { a_light.ChangeArrowEmission(a_on); });
-            break;
-        case FlickType::PeopleGreen:
-            ForEach(allPeopleLights, [a_on](ViewPeopleSemaphore& a_light) { a_light.ChangeGreenEmission(a_on); });
-            break;
-        }
-    });
+            switch (flickType)
+            {
+                case FlickType::CarGreen:
+                    ForEach(curCarLights,
+                            [a_on](ViewCarSemaphore& a_light) { a_light.ChangeGreenEmission(a_on); });
+                    break;
+                case FlickType::Arrow:
+                    ForEach(curCarLights,
+                            [a_on](ViewCarSemaphore& a_light) { a_light.ChangeArrowEmission(a_on); });
+                    break;
+                case FlickType::PeopleGreen:
+                    ForEach(allPeopleLights,
+                            [a_on](ViewPeopleSemaphore& a_light) { a_light.ChangeGreenEmission(a_on); });
+                    break;
+            }
+        });
 }
 
 void StandardSemaphoreSystem::EndFlick()
 {
     switch (flickType)
     {
-    case FlickType::CarGreen:
-        OneWaySemaphoreSystem::EndFlick();
-        break;
-    case FlickType::PeopleGreen:
-        EndPeopleFlick();
-        break;
-    case FlickType::Arrow:
-        greenFlicking = false;
-        ForEach(curCarLights, [](ViewCarSemaphore& a_light) { a_light.ChangeArrow(false); });
-        StartSequence(Red());
-        break;
+        case FlickType::CarGreen:
+            OneWaySemaphoreSystem::EndFlick();
+            break;
+        case FlickType::PeopleGreen:
+            EndPeopleFlick();
+            break;
+        case FlickType::Arrow:
+            greenFlicking = false;
+            ForEach(curCarLights, [](ViewCarSemaphore& a_light) { a_light.ChangeArrow(false); });
+            StartSequence(Red());
+            break;
     }
 }
 
 void StandardSemaphoreSystem::EndPeopleFlick()
 {
     greenFlicking = false;
-    ForEach(allPeopleLights, [](ViewPeopleSemaphore& a_light) {
-        a_light.ChangeGreen(false);
-        a_light.ChangeRed(true);
-    });
+    ForEach(allPeopleLights,
+            [](ViewPeopleSemaphore& a_light)
+            {
+                a_light.ChangeGreen(false);
+                a_light.ChangeRed(true);
+            });
     semState = 0;
     StartSequence(Red());
 }

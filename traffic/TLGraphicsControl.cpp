@@ -16,11 +16,20 @@ void TLGraphicsControl::OnCreate()
     Lens(redMat, mshR);
 }
 
-void TLGraphicsControl::ChangeRed(bool a_redState) { SwitchLamp(Lens(redMat, mshR), a_redState, redG); }
+void TLGraphicsControl::ChangeRed(bool a_redState)
+{
+    SwitchLamp(Lens(redMat, mshR), a_redState, redG);
+}
 
-void TLGraphicsControl::ChangeGreen(bool a_greenState) { SwitchLamp(Lens(greenMat, mshG), a_greenState, greenG); }
+void TLGraphicsControl::ChangeGreen(bool a_greenState)
+{
+    SwitchLamp(Lens(greenMat, mshG), a_greenState, greenG);
+}
 
-void TLGraphicsControl::ChangeGreenEmission(bool a_enable) { SwitchEmission(Lens(greenMat, mshG), a_enable); }
+void TLGraphicsControl::ChangeGreenEmission(bool a_enable)
+{
+    SwitchEmission(Lens(greenMat, mshG), a_enable);
+}
 
 engine::Material* TLGraphicsControl::Lens(std::shared_ptr<engine::Material>& a_material,
                                           const engine::Handle<engine::Renderer>& a_mesh)
@@ -32,7 +41,8 @@ engine::Material* TLGraphicsControl::Lens(std::shared_ptr<engine::Material>& a_m
     return a_material.get();
 }
 
-void TLGraphicsControl::SwitchLamp(engine::Material* a_lens, bool a_lit, const std::shared_ptr<engine::Texture>& a_glow)
+void TLGraphicsControl::SwitchLamp(engine::Material* a_lens, bool a_lit,
+                                   const std::shared_ptr<engine::Texture>& a_glow)
 {
     if (a_lens == nullptr)
     {

@@ -58,7 +58,8 @@ protected:
     static engine::Material* Lens(std::shared_ptr<engine::Material>& a_material,
                                   const engine::Handle<engine::Renderer>& a_mesh);
     // Lights (with the glow texture) or darkens a lens; a missing lens is left alone.
-    static void SwitchLamp(engine::Material* a_lens, bool a_lit, const std::shared_ptr<engine::Texture>& a_glow);
+    static void SwitchLamp(engine::Material* a_lens, bool a_lit,
+                           const std::shared_ptr<engine::Texture>& a_glow);
     // Switches only the glow keyword of a lens.
     static void SwitchEmission(engine::Material* a_lens, bool a_lit);
 };

@@ -11,7 +11,10 @@
 class TogetherArrowSemaphoreSystem : public StandardSemaphoreSystem
 {
 public:
-    static void DescribeFields(engine::FieldList& a_fields) { StandardSemaphoreSystem::DescribeFields(a_fields); }
+    static void DescribeFields(engine::FieldList& a_fields)
+    {
+        StandardSemaphoreSystem::DescribeFields(a_fields);
+    }
 
 protected:
     void SetFlow() override;

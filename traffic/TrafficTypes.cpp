@@ -1,9 +1,9 @@
 #include "traffic/TrafficTypes.h"
 
 #include "engine/city/CityTypes.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/scene/ComponentRegistry.h"
-#include "engine/physics/PhysicsComponents.h"
 #include "traffic/NPCStats.h"
 #include "traffic/OneWaySemaphoreSystem.h"
 #include "traffic/SemaphoreMovementSide.h"

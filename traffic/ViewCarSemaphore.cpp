@@ -22,7 +22,10 @@ void ViewCarSemaphore::ChangeGreen(bool a_greenState)
     OnCarGreenChanged.Invoke(a_greenState);
 }
 
-void ViewCarSemaphore::ChangeYellow(bool a_yellowState) { SwitchLamp(Lens(yellowMat, mshY), a_yellowState, yellowG); }
+void ViewCarSemaphore::ChangeYellow(bool a_yellowState)
+{
+    SwitchLamp(Lens(yellowMat, mshY), a_yellowState, yellowG);
+}
 
 void ViewCarSemaphore::ChangeArrow(bool a_arrowState)
 {
@@ -30,4 +33,7 @@ void ViewCarSemaphore::ChangeArrow(bool a_arrowState)
     OnArrowChanged.Invoke(a_arrowState);
 }
 
-void ViewCarSemaphore::ChangeArrowEmission(bool a_state) { SwitchEmission(Lens(arrowMat, mshA), a_state); }
+void ViewCarSemaphore::ChangeArrowEmission(bool a_state)
+{
+    SwitchEmission(Lens(arrowMat, mshA), a_state);
+}

@@ -27,7 +27,8 @@ bool Approach(const engine::CarDriver& a_car, float& a_signed, bool& a_redLit)
     }
     const engine::Vec3 line = path->PointAt(a_car.m_stopLines[0]);
     const engine::Vec3 direction = path->DirectionAt(a_car.m_stopLines[0]);
-    const engine::Vec3 front = a_car.GetNode().Position() + a_car.GetNode().Forward() * (0.5f * a_car.m_length);
+    const engine::Vec3 front =
+        a_car.GetNode().Position() + a_car.GetNode().Forward() * (0.5f * a_car.m_length);
     a_signed = engine::Dot(front - line, direction);
     const auto& red = side->carSemaphores[0]->redMat;
     a_redLit = red && red->IsKeywordEnabled("_EMISSION");
@@ -45,7 +46,8 @@ void CrossingMonitor::AfterFrame()
         {
             continue;
         }
-        auto known = std::find_if(m_cars.begin(), m_cars.end(), [car](const Car& a_c) { return a_c.car == car; });
+        auto known =
+            std::find_if(m_cars.begin(), m_cars.end(), [car](const Car& a_c) { return a_c.car == car; });
         if (known == m_cars.end())
         {
             m_cars.push_back({engine::Handle<engine::CarDriver>(car), signedDistance, redLit});
@@ -78,7 +80,8 @@ void CrossingMonitor::AfterFrame()
     }
     for (NPCStats* stats : m_world.FindAll<NPCStats>(true))
     {
-        if (stats->hit && std::find(m_hits.begin(), m_hits.end(), engine::Handle<NPCStats>(stats)) == m_hits.end())
+        if (stats->hit &&
+            std::find(m_hits.begin(), m_hits.end(), engine::Handle<NPCStats>(stats)) == m_hits.end())
         {
             m_hits.emplace_back(stats);
         }

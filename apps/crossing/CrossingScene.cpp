@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/physics/PhysicsWorld.h"
 #include <algorithm>
 #include <tuple>
 #include <vector>
+#include "engine/physics/PhysicsWorld.h"
 
 namespace crossing
 {
@@ -28,7 +28,10 @@ constexpr float k_curb = 4.5f;  // distance of the waiting curb from the road's 
 constexpr float k_pedestrianRadius = 0.3f;
 constexpr float k_pedestrianHeight = 1.8f;
 
-Json Vec(float a_x, float a_y, float a_z) { return Json::array({a_x, a_y, a_z}); }
+Json Vec(float a_x, float a_y, float a_z)
+{
+    return Json::array({a_x, a_y, a_z});
+}
 
 Json Texture(const std::string& a_name, float a_r, float a_g, float a_b)
 {
@@ -41,26 +44,34 @@ Json Lamp(const std::string& a_id, const std::string& a_name, float a_height)
     Json lens{{"name", a_name + "Lens"}};
     Json housing{{"name", "Housing"}, {"colors", {{"_Color", Json::array({0.1, 0.1, 0.1})}}}};
     Json renderer{{"type", "Renderer"},
-                  {"fields", {{"m_mesh", "Sphere"}, {"m_size", Vec(0.2f, 0.2f, 0.2f)},
-                              {"m_materials", Json::array({housing, lens})}}}};
-    return Json{{"name", a_name}, {"id", a_id}, {"position", Vec(0.0f, a_height, 0.0f)},
+                  {"fields",
+                   {{"m_mesh", "Sphere"},
+                    {"m_size", Vec(0.2f, 0.2f, 0.2f)},
+                    {"m_materials", Json::array({housing, lens})}}}};
+    return Json{{"name", a_name},
+                {"id", a_id},
+                {"position", Vec(0.0f, a_height, 0.0f)},
                 {"components", Json::array({renderer})}};
 }
 
 Json CarHead(const std::string& a_id, float a_x, float a_z, float a_yaw)
 {
-    Json fields{{"greenG", Texture("GreenGlow", 0, 1, 0)},   {"redG", Texture("RedGlow", 1, 0, 0)},
-                {"yellowG", Texture("YellowGlow", 1, 1, 0)}, {"arrowG", Texture("ArrowGlow", 0, 1, 0)},
-                {"mshG", a_id + "-green"},                   {"mshR", a_id + "-red"},
-                {"mshY", a_id + "-yellow"},                  {"mshA", a_id + "-arrow"}};
+    Json fields{{"greenG", Texture("GreenGlow", 0, 1, 0)},
+                {"redG", Texture("RedGlow", 1, 0, 0)},
+                {"yellowG", Texture("YellowGlow", 1, 1, 0)},
+                {"arrowG", Texture("ArrowGlow", 0, 1, 0)},
+                {"mshG", a_id + "-green"},
+                {"mshR", a_id + "-red"},
+                {"mshY", a_id + "-yellow"},
+                {"mshA", a_id + "-arrow"}};
     return Json{{"name", a_id},
                 {"id", a_id},
                 {"position", Vec(a_x, 0.0f, a_z)},
                 {"rotation", Vec(0.0f, a_yaw, 0.0f)},
                 {"components", Json::array({Json{{"type", "ViewCarSemaphore"}, {"fields", fields}}})},
-                {"children", Json::array({Lamp(a_id + "-red", "Red", 3.0f), Lamp(a_id + "-yellow", "Yellow", 2.7f),
-                                          Lamp(a_id + "-green", "Green", 2.4f),
-                                          Lamp(a_id + "-arrow", "Arrow", 2.1f)})}};
+                {"children",
+                 Json::array({Lamp(a_id + "-red", "Red", 3.0f), Lamp(a_id + "-yellow", "Yellow", 2.7f),
+                              Lamp(a_id + "-green", "Green", 2.4f), Lamp(a_id + "-arrow", "Arrow", 2.1f)})}};
 }
 
 Json PeopleHead(const std::string& a_id, float a_x, float a_z, float a_yaw)
@@ -69,12 +80,13 @@ Json PeopleHead(const std::string& a_id, float a_x, float a_z, float a_yaw)
                 {"redG", Texture("StandGlow", 1, 0, 0)},
                 {"mshG", a_id + "-green"},
                 {"mshR", a_id + "-red"}};
-    return Json{{"name", a_id},
-                {"id", a_id},
-                {"position", Vec(a_x, 0.0f, a_z)},
-                {"rotation", Vec(0.0f, a_yaw, 0.0f)},
-                {"components", Json::array({Json{{"type", "ViewPeopleSemaphore"}, {"fields", fields}}})},
-                {"children", Json::array({Lamp(a_id + "-red", "Red", 2.4f), Lamp(a_id + "-green", "Green", 2.1f)})}};
+    return Json{
+        {"name", a_id},
+        {"id", a_id},
+        {"position", Vec(a_x, 0.0f, a_z)},
+        {"rotation", Vec(0.0f, a_yaw, 0.0f)},
+        {"components", Json::array({Json{{"type", "ViewPeopleSemaphore"}, {"fields", fields}}})},
+        {"children", Json::array({Lamp(a_id + "-red", "Red", 2.4f), Lamp(a_id + "-green", "Green", 2.1f)})}};
 }
 
 Json Component(const std::string& a_type, Json a_fields)
@@ -86,7 +98,9 @@ Json Component(const std::string& a_type, Json a_fields)
 Json Body(const char* a_mesh, Json a_size, float a_r, float a_g, float a_b)
 {
     Json material{{"name", "Paint"}, {"colors", {{"_Color", Json::array({a_r, a_g, a_b})}}}};
-    return Component("Renderer", {{"m_mesh", a_mesh}, {"m_size", std::move(a_size)}, {"m_materials", Json::array({material})}});
+    return Component(
+        "Renderer",
+        {{"m_mesh", a_mesh}, {"m_size", std::move(a_size)}, {"m_materials", Json::array({material})}});
 }
 
 Json TriggerBox(float a_sx, float a_sz)
@@ -125,8 +139,10 @@ Json Pedestrian(int a_index, const std::string& a_path, float a_distance, unsign
                                        {"m_center", Vec(0.0f, 0.5f * k_pedestrianHeight + 0.05f, 0.0f)}}),
          Component("Walker", {{"m_path", a_path}, {"m_pathIndex", 0}, {"m_distance", a_distance}}),
          Component("CrowdController", {{"m_seed", a_seed}}),
-         Component("NPCStats", {{"destroy", true}, {"timeToDestroy", 5.0f}, {"boundsMass", 60.0f}, {"col", {id}}}),
-         Body("Capsule", Vec(2.0f * k_pedestrianRadius, k_pedestrianHeight, 2.0f * k_pedestrianRadius), 0.9f, 0.6f, 0.3f)});
+         Component("NPCStats",
+                   {{"destroy", true}, {"timeToDestroy", 5.0f}, {"boundsMass", 60.0f}, {"col", {id}}}),
+         Body("Capsule", Vec(2.0f * k_pedestrianRadius, k_pedestrianHeight, 2.0f * k_pedestrianRadius), 0.9f,
+              0.6f, 0.3f)});
     return Json{{"name", "Pedestrian " + std::to_string(a_index)},
                 {"id", id},
                 {"tag", "People"},
@@ -138,11 +154,12 @@ Json Pedestrian(int a_index, const std::string& a_path, float a_distance, unsign
 Json TrafficNodes(const CrossingOptions& a_options, bool a_twoRoads)
 {
     Json nodes = Json::array();
-    nodes.push_back(Json{{"name", "Ground"},
-                         {"layer", k_groundLayer},
-                         {"position", Vec(0.0f, -0.5f, 0.0f)},
-                         {"components", Json::array({Component("BoxCollider", {{"m_size", Vec(200.0f, 1.0f, 200.0f)}}),
-                                                     Body("Box", Vec(200.0f, 1.0f, 200.0f), 0.3f, 0.3f, 0.3f)})}});
+    nodes.push_back(
+        Json{{"name", "Ground"},
+             {"layer", k_groundLayer},
+             {"position", Vec(0.0f, -0.5f, 0.0f)},
+             {"components", Json::array({Component("BoxCollider", {{"m_size", Vec(200.0f, 1.0f, 200.0f)}}),
+                                         Body("Box", Vec(200.0f, 1.0f, 200.0f), 0.3f, 0.3f, 0.3f)})}});
 
     // Crossing sides: each arm's crosswalk with the curbs where pedestrians wait.
     struct Side
@@ -151,7 +168,8 @@ Json TrafficNodes(const CrossingOptions& a_options, bool a_twoRoads)
         float x, z;
         bool alongX;  // the crosswalk runs along x (arms of road 1)
     };
-    std::vector<Side> sides = {{"sideN", 0.0f, k_crosswalkCentre, true}, {"sideS", 0.0f, -k_crosswalkCentre, true}};
+    std::vector<Side> sides = {{"sideN", 0.0f, k_crosswalkCentre, true},
+                               {"sideS", 0.0f, -k_crosswalkCentre, true}};
     if (a_twoRoads)
     {
         sides.push_back({"sideE", k_crosswalkCentre, 0.0f, false});
@@ -182,12 +200,12 @@ Json TrafficNodes(const CrossingOptions& a_options, bool a_twoRoads)
     Json laneNodes = Json::array();
     for (const Lane& lane : lanes)
     {
-        laneNodes.push_back(
-            Json{{"name", lane.id},
-                 {"id", lane.id},
-                 {"components",
-                  Json::array({Component("MovePath", {{"m_points", Json::array({Vec(lane.fromX, 0.0f, lane.fromZ),
-                                                                               Vec(lane.toX, 0.0f, lane.toZ)})}})})}});
+        laneNodes.push_back(Json{
+            {"name", lane.id},
+            {"id", lane.id},
+            {"components", Json::array({Component(
+                               "MovePath", {{"m_points", Json::array({Vec(lane.fromX, 0.0f, lane.fromZ),
+                                                                      Vec(lane.toX, 0.0f, lane.toZ)})}})})}});
     }
     nodes.push_back(Json{{"name", "Lanes"}, {"children", laneNodes}});
 
@@ -212,7 +230,8 @@ Json TrafficNodes(const CrossingOptions& a_options, bool a_twoRoads)
             {"layer", k_vehicleLayer},
             {"components",
              Json::array({Component("RigidBody", {{"m_isKinematic", true}, {"m_useGravity", false}}),
-                          Component("BoxCollider", {{"m_center", Vec(0.0f, 0.8f, 0.0f)}, {"m_size", Vec(1.8f, 1.4f, 4.5f)}}),
+                          Component("BoxCollider",
+                                    {{"m_center", Vec(0.0f, 0.8f, 0.0f)}, {"m_size", Vec(1.8f, 1.4f, 4.5f)}}),
                           Component("CarDriver", fields),
                           Body("Box", Vec(1.8f, 1.4f, 4.5f), 0.2f, 0.4f, 0.9f)})}});
     }
@@ -235,18 +254,19 @@ Json TrafficNodes(const CrossingOptions& a_options, bool a_twoRoads)
          {std::tuple{"walkCW", cw, cwWaits}, std::tuple{"walkCCW", ccw, ccwWaits}})
     {
         const std::string spawn = std::string(id) + "Spawn";
-        paths.push_back(Json{{"name", id},
-                             {"id", id},
-                             {"components", Json::array({Component("MovePath", {{"m_points", points},
-                                                                                {"m_loop", true},
-                                                                                {"m_waitPoints", waits},
-                                                                                {"m_spawnPoints", {spawn}}})})},
-                             {"children", Json::array({Json{{"name", "Spawn"},
-                                                            {"id", spawn},
-                                                            {"position", Vec(-c, 0, c)},
-                                                            {"components", Json::array({Component(
-                                                                               "SpawnPoint", {{"m_pathIndex", 0},
-                                                                                              {"m_path", id}})})}}})}});
+        paths.push_back(Json{
+            {"name", id},
+            {"id", id},
+            {"components", Json::array({Component("MovePath", {{"m_points", points},
+                                                               {"m_loop", true},
+                                                               {"m_waitPoints", waits},
+                                                               {"m_spawnPoints", {spawn}}})})},
+            {"children",
+             Json::array({Json{{"name", "Spawn"},
+                               {"id", spawn},
+                               {"position", Vec(-c, 0, c)},
+                               {"components", Json::array({Component("SpawnPoint", {{"m_pathIndex", 0},
+                                                                                    {"m_path", id}})})}}})}});
     }
     nodes.push_back(Json{{"name", "Walkways"}, {"children", paths}});
 
@@ -255,8 +275,10 @@ Json TrafficNodes(const CrossingOptions& a_options, bool a_twoRoads)
     for (int i = 0; i < a_options.pedestrians; ++i)
     {
         const int rank = i / 2;
-        const float distance = 0.7f + 4.0f * side * static_cast<float>(rank) / static_cast<float>(std::max(1, perLoop));
-        people.push_back(Pedestrian(i, i % 2 == 0 ? "walkCW" : "walkCCW", distance, a_options.seed + static_cast<unsigned>(i)));
+        const float distance =
+            0.7f + 4.0f * side * static_cast<float>(rank) / static_cast<float>(std::max(1, perLoop));
+        people.push_back(Pedestrian(i, i % 2 == 0 ? "walkCW" : "walkCCW", distance,
+                                    a_options.seed + static_cast<unsigned>(i)));
     }
     nodes.push_back(Json{{"name", "People"}, {"children", people}});
     return nodes;
@@ -266,12 +288,12 @@ const char* ControllerType(ECrossingKind a_kind)
 {
     switch (a_kind)
     {
-    case ECrossingKind::OneWay:
-        return "OneWaySemaphoreSystem";
-    case ECrossingKind::Standard:
-        return "StandardSemaphoreSystem";
-    case ECrossingKind::TogetherArrow:
-        return "TogetherArrowSemaphoreSystem";
+        case ECrossingKind::OneWay:
+            return "OneWaySemaphoreSystem";
+        case ECrossingKind::Standard:
+            return "StandardSemaphoreSystem";
+        case ECrossingKind::TogetherArrow:
+            return "TogetherArrowSemaphoreSystem";
     }
     return "";
 }
@@ -293,12 +315,12 @@ std::string SceneBaseName(ECrossingKind a_kind)
 {
     switch (a_kind)
     {
-    case ECrossingKind::OneWay:
-        return "crossing-oneway";
-    case ECrossingKind::Standard:
-        return "crossing-standard";
-    case ECrossingKind::TogetherArrow:
-        return "crossing-arrow";
+        case ECrossingKind::OneWay:
+            return "crossing-oneway";
+        case ECrossingKind::Standard:
+            return "crossing-standard";
+        case ECrossingKind::TogetherArrow:
+            return "crossing-arrow";
     }
     return "";
 }
@@ -327,9 +349,10 @@ std::string BuildCrossingScene(const CrossingOptions& a_options)
     Json signals{{"name", "Signals"}, {"children", heads}};
 
     Json people = twoRoads ? Json::array({"pplN", "pplS", "pplE", "pplW"}) : Json::array({"pplN", "pplS"});
-    Json fields{{"greenTime", t.greenTime},   {"yellowTime", t.yellowTime},       {"redTime", t.redTime},
-                {"peopleTime", t.peopleTime}, {"flickRate", t.flickRate},         {"maxFlickCount", t.maxFlickCount},
-                {"allPeopleLights", people},  {"firstWayCarLights", {"carN", "carS"}}};
+    Json fields{{"greenTime", t.greenTime},  {"yellowTime", t.yellowTime},
+                {"redTime", t.redTime},      {"peopleTime", t.peopleTime},
+                {"flickRate", t.flickRate},  {"maxFlickCount", t.maxFlickCount},
+                {"allPeopleLights", people}, {"firstWayCarLights", {"carN", "carS"}}};
     if (twoRoads)
     {
         fields["secondWayCarLights"] = Json::array({"carE", "carW"});
@@ -340,7 +363,8 @@ std::string BuildCrossingScene(const CrossingOptions& a_options)
     if (a_options.traffic)
     {
         // The junction volume: cars inside it are marked as inside the junction.
-        controllerComponents.insert(controllerComponents.begin(), TriggerBox(2.0f * k_junctionHalf, 2.0f * k_junctionHalf));
+        controllerComponents.insert(controllerComponents.begin(),
+                                    TriggerBox(2.0f * k_junctionHalf, 2.0f * k_junctionHalf));
     }
     Json controller{{"name", "Controller"}, {"id", "controller"}, {"components", controllerComponents}};
     if (a_options.traffic)

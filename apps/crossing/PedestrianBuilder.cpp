@@ -41,7 +41,8 @@ engine::Node* BuildPedestrian(engine::SpawnPoint& a_point, unsigned a_seed)
         float y;
         engine::Vec3 size;
     };
-    for (const Part& part : {Part{"Torso", 1.3f, {0.4f, 0.6f, 0.25f}}, Part{"Legs", 0.55f, {0.3f, 0.8f, 0.2f}}})
+    for (const Part& part :
+         {Part{"Torso", 1.3f, {0.4f, 0.6f, 0.25f}}, Part{"Legs", 0.55f, {0.3f, 0.8f, 0.2f}}})
     {
         engine::Node& node = world.CreateNode(part.name, &root);
         node.SetLayer(k_ragdollLayer);
@@ -63,8 +64,9 @@ engine::Node* BuildPedestrian(engine::SpawnPoint& a_point, unsigned a_seed)
     walker.m_distance = a_point.m_startDistance;
     walker.Place();
     root.AddComponent<engine::CrowdController>().m_seed = a_seed;
-    root.AddComponent<NPCStats>(true, 5.0f, 60.0f,
-                                std::vector<engine::Handle<engine::Collider>>{engine::Handle<engine::Collider>(&capsule)});
+    root.AddComponent<NPCStats>(
+        true, 5.0f, 60.0f,
+        std::vector<engine::Handle<engine::Collider>>{engine::Handle<engine::Collider>(&capsule)});
     return &root;
 }
 
@@ -73,7 +75,8 @@ void InstallPedestrianBuilders(engine::World& a_world, unsigned a_firstSeed)
     auto seed = std::make_shared<unsigned>(a_firstSeed);
     for (engine::SpawnPoint* point : a_world.FindAll<engine::SpawnPoint>(true))
     {
-        point->SetBuilder([seed](engine::SpawnPoint& a_point) { return BuildPedestrian(a_point, (*seed)++); });
+        point->SetBuilder([seed](engine::SpawnPoint& a_point)
+                          { return BuildPedestrian(a_point, (*seed)++); });
     }
 }
 

@@ -77,17 +77,20 @@ int main(int a_argc, char** a_argv)
     int cars = 20;
     int pedestrians = 30;
     unsigned seed = 1;
-    const std::map<std::string, crossing::ECrossingKind> kinds = {{"oneway", crossing::ECrossingKind::OneWay},
-                                                                  {"standard", crossing::ECrossingKind::Standard},
-                                                                  {"arrow", crossing::ECrossingKind::TogetherArrow}};
+    const std::map<std::string, crossing::ECrossingKind> kinds = {
+        {"oneway", crossing::ECrossingKind::OneWay},
+        {"standard", crossing::ECrossingKind::Standard},
+        {"arrow", crossing::ECrossingKind::TogetherArrow}};
     app.add_option("--kind", kindName, "Controller kind of a generated crossing")
         ->check(CLI::IsMember({"oneway", "standard", "arrow"}));
     app.add_option("--scene", sceneFile, "Run this scene file instead of a generated crossing");
-    app.add_option("--write-scenes", writeDirectory, "Write the crossing scene files into this folder and stop");
+    app.add_option("--write-scenes", writeDirectory,
+                   "Write the crossing scene files into this folder and stop");
     app.add_option("--minutes", minutes, "Simulated minutes")->check(CLI::NonNegativeNumber);
     app.add_option("--dt", frameDelta, "Frame delta in seconds")->check(CLI::PositiveNumber);
     app.add_option("--cars", cars, "Cars of a generated crossing")->check(CLI::Range(0, 48));
-    app.add_option("--pedestrians", pedestrians, "Pedestrians of a generated crossing")->check(CLI::Range(0, 200));
+    app.add_option("--pedestrians", pedestrians, "Pedestrians of a generated crossing")
+        ->check(CLI::Range(0, 200));
     app.add_option("--seed", seed, "Seed of the pedestrians' walking speeds");
     CLI11_PARSE(app, a_argc, a_argv);
 
@@ -115,7 +118,8 @@ int main(int a_argc, char** a_argv)
         options.cars = cars;
         options.pedestrians = pedestrians;
         options.seed = seed;
-        loaded = world.LoadSceneFromText(crossing::BuildCrossingScene(options), crossing::SceneBaseName(options.kind));
+        loaded = world.LoadSceneFromText(crossing::BuildCrossingScene(options),
+                                         crossing::SceneBaseName(options.kind));
     }
     if (loaded)
     {
@@ -139,7 +143,8 @@ int main(int a_argc, char** a_argv)
         {
             if (line.level != engine::LogLevel::Info)
             {
-                std::printf("%s: %s\n", line.level == engine::LogLevel::Error ? "error" : "warning", line.text.c_str());
+                std::printf("%s: %s\n", line.level == engine::LogLevel::Error ? "error" : "warning",
+                            line.text.c_str());
             }
         }
         std::printf("error lines: %zu\n", errors);

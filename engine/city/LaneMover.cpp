@@ -27,9 +27,15 @@ void LaneMover::DescribeFields(FieldList& a_fields)
     a_fields.Add("m_stopLines", &LaneMover::m_stopLines);
 }
 
-void LaneMover::OnStart() { Place(); }
+void LaneMover::OnStart()
+{
+    Place();
+}
 
-void LaneMover::OnPhysicsStep() { Advance(GetTime().DeltaTime()); }
+void LaneMover::OnPhysicsStep()
+{
+    Advance(GetTime().DeltaTime());
+}
 
 bool LaneMover::IsHeldBy(std::size_t a_index) const
 {
@@ -77,7 +83,8 @@ float LaneMover::FreeDistance(float a_length) const
         if (Wraps() && a_length > 0.0f)
         {
             // The vehicle ahead is the nearest one in the direction of travel, across the wrap.
-            gap = std::fmod(other->m_distance - m_distance + a_length, a_length) - 0.5f * (other->m_length + m_length);
+            gap = std::fmod(other->m_distance - m_distance + a_length, a_length) -
+                  0.5f * (other->m_length + m_length);
             if (other->m_distance == m_distance)
             {
                 continue;

@@ -21,9 +21,15 @@ void Walker::DescribeFields(FieldList& a_fields)
     a_fields.Add("m_lastState", &Walker::m_lastState);
 }
 
-void Walker::OnStart() { Place(); }
+void Walker::OnStart()
+{
+    Place();
+}
 
-void Walker::OnPhysicsStep() { Advance(GetTime().DeltaTime()); }
+void Walker::OnPhysicsStep()
+{
+    Advance(GetTime().DeltaTime());
+}
 
 int Walker::WaitPointBetween(float a_from, float a_to, float a_length) const
 {

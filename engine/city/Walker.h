@@ -38,7 +38,7 @@ struct EnumNames<EWalkerState>
 {
     static constexpr std::string_view k_typeName = "EWalkerState";
     static constexpr std::pair<std::string_view, EWalkerState> k_values[] = {{"Idle", EWalkerState::Idle},
-                                                                              {"Walk", EWalkerState::Walk}};
+                                                                             {"Walk", EWalkerState::Walk}};
 };
 
 class Walker : public Component

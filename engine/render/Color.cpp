@@ -7,7 +7,8 @@ bool FieldCodec<Color>::Read(const AuthoredValue& a_value, Color& a_out, FieldCo
                              std::string& a_error)
 {
     (void)a_context;
-    if (a_value.Kind() != AuthoredValue::EKind::Array || (a_value.Items().size() != 3 && a_value.Items().size() != 4))
+    if (a_value.Kind() != AuthoredValue::EKind::Array ||
+        (a_value.Items().size() != 3 && a_value.Items().size() != 4))
     {
         a_error = "expected a colour [r, g, b] or [r, g, b, a]";
         return false;

@@ -25,7 +25,8 @@ template <>
 struct FieldCodec<Color>
 {
     static std::string TypeName() { return "Color"; }
-    static bool Read(const AuthoredValue& a_value, Color& a_out, FieldContext& a_context, std::string& a_error);
+    static bool Read(const AuthoredValue& a_value, Color& a_out, FieldContext& a_context,
+                     std::string& a_error);
 };
 
 }  // namespace engine

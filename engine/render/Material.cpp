@@ -5,7 +5,10 @@
 namespace engine
 {
 
-void Material::EnableKeyword(std::string_view a_keyword) { m_keywords.emplace(a_keyword); }
+void Material::EnableKeyword(std::string_view a_keyword)
+{
+    m_keywords.emplace(a_keyword);
+}
 
 void Material::DisableKeyword(std::string_view a_keyword)
 {
@@ -15,7 +18,10 @@ void Material::DisableKeyword(std::string_view a_keyword)
     }
 }
 
-bool Material::IsKeywordEnabled(std::string_view a_keyword) const { return m_keywords.contains(a_keyword); }
+bool Material::IsKeywordEnabled(std::string_view a_keyword) const
+{
+    return m_keywords.contains(a_keyword);
+}
 
 void Material::SetTexture(std::string_view a_name, std::shared_ptr<Texture> a_texture)
 {
@@ -41,7 +47,10 @@ void Material::SetColor(std::string_view a_name, const Color& a_color)
     m_colors.insert_or_assign(std::string(a_name), a_color);
 }
 
-bool Material::HasColor(std::string_view a_name) const { return m_colors.contains(a_name); }
+bool Material::HasColor(std::string_view a_name) const
+{
+    return m_colors.contains(a_name);
+}
 
 Color Material::GetColor(std::string_view a_name) const
 {
@@ -119,8 +128,9 @@ bool Material::FromAuthored(const AuthoredValue& a_value, Material& a_out, Field
     return true;
 }
 
-bool FieldCodec<std::shared_ptr<Material>>::Read(const AuthoredValue& a_value, std::shared_ptr<Material>& a_out,
-                                                 FieldContext& a_context, std::string& a_error)
+bool FieldCodec<std::shared_ptr<Material>>::Read(const AuthoredValue& a_value,
+                                                 std::shared_ptr<Material>& a_out, FieldContext& a_context,
+                                                 std::string& a_error)
 {
     if (a_value.IsNull())
     {
@@ -129,7 +139,8 @@ bool FieldCodec<std::shared_ptr<Material>>::Read(const AuthoredValue& a_value, s
     }
     if (a_value.Kind() == AuthoredValue::EKind::String)
     {
-        std::shared_ptr<void> asset = a_context.LoadAsset(std::type_index(typeid(Material)), a_value.AsString(), a_error);
+        std::shared_ptr<void> asset =
+            a_context.LoadAsset(std::type_index(typeid(Material)), a_value.AsString(), a_error);
         if (!asset)
         {
             return false;

@@ -18,35 +18,35 @@ AuthoredValue ToAuthored(const nlohmann::json& a_json)
 {
     switch (a_json.type())
     {
-    case nlohmann::json::value_t::boolean:
-        return AuthoredValue::MakeBool(a_json.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-        return AuthoredValue::MakeInteger(a_json.get<std::int64_t>());
-    case nlohmann::json::value_t::number_float:
-        return AuthoredValue::MakeNumber(a_json.get<double>());
-    case nlohmann::json::value_t::string:
-        return AuthoredValue::MakeString(a_json.get<std::string>());
-    case nlohmann::json::value_t::array:
-    {
-        std::vector<AuthoredValue> items;
-        for (const auto& item : a_json)
+        case nlohmann::json::value_t::boolean:
+            return AuthoredValue::MakeBool(a_json.get<bool>());
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+            return AuthoredValue::MakeInteger(a_json.get<std::int64_t>());
+        case nlohmann::json::value_t::number_float:
+            return AuthoredValue::MakeNumber(a_json.get<double>());
+        case nlohmann::json::value_t::string:
+            return AuthoredValue::MakeString(a_json.get<std::string>());
+        case nlohmann::json::value_t::array:
         {
-            items.push_back(ToAuthored(item));
+            std::vector<AuthoredValue> items;
+            for (const auto& item : a_json)
+            {
+                items.push_back(ToAuthored(item));
+            }
+            return AuthoredValue::MakeArray(std::move(items));
         }
-        return AuthoredValue::MakeArray(std::move(items));
-    }
-    case nlohmann::json::value_t::object:
-    {
-        std::vector<std::pair<std::string, AuthoredValue>> members;
-        for (const auto& [key, item] : a_json.items())
+        case nlohmann::json::value_t::object:
         {
-            members.emplace_back(key, ToAuthored(item));
+            std::vector<std::pair<std::string, AuthoredValue>> members;
+            for (const auto& [key, item] : a_json.items())
+            {
+                members.emplace_back(key, ToAuthored(item));
+            }
+            return AuthoredValue::MakeObject(std::move(members));
         }
-        return AuthoredValue::MakeObject(std::move(members));
-    }
-    default:
-        return {};
+        default:
+            return {};
     }
 }
 

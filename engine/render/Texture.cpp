@@ -52,7 +52,8 @@ bool FieldCodec<std::shared_ptr<Texture>>::Read(const AuthoredValue& a_value, st
     }
     if (a_value.Kind() == AuthoredValue::EKind::String)
     {
-        std::shared_ptr<void> asset = a_context.LoadAsset(std::type_index(typeid(Texture)), a_value.AsString(), a_error);
+        std::shared_ptr<void> asset =
+            a_context.LoadAsset(std::type_index(typeid(Texture)), a_value.AsString(), a_error);
         if (!asset)
         {
             return false;

@@ -39,7 +39,9 @@ struct Lamps
 class ExpectedProgramme
 {
 public:
-    ExpectedProgramme(ECrossingKind a_kind, const CrossingTimings& a_timings) : m_kind(a_kind), m_t(a_timings) {}
+    ExpectedProgramme(ECrossingKind a_kind, const CrossingTimings& a_timings) : m_kind(a_kind), m_t(a_timings)
+    {
+    }
 
     std::string Render(const Lamps& a_lamps) const
     {
@@ -131,22 +133,22 @@ public:
     {
         switch (m_kind)
         {
-        case ECrossingKind::OneWay:
-            CarPhase(true);
-            PeoplePhase();
-            break;
-        case ECrossingKind::Standard:
-            CarPhase(a_firstIsA);
-            CarPhase(!a_firstIsA);
-            ArrowPhase(a_firstIsA);
-            ArrowPhase(!a_firstIsA);
-            PeoplePhase();
-            break;
-        case ECrossingKind::TogetherArrow:
-            CarPhase(a_firstIsA);
-            CarPhase(!a_firstIsA);
-            PeoplePhase();
-            break;
+            case ECrossingKind::OneWay:
+                CarPhase(true);
+                PeoplePhase();
+                break;
+            case ECrossingKind::Standard:
+                CarPhase(a_firstIsA);
+                CarPhase(!a_firstIsA);
+                ArrowPhase(a_firstIsA);
+                ArrowPhase(!a_firstIsA);
+                PeoplePhase();
+                break;
+            case ECrossingKind::TogetherArrow:
+                CarPhase(a_firstIsA);
+                CarPhase(!a_firstIsA);
+                PeoplePhase();
+                break;
         }
     }
 
@@ -214,7 +216,10 @@ struct ProgrammeCase
     int maxFlickCount = 3;
 };
 
-std::ostream& operator<<(std::ostream& a_out, const ProgrammeCase& a_case) { return a_out << a_case.name; }
+std::ostream& operator<<(std::ostream& a_out, const ProgrammeCase& a_case)
+{
+    return a_out << a_case.name;
+}
 
 class ControllerProgramme : public ::testing::TestWithParam<ProgrammeCase>
 {
@@ -266,7 +271,7 @@ TEST_P(ControllerProgramme, LampSwitchTimesFollowTheAuthoredDurationsForTwoCycle
         }
     }
     // The frame delta gives the intended number of physics steps per frame.
-    const std::set<long> intended = c.frameDelta < 0.015f   ? std::set<long>{0, 1}
+    const std::set<long> intended = c.frameDelta < 0.015f  ? std::set<long>{0, 1}
                                     : c.frameDelta < 0.03f ? std::set<long>{1}
                                                            : std::set<long>{2};
     EXPECT_EQ(stepsPerFrame, intended);
@@ -276,7 +281,8 @@ TEST_P(ControllerProgramme, LampSwitchTimesFollowTheAuthoredDurationsForTwoCycle
     {
         const Segment& e = expected.m_segments[i];
         const double length = observed[i + 1].start - observed[i].start;
-        SCOPED_TRACE(::testing::Message() << "segment " << i << " '" << e.state << "' at t=" << observed[i].start);
+        SCOPED_TRACE(::testing::Message()
+                     << "segment " << i << " '" << e.state << "' at t=" << observed[i].start);
         ASSERT_EQ(observed[i].state, e.state);
         EXPECT_GE(length, e.nominal - 1e-4);
         EXPECT_LE(length, e.nominal + e.quanta * c.frameDelta + 1e-4);
@@ -295,12 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgrammeCase{"StandardSecondRoadFirst", ECrossingKind::Standard, 0.02f, true, false},
                       ProgrammeCase{"ArrowHalfStep", ECrossingKind::TogetherArrow, 0.01f},
                       ProgrammeCase{"ArrowOneStep", ECrossingKind::TogetherArrow, 0.02f, false},
-                      ProgrammeCase{"ArrowTwoStepsSecondRoadFirst", ECrossingKind::TogetherArrow, 0.04f, true, false},
+                      ProgrammeCase{"ArrowTwoStepsSecondRoadFirst", ECrossingKind::TogetherArrow, 0.04f, true,
+                                    false},
                       // No flashing at all: the steady phase ends on the next frame.
                       ProgrammeCase{"StandardNoFlicker", ECrossingKind::Standard, 0.02f, true, true, 0.1f, 0},
                       // Frames longer than the half-period: one toggle per frame, never two.
-                      ProgrammeCase{"StandardFrameLongerThanFlickRate", ECrossingKind::Standard, 0.04f, true, true,
-                                    0.015f, 4}),
+                      ProgrammeCase{"StandardFrameLongerThanFlickRate", ECrossingKind::Standard, 0.04f, true,
+                                    true, 0.015f, 4}),
     [](const ::testing::TestParamInfo<ProgrammeCase>& a_info) { return std::string(a_info.param.name); });
 
 }  // namespace

@@ -28,12 +28,17 @@ protected:
     // after its lamp nodes in the file.
     bool Load(const std::string& a_extraNodes = "")
     {
-        const std::string lamp = R"({"type": "Renderer", "fields": {"m_materials": [{"name": "Housing"}, "shared-lens.material.json"]}})";
+        const std::string lamp =
+            R"({"type": "Renderer", "fields": {"m_materials": [{"name": "Housing"}, "shared-lens.material.json"]}})";
         const std::string text = R"({"nodes": [
-            {"name": "R", "id": "r", "components": [)" + lamp + R"(]},
-            {"name": "Y", "id": "y", "components": [)" + lamp + R"(]},
-            {"name": "G", "id": "g", "components": [)" + lamp + R"(]},
-            {"name": "A", "id": "a", "components": [)" + lamp + R"(]},
+            {"name": "R", "id": "r", "components": [)" +
+                                 lamp + R"(]},
+            {"name": "Y", "id": "y", "components": [)" +
+                                 lamp + R"(]},
+            {"name": "G", "id": "g", "components": [)" +
+                                 lamp + R"(]},
+            {"name": "A", "id": "a", "components": [)" +
+                                 lamp + R"(]},
             {"name": "OneSlot", "id": "one", "components": [{"type": "Renderer", "fields": {"m_materials": [{"name": "Only"}]}}]},
             {"name": "Head", "components": [{"type": "ViewCarSemaphore", "fields": {
                 "mshR": "r", "mshY": "y", "mshG": "g", "mshA": "a",
@@ -56,8 +61,8 @@ TEST_F(LightViewTest, EachLampSwitchesItsOwnLensInstanceAndSetsItsGlowMap)
     ViewCarSemaphore& head = Head();
     ASSERT_TRUE(head.redMat && head.yellowMat && head.greenMat && head.arrowMat);
     // Four different instances, none of them the authored material.
-    const std::vector<engine::Material*> lenses = {head.redMat.get(), head.yellowMat.get(), head.greenMat.get(),
-                                                   head.arrowMat.get()};
+    const std::vector<engine::Material*> lenses = {head.redMat.get(), head.yellowMat.get(),
+                                                   head.greenMat.get(), head.arrowMat.get()};
     for (std::size_t i = 0; i < lenses.size(); ++i)
     {
         EXPECT_NE(lenses[i], m_sharedLens.get());
@@ -101,11 +106,15 @@ TEST_F(LightViewTest, GoLampsNotifyEverySwitchInOrderButFlashingAndYellowDoNot)
     ASSERT_TRUE(Load());
     ViewCarSemaphore& head = Head();
     std::vector<std::string> calls;
-    head.OnCarGreenChanged.Add([&](bool a_on) { calls.push_back(std::string("green1 ") + (a_on ? "on" : "off")); });
-    head.OnCarGreenChanged.Add([&](bool a_on) { calls.push_back(std::string("green2 ") + (a_on ? "on" : "off")); });
-    head.OnArrowChanged.Add([&](bool a_on) { calls.push_back(std::string("arrow ") + (a_on ? "on" : "off")); });
+    head.OnCarGreenChanged.Add([&](bool a_on)
+                               { calls.push_back(std::string("green1 ") + (a_on ? "on" : "off")); });
+    head.OnCarGreenChanged.Add([&](bool a_on)
+                               { calls.push_back(std::string("green2 ") + (a_on ? "on" : "off")); });
+    head.OnArrowChanged.Add([&](bool a_on)
+                            { calls.push_back(std::string("arrow ") + (a_on ? "on" : "off")); });
     auto& walk = *traffictest::Find<ViewPeopleSemaphore>(m_world, "Walk");
-    walk.OnPeopleGreenChanged.Add([&](bool a_on) { calls.push_back(std::string("walk ") + (a_on ? "on" : "off")); });
+    walk.OnPeopleGreenChanged.Add([&](bool a_on)
+                                  { calls.push_back(std::string("walk ") + (a_on ? "on" : "off")); });
 
     head.ChangeGreen(true);
     head.ChangeGreen(true);

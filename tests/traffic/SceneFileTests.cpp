@@ -80,7 +80,8 @@ class CrossingSceneFile : public ::testing::TestWithParam<ECrossingKind>
 TEST_P(CrossingSceneFile, IsCurrentLoadsAndRunsAMinuteWithoutRedPassesOrLogLines)
 {
     RegisterTrafficTypes();
-    const std::string file = std::string(ORVO_DATA_DIR) + "/scenes/" + crossing::SceneBaseName(GetParam()) + ".json";
+    const std::string file =
+        std::string(ORVO_DATA_DIR) + "/scenes/" + crossing::SceneBaseName(GetParam()) + ".json";
     const std::string text = ReadFile(file);
     ASSERT_FALSE(text.empty()) << file;
     // Regenerate with: orvo-crossing --write-scenes data/scenes
@@ -104,9 +105,9 @@ TEST_P(CrossingSceneFile, IsCurrentLoadsAndRunsAMinuteWithoutRedPassesOrLogLines
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrossingSceneFile,
-                         ::testing::Values(ECrossingKind::OneWay, ECrossingKind::Standard, ECrossingKind::TogetherArrow),
-                         [](const ::testing::TestParamInfo<ECrossingKind>& a_info) {
-                             return crossing::SceneBaseName(a_info.param).substr(9);
-                         });
+                         ::testing::Values(ECrossingKind::OneWay, ECrossingKind::Standard,
+                                           ECrossingKind::TogetherArrow),
+                         [](const ::testing::TestParamInfo<ECrossingKind>& a_info)
+                         { return crossing::SceneBaseName(a_info.param).substr(9); });
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "TrafficTestKit.h"
-#include "apps/crossing/CrossingScene.h"
 #include "apps/crossing/CrossingMonitor.h"
+#include "apps/crossing/CrossingScene.h"
+#include "apps/crossing/PedestrianBuilder.h"
 #include "engine/city/CarDriver.h"
+#include "engine/city/MovePath.h"
 #include "engine/city/SpawnPoint.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -29,8 +31,9 @@ TEST(CrossingSideStates, FollowTheirLampsInBothCreationOrders)
     {
         for (bool viewsFirst : {true, false})
         {
-            SCOPED_TRACE(::testing::Message() << (kind == ECrossingKind::Standard ? "standard" : "together-arrow")
-                                              << (viewsFirst ? ", views first" : ", controller first"));
+            SCOPED_TRACE(::testing::Message()
+                         << (kind == ECrossingKind::Standard ? "standard" : "together-arrow")
+                         << (viewsFirst ? ", views first" : ", controller first"));
             engine::LogCapture log;
             engine::World world;
             CrossingOptions options;
@@ -39,8 +42,13 @@ TEST(CrossingSideStates, FollowTheirLampsInBothCreationOrders)
             options.traffic = true;
             options.cars = 0;
             options.pedestrians = 0;
-            options.timings = {.greenTime = 1.0f, .yellowTime = 0.5f, .redTime = 0.5f, .peopleTime = 1.0f,
-                               .arrowTime = 1.0f, .flickRate = 0.1f, .maxFlickCount = 2};
+            options.timings = {.greenTime = 1.0f,
+                               .yellowTime = 0.5f,
+                               .redTime = 0.5f,
+                               .peopleTime = 1.0f,
+                               .arrowTime = 1.0f,
+                               .flickRate = 0.1f,
+                               .maxFlickCount = 2};
             ASSERT_TRUE(traffictest::LoadCrossing(world, options));
             int forwardSeen = 0;
             int arrowSeen = 0;
@@ -52,14 +60,17 @@ TEST(CrossingSideStates, FollowTheirLampsInBothCreationOrders)
                 int arm = 0;
                 for (const char* name : {"N", "S", "E", "W"})
                 {
-                    const auto* side = traffictest::Find<SemaphoreMovementSide>(world, std::string("Sides/side") + name);
-                    const auto* car = traffictest::Find<ViewCarSemaphore>(world, std::string("Signals/car") + name);
-                    const auto* people = traffictest::Find<ViewPeopleSemaphore>(world, std::string("Signals/ppl") + name);
+                    const auto* side =
+                        traffictest::Find<SemaphoreMovementSide>(world, std::string("Sides/side") + name);
+                    const auto* car =
+                        traffictest::Find<ViewCarSemaphore>(world, std::string("Signals/car") + name);
+                    const auto* people =
+                        traffictest::Find<ViewPeopleSemaphore>(world, std::string("Signals/ppl") + name);
                     ASSERT_TRUE(side && car && people);
                     const std::string lamps = traffictest::CarLamps(*car);
                     const std::string walk = traffictest::PeopleLamps(*people);
-                    SCOPED_TRACE(::testing::Message() << "t=" << world.GetTime().FrameTime() << " side " << name
-                                                      << " lamps " << lamps << " " << walk);
+                    SCOPED_TRACE(::testing::Message() << "t=" << world.GetTime().FrameTime() << " side "
+                                                      << name << " lamps " << lamps << " " << walk);
                     if (lamps[1] == 'Y' || lamps == "R---" || lamps == "R--A")
                     {
                         EXPECT_FALSE(side->ForwardMoveState());
@@ -121,8 +132,13 @@ TEST_P(CarsAtTheStopLine, AreHeldAtRedAndReleasedAtGreen)
     options.traffic = true;
     options.cars = 2;  // one per direction, 5.75 m before its stop line
     options.pedestrians = 0;
-    options.timings = {.greenTime = 3.0f, .yellowTime = 4.0f, .redTime = 1.0f, .peopleTime = 2.0f,
-                       .arrowTime = 0.0f, .flickRate = 0.1f, .maxFlickCount = 2};
+    options.timings = {.greenTime = 3.0f,
+                       .yellowTime = 4.0f,
+                       .redTime = 1.0f,
+                       .peopleTime = 2.0f,
+                       .arrowTime = 0.0f,
+                       .flickRate = 0.1f,
+                       .maxFlickCount = 2};
     ASSERT_TRUE(traffictest::LoadCrossing(world, options));
     crossing::CrossingMonitor monitor(world);
     monitor.AfterFrame();
@@ -131,9 +147,9 @@ TEST_P(CarsAtTheStopLine, AreHeldAtRedAndReleasedAtGreen)
     const auto* head = traffictest::Find<ViewCarSemaphore>(world, "Signals/carN");
     ASSERT_NE(head, nullptr);
 
-    int heldAtRed = 0;        // frames with both cars at rest just short of their lines, red lit
-    double greenAt = -1.0;    // first green
-    double releasedAt = -1.0; // both fronts past their lines
+    int heldAtRed = 0;         // frames with both cars at rest just short of their lines, red lit
+    double greenAt = -1.0;     // first green
+    double releasedAt = -1.0;  // both fronts past their lines
     while (world.GetTime().FrameTime() < 30.0)
     {
         world.Step(dt);
@@ -193,7 +209,8 @@ TEST_P(CarsAtTheStopLine, AreHeldAtRedAndReleasedAtGreen)
 INSTANTIATE_TEST_SUITE_P(FrameDeltas, CarsAtTheStopLine,
                          ::testing::Values(FrameCase{"HalfStep", 0.01f}, FrameCase{"OneStep", 0.02f},
                                            FrameCase{"TwoSteps", 0.04f}),
-                         [](const ::testing::TestParamInfo<FrameCase>& a_info) { return std::string(a_info.param.name); });
+                         [](const ::testing::TestParamInfo<FrameCase>& a_info)
+                         { return std::string(a_info.param.name); });
 
 // Two cars drive through a standing pedestrian (whose trigger stays: no colliders to remove)
 // and a pedestrian without a walker.
@@ -282,20 +299,59 @@ TEST(PedestrianHit, ACarKnocksAPedestrianDownOnceAndItsPathIsAskedForOneReplacem
     {
         world.Step(0.02f);
     }
-    EXPECT_LT(torso->Position().y, torsoHeight - 0.1f);  // the ragdoll settled on the ground
+    EXPECT_LT(torso->Position().y, torsoHeight - 0.1f);        // the ragdoll settled on the ground
     EXPECT_GT(world.FindByPath("Car B")->Position().z, 3.0f);  // car B has been through the trigger
     EXPECT_EQ(spawn->m_spawnQuery.size(), 0u);
     while (world.GetTime().FrameTime() < hitAt + 3.2)
     {
         world.Step(0.02f);
     }
-    EXPECT_EQ(spawn->m_spawnQuery.size(), 1u);       // the spawn point with the walker's path index
+    EXPECT_EQ(spawn->m_spawnQuery.size(), 1u);  // the spawn point with the walker's path index
     EXPECT_EQ(otherSpawn->m_spawnQuery.size(), 0u);
     EXPECT_EQ(world.FindByPath("Pedestrian"), nullptr);
 
     // The pedestrian without a walker was hit too and removed, asking for nothing.
     EXPECT_EQ(world.FindByPath("Bare"), nullptr);
     EXPECT_EQ(spawn->m_spawnQuery.size() + otherSpawn->m_spawnQuery.size(), 1u);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST(PedestrianHit, AKnockedDownPedestrianIsReplacedAtItsPathsSpawnPointAndWalksOn)
+{
+    engine::LogCapture log;
+    engine::World world;
+    engine::PhysicsWorld physics(world);
+    crossing::ConfigureCrossingPhysics(physics);
+    CrossingOptions options;
+    options.kind = ECrossingKind::OneWay;
+    options.traffic = true;
+    options.cars = 0;
+    options.pedestrians = 2;
+    ASSERT_TRUE(traffictest::LoadCrossing(world, options));
+    crossing::InstallPedestrianBuilders(world, 100);
+    for (int i = 0; i < 50; ++i)
+    {
+        world.Step(0.02f);
+    }
+    auto* stats = traffictest::Find<NPCStats>(world, "People/Pedestrian 0");
+    ASSERT_NE(stats, nullptr);
+    stats->EnablePhysics();  // the entry point a hit uses
+    while (world.GetTime().FrameTime() < 1.0 + 5.1)
+    {
+        world.Step(0.02f);
+    }
+    EXPECT_EQ(world.FindByPath("People/Pedestrian 0"), nullptr);
+    auto* spawned = traffictest::Find<engine::Walker>(world, "People/Pedestrian (spawned)");
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->m_path.Get(), traffictest::Find<engine::MovePath>(world, "Walkways/walkCW"));
+    EXPECT_EQ(world.FindAll<engine::Walker>().size(), 2u);
+    EXPECT_EQ(traffictest::Find<engine::SpawnPoint>(world, "Walkways/walkCW/Spawn")->m_spawnQuery.size(), 0u);
+    // It walks the loop and crosses like the others.
+    while (world.GetTime().FrameTime() < 60.0)
+    {
+        world.Step(0.02f);
+    }
+    EXPECT_GE(spawned->Crossings(), 1);
     EXPECT_EQ(log.Count(), 0u);
 }
 

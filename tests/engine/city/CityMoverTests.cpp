@@ -211,14 +211,16 @@ TEST_F(CityTest, SpawnPointsServeOneRequestPerStepAndCrowdSpeedsFollowTheSeed)
     Steps(2);
     EXPECT_EQ(spawn.m_spawnQuery.size(), 3u);  // no builder: the requests wait
     std::vector<float> speeds;
-    spawn.SetBuilder([&](engine::SpawnPoint& a_point) {
-        engine::Node& node = a_point.GetWorld().CreateNode("Pedestrian");
-        auto& walker = node.AddComponent<engine::Walker>();
-        walker.m_path = a_point.m_path;
-        walker.m_distance = a_point.m_startDistance;
-        node.AddComponent<engine::CrowdController>().m_seed = 7;
-        return &node;
-    });
+    spawn.SetBuilder(
+        [&](engine::SpawnPoint& a_point)
+        {
+            engine::Node& node = a_point.GetWorld().CreateNode("Pedestrian");
+            auto& walker = node.AddComponent<engine::Walker>();
+            walker.m_path = a_point.m_path;
+            walker.m_distance = a_point.m_startDistance;
+            node.AddComponent<engine::CrowdController>().m_seed = 7;
+            return &node;
+        });
     Steps(1);
     EXPECT_EQ(spawn.m_spawnQuery.size(), 2u);
     Steps(2);
