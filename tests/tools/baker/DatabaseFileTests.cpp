@@ -15,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "tests/tools/baker/BakeFixture.h"
 #include "tools/baker/bake/BakeOutput.h"
+#include "tools/baker/bake/DefaultDatabase.h"
 #include "tools/baker/database/DatabaseFile.h"
 
 namespace
@@ -395,4 +396,21 @@ TEST_F(DatabaseFileTest, MissingFilesAndChangedClipAssetsAreRejected)
     EXPECT_NE(log.Lines()[0].text.find("(walk)"), std::string::npos) << log.Lines()[0].text;
 }
 
+}  // namespace
+
+namespace
+{
+TEST_F(DatabaseFileTest, DefaultDatabaseIsBakedOnFirstUseAndLoadedAfter)
+{
+    const auto path = m_dir / "data" / "default.orvodb";
+    auto first = OrvoBake::DefaultDatabase::LoadOrBake(path);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "data" / "clips" / "idle.orvoclip"));
+    const auto written = std::filesystem::last_write_time(path);
+    auto second = OrvoBake::DefaultDatabase::LoadOrBake(path);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);  // loaded, not baked again
+    ExpectSame(*first, *second);
+    EXPECT_EQ(OrvoBake::DefaultDatabase::BuildPath().filename(), "default.orvodb");
+}
 }  // namespace

@@ -1,0 +1,39 @@
+#include "tools/baker/bake/DefaultDatabase.h"
+
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "tools/baker/bake/BakeOutput.h"
+#include "tools/baker/bake/DatabaseBaker.h"
+#include "tools/baker/bake/ProceduralDatabase.h"
+#include "tools/baker/database/DatabaseFile.h"
+#include "tools/baker/procedural/ProceduralCharacter.h"
+
+namespace OrvoBake
+{
+
+std::filesystem::path DefaultDatabase::BuildPath() { return ORVO_DEFAULT_DATABASE_PATH; }
+
+std::optional<AnimDatabase> DefaultDatabase::LoadOrBake(const std::filesystem::path& a_path)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(a_path, ec))
+    {
+        const ProceduralClipSet set = ProceduralCharacter::Build();
+        const BakeSpec spec = ProceduralDatabase::Spec(set);
+        std::string why;
+        auto db = DatabaseBaker::Bake(spec, why);
+        if (!db)
+        {
+            engine::Log::Error(engine::Str(a_path.string(), ": cannot bake the default database: ", why));
+            return std::nullopt;
+        }
+        if (!BakeOutput::Write(spec, *db, a_path))
+        {
+            return std::nullopt;
+        }
+    }
+    return DatabaseFile::Load(a_path);
+}
+
+}  // namespace OrvoBake
