@@ -5,6 +5,7 @@
 #include "animation/core/OrvoAnimator.h"
 #include "animation/trajectory/TrajectoryGeneratorJob.h"
 #include "engine/animation/AnimationComponent.h"
+#include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
 #include "engine/core/Time.h"
@@ -144,6 +145,13 @@ void OrvoTrajectoryGenerator::ComputeDesiredVelocity()
         if (band.scale > 0.0f && p_orvoAnimator != nullptr)
         {
             p_orvoAnimator->SetLongErrorWarpScale(1.0f / band.scale);
+        }
+        else if (p_orvoAnimator == nullptr && !m_reportedNoAnimator)
+        {
+            m_reportedNoAnimator = true;
+            engine::Log::Warning(
+                engine::Str("OrvoTrajectoryGenerator: ", GetNode().Name(),
+                            " has an input profile but no OrvoAnimator to pass its speed ratio to."));
         }
     }
     m_posBiasMultiplier = posMultiplier;

@@ -147,6 +147,7 @@ private:
     engine::Vec3 m_customInputVector;
     engine::Vec3 m_linearInputVector;
     engine::Vec3 m_desiredVelocity;
+    bool m_reportedNoAnimator = false;
 };
 
 }  // namespace Orvo

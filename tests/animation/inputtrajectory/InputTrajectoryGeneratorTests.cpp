@@ -10,6 +10,7 @@
 #include "animation/core/OrvoAnimator.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
 #include "animation/trajectory/TrajectoryGeneratorJob.h"
+#include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/input/Input.h"
@@ -188,6 +189,8 @@ TEST_F(InputTrajectoryTest, CustomInputIsNotRescaledTwice)
     }
 }
 
+// Without an animator there is nobody to tell the speed ratio: one warning, and the input is
+// still remapped.
 TEST_F(InputTrajectoryTest, WithoutAnimatorTheProfileStillScales)
 {
     GeneratorScene scene(m_jobs, false);
@@ -195,9 +198,34 @@ TEST_F(InputTrajectoryTest, WithoutAnimatorTheProfileStillScales)
     scene.generator->SetInputProfile(Profile({{0.1f, 0.6f, 0.5f, 2, 3}}));
     scene.generator->SetInput({0.3f, 0.0f});
     engine::LogCapture log;
-    scene.Step();
+    scene.Step(3);
     ExpectVec(scene.generator->DesiredVelocity(), {2.0f, 0, 0});
-    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(
+        log.Has("OrvoTrajectoryGenerator: Hero has an input profile but no OrvoAnimator to pass its speed "
+                "ratio to."));
+}
+
+// The generator updates where its animator's engine animation component animates.
+TEST_F(InputTrajectoryTest, UpdatesInThePhysicsStepWhenTheAnimatorDoes)
+{
+    for (const auto mode : {engine::EAnimatorUpdateMode::PerFrame, engine::EAnimatorUpdateMode::PhysicsStep})
+    {
+        engine::ScopedJobSystem scope(m_jobs);
+        engine::World world;
+        world.SetPhysicsDelta(0.02f);
+        engine::Node& node = world.CreateNode("Hero");
+        node.AddComponent<engine::AnimationComponent>().SetUpdateMode(mode);
+        node.AddComponent<Orvo::OrvoAnimator>().SetEnabled(false);
+        auto& generator = node.AddComponent<OrvoTrajectoryGenerator>();
+        generator.SetGoalRequirements(&k_times);
+        generator.m_customInput = true;
+        generator.SetInput({0.0f, 1.0f});
+        world.Step(0.01f);  // no physics step falls due yet
+        EXPECT_EQ(generator.HasMovementInput(), mode == engine::EAnimatorUpdateMode::PerFrame);
+        world.Step(0.01f);  // the first physics step
+        EXPECT_TRUE(generator.HasMovementInput());
+    }
 }
 
 // ---- desired orientation -------------------------------------------------------------------------
