@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Orvo::Simd
 {
@@ -24,7 +25,13 @@ struct IntScalar
 
     std::int32_t m_value;
 
-    static IntScalar Load(const std::int32_t* a_source) { return {a_source[0]}; }
+    // Through memcpy, so tag buffers of a 32-bit enum can be read as integers.
+    static IntScalar Load(const std::int32_t* a_source)
+    {
+        std::int32_t value;
+        std::memcpy(&value, a_source, sizeof(value));
+        return {value};
+    }
     static IntScalar Set(std::int32_t a_value) { return {a_value}; }
     // Lane l holds a_start + l.
     static IntScalar Ramp(std::int32_t a_start) { return {a_start}; }

@@ -1,0 +1,90 @@
+#pragma once
+// PackedPoseSet: the packed, job-readable copy of a list of database poses. It is the common part
+// of OrvoNativeAnimData (the poses of one required-tag set) and PoseCluster (an authored list).
+//
+// Used index i (0 ... n - 1) is the i-th listed pose; UsedPoseIds maps it back to the database
+// pose index and UsedPoseIdMap the other way. Of the eight trajectory buffers and the eight pose
+// buffers only the one that fits the database's prediction-time count and the one that fits its
+// joint count are created; every created buffer holds one zero-cleared element per used pose.
+// Records are packed as the search kernels read them (kernels/PackedRecords.h), in the
+// character's own space as the database stores them.
+//
+// Ownership: owns its buffers; move-only. Thread: written on the main thread by Fill only, read
+// by any number of search jobs afterwards; DisposeAll must wait until no job reads it.
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "animation/core/ETags.h"
+#include "animation/search/kernels/PackedRecords.h"
+#include "engine/jobs/NativeBuffer.h"
+
+namespace Orvo
+{
+
+class OrvoAnimData;
+
+class PackedPoseSet
+{
+public:
+    static constexpr int k_minimaBatchSize = 64;
+
+    engine::NativeBuffer<Block1x4> TrajectoriesPacked_01;
+    engine::NativeBuffer<Block2x4> TrajectoriesPacked_02;
+    engine::NativeBuffer<Block3x4> TrajectoriesPacked_03;
+    engine::NativeBuffer<Block4x4> TrajectoriesPacked_04;
+    engine::NativeBuffer<Trajectory6> TrajectoriesPacked_06;  // 5 or 6 prediction times
+    engine::NativeBuffer<Trajectory8> TrajectoriesPacked_08;  // 7 or 8
+    engine::NativeBuffer<Trajectory9> TrajectoriesPacked_09;
+    engine::NativeBuffer<Trajectory12> TrajectoriesPacked_12;  // 10, 11 or 12
+    engine::NativeBuffer<Block3x3> PosesPacked_01;
+    engine::NativeBuffer<Pose2> PosesPacked_02;
+    engine::NativeBuffer<Pose3> PosesPacked_03;
+    engine::NativeBuffer<Pose4> PosesPacked_04;
+    engine::NativeBuffer<Pose5> PosesPacked_05;
+    engine::NativeBuffer<Pose6> PosesPacked_06;
+    engine::NativeBuffer<Pose7> PosesPacked_07;
+    engine::NativeBuffer<Pose8> PosesPacked_08;
+    engine::NativeBuffer<ETags> FavourTagsPacked;                  // per used pose: its FavourTags
+    engine::NativeBuffer<std::int32_t> ClipIdsPacked;              // per used pose: its PrimaryClipId
+    engine::NativeBuffer<float> FavourPacked;                      // per used pose: its Favour
+    std::vector<std::int32_t> UsedPoseIds;                         // used index -> database pose index
+    std::unordered_map<std::int32_t, std::int32_t> UsedPoseIdMap;  // database pose index -> used index
+
+    PackedPoseSet() = default;
+    PackedPoseSet(const PackedPoseSet&) = delete;
+    PackedPoseSet& operator=(const PackedPoseSet&) = delete;
+    PackedPoseSet(PackedPoseSet&&) = default;
+    PackedPoseSet& operator=(PackedPoseSet&&) = default;
+
+    // Number of 64-pose batches of the minima search: ceil(used poses / 64).
+    int MinimaBatchCount() const { return m_minimaBatchCount; }
+    void SetMinimaBatchCount(int a_count) { m_minimaBatchCount = a_count; }
+
+    // Prediction-time count and joint count the buffers were built for (0 before Fill).
+    int TrajectoryLength() const { return m_trajectoryLength; }
+    int JointCount() const { return m_jointCount; }
+
+    // Whether a search over this set is possible: it was filled for a supported trajectory
+    // length and joint count and has not been disposed.
+    bool IsSearchable() const;
+
+    // Frees every buffer that exists; idempotent. The id lists stay.
+    void DisposeAll();
+
+protected:
+    // Builds every buffer from the poses a_poseIds (database indices, in used-index order).
+    // An unsupported prediction-time count (outside 1 - 12) or joint count (outside 1 - 8) logs
+    // its error line and leaves that aspect's buffers uncreated (and, for the joints, the three
+    // per-pose buffers zero).
+    void Fill(const OrvoAnimData& a_animData, std::span<const std::int32_t> a_poseIds);
+
+private:
+    int m_minimaBatchCount = 0;
+    int m_trajectoryLength = 0;
+    int m_jointCount = 0;
+};
+
+}  // namespace Orvo
