@@ -9,9 +9,6 @@
 // steps it when it is there and is complete without it.
 #if __has_include("animation/rootmotion/OrvoAnimationDecoupler.h")
 #include "animation/rootmotion/OrvoAnimationDecoupler.h"
-#define ORVO_HAS_ANIMATION_DECOUPLER 1
-#else
-#define ORVO_HAS_ANIMATION_DECOUPLER 0
 #endif
 
 namespace Orvo
@@ -30,7 +27,7 @@ void OrvoDecoupleMotionApplicator::OnCreate()
     {
         m_charController.Reset(node.GetComponentInChildren<OrvoGameplay::GenericControllerWrapper>());
     }
-#if ORVO_HAS_ANIMATION_DECOUPLER
+#if __has_include("animation/rootmotion/OrvoAnimationDecoupler.h")
     if (OrvoGameplay::GenericControllerWrapper* controller = m_charController.Get())
     {
         m_decoupler = controller->GetNode().GetComponent<OrvoAnimationDecoupler>();
@@ -83,7 +80,7 @@ void OrvoDecoupleMotionApplicator::HandleRootMotion(const engine::Vec3& a_rootDe
         engine::Node& root = RootTransform();
         root.SetPositionAndRotation(root.Position() + move, root.Rotation() * rotation);
     }
-#if ORVO_HAS_ANIMATION_DECOUPLER
+#if __has_include("animation/rootmotion/OrvoAnimationDecoupler.h")
     if (m_decoupler != nullptr)
     {
         m_decoupler->UpdatePhase1(a_deltaTime);

@@ -4,7 +4,6 @@
 
 #include "animation/core/OrvoAnimator.h"
 #include "animation/trajectory/TrajectoryGeneratorJob.h"
-#include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
@@ -54,24 +53,10 @@ void OrvoTrajectoryGenerator::SetInput(const engine::Vec2& a_input)
     SetInputVector(engine::Vec3(a_input.x, 0.0f, a_input.y));
 }
 
-void OrvoTrajectoryGenerator::OnCreate()
-{
-    OrvoTrajectoryGeneratorBase::OnCreate();
-    if (p_orvoAnimator != nullptr)
-    {
-        p_animator = p_orvoAnimator->GetNode().GetComponent<engine::AnimationComponent>();
-    }
-}
-
 void OrvoTrajectoryGenerator::OnStart()
 {
     m_strafeDirection = engine::Vec3::Forward();
     m_lastDesiredOrientation = GetNode().Yaw();
-}
-
-bool OrvoTrajectoryGenerator::UpdatesInPhysicsStep() const
-{
-    return p_animator != nullptr && p_animator->UpdateMode() == engine::EAnimatorUpdateMode::PhysicsStep;
 }
 
 void OrvoTrajectoryGenerator::OnUpdate()

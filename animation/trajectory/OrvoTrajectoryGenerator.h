@@ -116,7 +116,6 @@ public:
     std::shared_ptr<OrvoInputProfile> m_orvoInputProfile;
 
 protected:
-    void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
     void OnPhysicsStep() override;
@@ -127,7 +126,6 @@ protected:
     void UpdatePrediction() override;
 
 private:
-    bool UpdatesInPhysicsStep() const;
     void ComputeDesiredVelocity();
     float ComputeDesiredOrientation(const engine::Vec3& a_displacement);
     float ReadAxis(std::string_view a_name) const;
