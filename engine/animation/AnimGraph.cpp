@@ -455,15 +455,28 @@ void EvalMix(EvalContext& a_ctx, const NodeData& a_n, int a_depth, std::span<Tra
             continue;  // a faded-out input costs nothing
         }
         RootMotionDelta motion;
-        // The sum is normalised at the end, so clip inputs skip their own normalisation.
-        EvalNode(a_ctx, port.node, a_depth + 1, child, motion, false);
-        if (first)
+        const NodeData& input = a_ctx.graph.nodes[port.node];
+        const Clip* clip = input.type == EAnimNodeType::Clip ? input.clip.get() : nullptr;
+        if (clip != nullptr && static_cast<std::size_t>(clip->JointCount()) == a_ctx.joints)
         {
-            detail::Scaled(a_out, child, w);
+            // Clip inputs sample straight into the sum (normalised once at the end).
+            clip->AccumulatePose(input.time, w, a_out, first);
+            if (input.preparedPass == a_ctx.graph.passIndex)
+            {
+                motion = clip->RootMotion(input.passFrom, input.passTo);
+            }
         }
         else
         {
-            detail::Accumulate(a_out, child, w);
+            EvalNode(a_ctx, port.node, a_depth + 1, child, motion, false);
+            if (first)
+            {
+                detail::Scaled(a_out, child, w);
+            }
+            else
+            {
+                detail::Accumulate(a_out, child, w);
+            }
         }
         first = false;
         position += motion.deltaPosition * w;

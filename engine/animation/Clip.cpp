@@ -165,6 +165,68 @@ void Clip::SamplePose(float a_time, std::span<Transform> a_pose, bool a_normaliz
     }
 }
 
+void Clip::AccumulatePose(float a_time, float a_weight, std::span<Transform> a_pose, bool a_first) const
+{
+    const int n = std::min(m_jointCount, static_cast<int>(a_pose.size()));
+    if (n == 0 || m_frameCount == 0)
+    {
+        return;
+    }
+    const SamplePoint p = Locate(a_time);
+    const std::ptrdiff_t row0 = static_cast<std::ptrdiff_t>(p.i0) * m_jointCount;
+    const std::ptrdiff_t row1 = static_cast<std::ptrdiff_t>(p.i1) * m_jointCount;
+    const Vec3* t0 = m_translations.data() + row0;
+    const Vec3* t1 = m_translations.data() + row1;
+    const Quat* r0 = m_rotations.data() + row0;
+    const Quat* r1 = m_rotations.data() + row1;
+    // Weighted lerp factors: w * ((1 - a) * k0 + a * k1).
+    const float w0 = a_weight * (1.0f - p.alpha);
+    const float w1 = a_weight * p.alpha;
+    for (int j = 0; j < n; ++j)
+    {
+        Transform& out = a_pose[static_cast<std::size_t>(j)];
+        const Vec3 t = t0[j] * w0 + t1[j] * w1;
+        const Quat& q0 = r0[j];
+        const Quat& q1 = r1[j];
+        const float s1 = Dot(q0, q1) < 0.0f ? -w1 : w1;
+        const Quat q{q0.x * w0 + q1.x * s1, q0.y * w0 + q1.y * s1, q0.z * w0 + q1.z * s1,
+                     q0.w * w0 + q1.w * s1};
+        if (a_first)
+        {
+            out.translation = t;
+            out.rotation = q;
+        }
+        else
+        {
+            out.translation += t;
+            // A select rather than a branch: the sign flips unpredictably from joint to joint.
+            const float sign = Dot(out.rotation, q) < 0.0f ? -1.0f : 1.0f;
+            out.rotation = {out.rotation.x + q.x * sign, out.rotation.y + q.y * sign,
+                            out.rotation.z + q.z * sign, out.rotation.w + q.w * sign};
+        }
+    }
+    if (m_scales.empty())
+    {
+        const Vec3 s = Vec3::One() * a_weight;
+        for (int j = 0; j < n; ++j)
+        {
+            Transform& out = a_pose[static_cast<std::size_t>(j)];
+            out.scale = a_first ? s : out.scale + s;
+        }
+    }
+    else
+    {
+        const Vec3* s0 = m_scales.data() + row0;
+        const Vec3* s1 = m_scales.data() + row1;
+        for (int j = 0; j < n; ++j)
+        {
+            Transform& out = a_pose[static_cast<std::size_t>(j)];
+            const Vec3 s = s0[j] * w0 + s1[j] * w1;
+            out.scale = a_first ? s : out.scale + s;
+        }
+    }
+}
+
 Transform Clip::SampleJoint(float a_time, int a_joint) const
 {
     if (a_joint < 0 || a_joint >= m_jointCount)

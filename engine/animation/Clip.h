@@ -77,6 +77,10 @@ public:
     // With a_normalize false the rotations are left as the sign-corrected lerp, slightly short of
     // unit length, for callers that blend and normalise afterwards (mixers).
     void SamplePose(float a_time, std::span<Transform> a_pose, bool a_normalize = true) const;
+    // Adds a_weight x the pose at a_time to a_pose (a_first: overwrite instead), rotations
+    // sign-corrected against the running sum and not normalised: the fused sample-and-blend step
+    // of mixers, which normalise once at the end. Same joint range as SamplePose.
+    void AccumulatePose(float a_time, float a_weight, std::span<Transform> a_pose, bool a_first) const;
     Transform SampleJoint(float a_time, int a_joint) const;
     // Root frame at a clip time (relative to the frame at time 0).
     Vec3 RootPosition(float a_time) const;

@@ -95,6 +95,24 @@ TEST(Mixers, RotationsBlendAlongTheShorterArcWhateverTheirSign)
     graph.Destroy();
 }
 
+TEST(Mixers, NestedMixerBlendsLikeItsClip)
+{
+    auto skeleton = animtest::MakeChain();
+    AnimGraph graph = AnimGraph::Create("nested");
+    AnimNode outer = graph.CreateMixerNode(2, true);
+    AnimNode inner = graph.CreateMixerNode(1, false);
+    ASSERT_TRUE(inner.ConnectInput(0, graph.CreateClipNode(MovingPose(1.0f, 0.0f, 1.0f)), 1.0f));
+    ASSERT_TRUE(outer.ConnectInput(0, inner, 1.0f));
+    ASSERT_TRUE(outer.ConnectInput(1, graph.CreateClipNode(MovingPose(3.0f, 90.0f, 3.0f)), 1.0f));
+    std::vector<Transform> pose(3);
+    engine::AnimPass pass{skeleton.get(), {}, pose, {}};
+    graph.Evaluate(outer, 0.1f, pass);
+    EXPECT_NEAR(pose[1].translation.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(pose[1].rotation.Yaw(), 45.0f, 1e-3f);
+    EXPECT_NEAR(pass.rootMotion.deltaPosition.z, 0.2f, 1e-5f);
+    graph.Destroy();
+}
+
 // Counts its calls; produces x = 7 on every joint.
 class CountingController : public engine::IAnimatorController
 {
