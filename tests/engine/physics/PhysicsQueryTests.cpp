@@ -165,6 +165,18 @@ TEST(PhysicsQueries, EqualDistancesAreOrderedById)
     EXPECT_EQ(hits[0].collider, first.Id() < second.Id() ? static_cast<Collider*>(&first) : &second);
 }
 
+TEST(PhysicsQueries, WorldDefaultForTriggers)
+{
+    QueryScene scene;
+    RaycastHit hit;
+    scene.physics.SetQueriesHitTriggers(false);
+    ASSERT_TRUE(scene.physics.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(scene.NameOf(hit), "Box");
+    ASSERT_TRUE(scene.physics.Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, k_allLayers, EQueryTriggers::Collide));
+    EXPECT_EQ(scene.NameOf(hit), "Trigger") << "the query's own choice wins";
+    EXPECT_EQ(scene.physics.OverlapSphere({0, 0, 2}, 0.1f).size(), 0u);
+}
+
 TEST(PhysicsQueries, LinecastStopsAtItsEnd)
 {
     QueryScene scene;
