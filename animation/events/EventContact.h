@@ -13,7 +13,10 @@ struct EventContact
     float RotationY = 0.0f;
 
     constexpr EventContact() = default;
-    constexpr EventContact(engine::Vec3 a_position, float a_rotationY) : Position(a_position), RotationY(a_rotationY) {}
+    constexpr EventContact(engine::Vec3 a_position, float a_rotationY)
+        : Position(a_position), RotationY(a_rotationY)
+    {
+    }
     constexpr bool operator==(const EventContact&) const = default;
 };
 

@@ -15,13 +15,13 @@ namespace Orvo
 
 struct EventData
 {
-    std::int32_t EventId = 0;  // index in OrvoAnimData::EventNames; variants share an id
-    float Windup = 0.0f;       // seconds from the first pose to the start of the action
-    std::vector<float> Actions;  // [0]: windup end to contact 0; [k]: contact k-1 to contact k
-    float FollowThrough = 0.0f;  // last contact to the start of the recovery
-    float Recovery = 0.0f;       // to the end of the record
-    float Length = 0.0f;         // Windup + sum(Actions) + FollowThrough + Recovery
-    float TimeToHit = 0.0f;      // Windup + Actions[0]
+    std::int32_t EventId = 0;          // index in OrvoAnimData::EventNames; variants share an id
+    float Windup = 0.0f;               // seconds from the first pose to the start of the action
+    std::vector<float> Actions;        // [0]: windup end to contact 0; [k]: contact k-1 to contact k
+    float FollowThrough = 0.0f;        // last contact to the start of the recovery
+    float Recovery = 0.0f;             // to the end of the record
+    float Length = 0.0f;               // Windup + sum(Actions) + FollowThrough + Recovery
+    float TimeToHit = 0.0f;            // Windup + Actions[0]
     float TotalActionDuration = 0.0f;  // sum(Actions)
     std::int32_t StartPoseId = 0;      // first pose; entry pose j is StartPoseId + j
     // Per entry pose j: contact 0 in the character's space at pose j (yaw relative to its facing).
@@ -34,9 +34,10 @@ struct EventData
 
     EventData() = default;
     // a_actions must have at least one entry; the derived durations are computed here.
-    EventData(int a_eventId, float a_windup, std::vector<float> a_actions, float a_followThrough, float a_recovery,
-              int a_poseId, std::vector<EventContact> a_rootOffset, std::vector<EventContact> a_offsets,
-              std::vector<EventFrameData> a_warpLookupTable, std::vector<EventContact> a_subEventOffsets)
+    EventData(int a_eventId, float a_windup, std::vector<float> a_actions, float a_followThrough,
+              float a_recovery, int a_poseId, std::vector<EventContact> a_rootOffset,
+              std::vector<EventContact> a_offsets, std::vector<EventFrameData> a_warpLookupTable,
+              std::vector<EventContact> a_subEventOffsets)
         : EventId(a_eventId),
           Windup(a_windup),
           Actions(std::move(a_actions)),

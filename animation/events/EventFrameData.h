@@ -11,7 +11,7 @@ namespace Orvo
 
 struct EventFrameData
 {
-    engine::Vec3 relativeContactRoot;    // character-local at this sample
+    engine::Vec3 relativeContactRoot;      // character-local at this sample
     float relativeContactRootRotY = 0.0f;  // degrees, relative to the facing at this sample
     float RemainingWarpTime = 0.0f;        // seconds of positional warping left before the contact
     float RemainingRotWarpTime = 0.0f;     // the same for rotation
@@ -25,13 +25,15 @@ struct EventFrameData
     EventFrameData(const EventFrameData& a_start, const EventFrameData& a_end, float a_lerp)
     {
         const float t = engine::Clamp01(a_lerp);
-        relativeContactRoot = engine::LerpUnclamped(a_start.relativeContactRoot, a_end.relativeContactRoot, t);
+        relativeContactRoot =
+            engine::LerpUnclamped(a_start.relativeContactRoot, a_end.relativeContactRoot, t);
         relativeContactRootRotY =
             a_start.relativeContactRootRotY +
             engine::DeltaAngle(a_start.relativeContactRootRotY, a_end.relativeContactRootRotY) * t;
         Time = engine::LerpUnclamped(a_start.Time, a_end.Time, t);
         RemainingWarpTime = engine::LerpUnclamped(a_start.RemainingWarpTime, a_end.RemainingWarpTime, t);
-        RemainingRotWarpTime = engine::LerpUnclamped(a_start.RemainingRotWarpTime, a_end.RemainingRotWarpTime, t);
+        RemainingRotWarpTime =
+            engine::LerpUnclamped(a_start.RemainingRotWarpTime, a_end.RemainingRotWarpTime, t);
         const EventFrameData& flags = a_lerp < 0.5f ? a_start : a_end;
         WarpPosThisFrame = flags.WarpPosThisFrame;
         WarpRotThisFrame = flags.WarpRotThisFrame;

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <span>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
     {
         const auto image = OrvoBake::DatabaseFile::Serialize(*db);
         std::string again;
-        const auto reloaded = OrvoBake::DatabaseFile::Parse(image, "fuzz", again, OrvoBake::DatabaseFile::TimedClip);
+        const auto reloaded =
+            OrvoBake::DatabaseFile::Parse(image, "fuzz", again, OrvoBake::DatabaseFile::TimedClip);
         if (!reloaded || OrvoBake::DatabaseFile::Serialize(*reloaded) != image)
         {
             std::abort();

@@ -39,7 +39,10 @@ constexpr int k_exitInvalid = 6;
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a_since) { return std::chrono::duration<double>(Clock::now() - a_since).count(); }
+double Seconds(Clock::time_point a_since)
+{
+    return std::chrono::duration<double>(Clock::now() - a_since).count();
+}
 
 // Progress on one terminal line, redrawn in place; only when stderr is a terminal.
 void Progress(std::size_t a_done, std::size_t a_total, const std::string& a_name)
@@ -67,8 +70,10 @@ OrvoBake::BakeSpec Restricted(OrvoBake::BakeSpec a_spec, const std::vector<std::
     std::erase_if(a_spec.clips, [&](const OrvoBake::ClipSpec& a_c) { return !kept(a_c.name); });
     std::erase_if(a_spec.idleSets, [&](const OrvoBake::IdleSetSpec& a_s)
                   { return !kept(a_s.primary) || !allKept(a_s.secondaries) || !allKept(a_s.transitions); });
-    std::erase_if(a_spec.composites, [&](const OrvoBake::CompositeSpec& a_s) { return !kept(a_s.clipA) || !kept(a_s.clipB); });
-    std::erase_if(a_spec.blendSpaces, [&](const OrvoBake::BlendSpaceSpec& a_s) { return !allKept(a_s.clips); });
+    std::erase_if(a_spec.composites,
+                  [&](const OrvoBake::CompositeSpec& a_s) { return !kept(a_s.clipA) || !kept(a_s.clipB); });
+    std::erase_if(a_spec.blendSpaces,
+                  [&](const OrvoBake::BlendSpaceSpec& a_s) { return !allKept(a_s.clips); });
     std::erase_if(a_spec.blendClips, [&](const OrvoBake::BlendClipSpec& a_s) { return !allKept(a_s.clips); });
     std::erase_if(a_spec.events, [&](const OrvoBake::EventSpec& a_s) { return !kept(a_s.clip); });
     if (!kept(a_spec.startClip))
@@ -78,7 +83,8 @@ OrvoBake::BakeSpec Restricted(OrvoBake::BakeSpec a_spec, const std::vector<std::
     return a_spec;
 }
 
-int BakeAndWrite(const OrvoBake::BakeSpec& a_spec, const std::filesystem::path& a_out, Clock::time_point a_start)
+int BakeAndWrite(const OrvoBake::BakeSpec& a_spec, const std::filesystem::path& a_out,
+                 Clock::time_point a_start)
 {
     std::string why;
     OrvoBake::BakeStats stats;
@@ -119,7 +125,8 @@ int main(int a_argc, char** a_argv)
     auto* bake = app.add_subcommand("bake", "bake the clips a manifest names");
     bake->add_option("manifest", manifest, "manifest (JSON)")->required();
     bake->add_option("-o,--output", out, "database file to write")->required();
-    bake->add_option("--root", root, "folder that clip paths are relative to (default: the manifest's folder)");
+    bake->add_option("--root", root,
+                     "folder that clip paths are relative to (default: the manifest's folder)");
 
     std::string dumpFile;
     auto* dump = app.add_subcommand("dump", "print a JSON summary of a database");

@@ -19,9 +19,9 @@
 namespace
 {
 using engine::Vec3;
-using OrvoBake::AnimDatabase;
 using Orvo::EOrvoAnimtype;
 using Orvo::PoseData;
+using OrvoBake::AnimDatabase;
 
 // The poses of the clip record (or idle clip) whose primary clip has this name.
 std::vector<const PoseData*> PosesOf(const AnimDatabase& a_db, const std::string& a_clip,
@@ -97,7 +97,8 @@ TEST(DatabaseBaker, NeighboursWrapInLoopsAndStopAtTheEndsOfOneShots)
     EXPECT_EQ(walk[1]->NextPoseId, walk[2]->PoseId);
     EXPECT_EQ(walk[2]->LastPoseId, walk[1]->PoseId);
     // A loop holds no pose at its length (that is its first pose again).
-    EXPECT_LT(walk.back()->Time, db.data->Clips[static_cast<std::size_t>(walk.back()->PrimaryClipId)]->Length());
+    EXPECT_LT(walk.back()->Time,
+              db.data->Clips[static_cast<std::size_t>(walk.back()->PrimaryClipId)]->Length());
     const auto stop = PosesOf(db, "walk_stop");
     EXPECT_EQ(stop.back()->NextPoseId, stop.back()->PoseId);
     EXPECT_EQ(stop.front()->LastPoseId, stop.front()->PoseId);
@@ -142,9 +143,11 @@ TEST(DatabaseBaker, TrajectoriesFollowTheRootInThePosesFrame)
                 {
                     // On the arc: the chord is as long as it should be for the radius.
                     const float radius = c.velocity.z / (std::fabs(c.turnRate) * engine::k_deg2Rad);
-                    const float chord = 2.0f * radius * std::sin(std::fabs(c.turnRate * tau) * engine::k_deg2Rad * 0.5f);
+                    const float chord =
+                        2.0f * radius * std::sin(std::fabs(c.turnRate * tau) * engine::k_deg2Rad * 0.5f);
                     EXPECT_NEAR(p->Trajectory[i].Position.Length(), chord, 0.01f);
-                    EXPECT_GT(p->Trajectory[i].Position.x * c.turnRate, 0.0f);  // the centre of the arc is on the turning side
+                    EXPECT_GT(p->Trajectory[i].Position.x * c.turnRate,
+                              0.0f);  // the centre of the arc is on the turning side
                 }
             }
         }
@@ -178,14 +181,16 @@ TEST(DatabaseBaker, FootSkateWhilePlantedIsUnderTwoCentimetresPerSecond)
     int poses = 0;
     for (const PoseData& p : d.Poses)
     {
-        if (p.TracksId < 0 || p.AnimType == EOrvoAnimtype::Composite || p.AnimType == EOrvoAnimtype::BlendClip)
+        if (p.TracksId < 0 || p.AnimType == EOrvoAnimtype::Composite ||
+            p.AnimType == EOrvoAnimtype::BlendClip)
         {
             continue;
         }
         ++poses;
         for (int side = 0; side < 2; ++side)
         {
-            const auto& track = (side == 0 ? d.LeftFootSteps : d.RightFootSteps)[static_cast<std::size_t>(p.TracksId)];
+            const auto& track =
+                (side == 0 ? d.LeftFootSteps : d.RightFootSteps)[static_cast<std::size_t>(p.TracksId)];
             for (const auto& range : track.Tags)
             {
                 if (p.Time >= range.x && p.Time <= range.y)
@@ -200,7 +205,8 @@ TEST(DatabaseBaker, FootSkateWhilePlantedIsUnderTwoCentimetresPerSecond)
     }
     ASSERT_GT(contactPoses, poses / 2);  // both feet spend a good part of the time planted
     const double meanSpeed = speedSum / contactPoses;
-    std::printf("foot skate: %.4f m/s mean over %d planted foot samples (%d poses)\n", meanSpeed, contactPoses, poses);
+    std::printf("foot skate: %.4f m/s mean over %d planted foot samples (%d poses)\n", meanSpeed,
+                contactPoses, poses);
     EXPECT_LT(meanSpeed, 0.02);
 }
 
@@ -217,7 +223,8 @@ TEST(DatabaseBaker, EventOffsetsAgreeWithTheClipsRootMotion)
         SCOPED_TRACE(d.EventNames[static_cast<std::size_t>(e->EventId)]);
         const PoseData& first = d.Poses[static_cast<std::size_t>(e->StartPoseId)];
         // The runtime clip: generated joint and root tracks, independent of the bake's sampling.
-        engine::Clip clip = *bakertest::ProceduralSpec().clips[static_cast<std::size_t>(first.PrimaryClipId)].runtimeClip;
+        engine::Clip clip =
+            *bakertest::ProceduralSpec().clips[static_cast<std::size_t>(first.PrimaryClipId)].runtimeClip;
         ASSERT_GE(e->WindupPoseContactOffsets.size(), 3u);
         for (std::size_t j = 0; j < e->WindupPoseContactOffsets.size(); ++j)
         {
@@ -228,7 +235,8 @@ TEST(DatabaseBaker, EventOffsetsAgreeWithTheClipsRootMotion)
             const Vec3 predicted = c.Position + engine::Quat::FromYaw(c.RotationY) * o.Position;
             const auto motion = clip.RootMotion(entry.Time, first.Time + e->TimeToHit);
             EXPECT_NEAR(engine::Distance(predicted, motion.deltaPosition), 0.0f, 0.01f) << "entry " << j;
-            EXPECT_NEAR(engine::DeltaAngle(motion.deltaRotation.Yaw(), c.RotationY + o.RotationY), 0.0f, 0.1f);
+            EXPECT_NEAR(engine::DeltaAngle(motion.deltaRotation.Yaw(), c.RotationY + o.RotationY), 0.0f,
+                        0.1f);
         }
         // The warping table: 60 samples a second over the record, counting down to each contact,
         // warping from the end of the wind-up until the last contact.
@@ -329,8 +337,8 @@ TEST(DatabaseBaker, MirroringDoublesAClipAsItsMirrorImage)
 class ManifestTest : public ::testing::Test
 {
 protected:
-    static bool Import(const std::filesystem::path& a_file, bool, OrvoBake::ManifestLoader::ImportedClip& a_out,
-                       std::string& a_why)
+    static bool Import(const std::filesystem::path& a_file, bool,
+                       OrvoBake::ManifestLoader::ImportedClip& a_out, std::string& a_why)
     {
         const auto* clip = bakertest::ProceduralSet().Find(a_file.stem().string());
         if (clip == nullptr)
@@ -396,8 +404,10 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
         {"{", "m.json: not valid JSON"},
         {R"({"clips": []})", "m.json: matchBones: is required"},
         {R"({"matchBones": ["LeftFoot"]})", "m.json: clips: is required"},
-        {R"({"matchBones": ["LeftFoot"], "clips": [{"looping": true}]})", "m.json: clips[0].file: is required"},
-        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "nope.bvh"}]})", "m.json: clips[0].file: root/nope.bvh: no such file"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"looping": true}]})",
+         "m.json: clips[0].file: is required"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "nope.bvh"}]})",
+         "m.json: clips[0].file: root/nope.bvh: no such file"},
         {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "tags": ["Sneak"]}]})",
          "m.json: clips[0].tags: unknown tag \"Sneak\""},
         {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "looping": "yes"}]})",
@@ -425,7 +435,8 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
         const char* expected;
     };
     const BakeCase bakeCases[] = {
-        {R"({"matchBones": ["Tail"], "clips": [{"file": "walk.bvh"}]})", "clip \"walk\": match bone \"Tail\" is not a joint"},
+        {R"({"matchBones": ["Tail"], "clips": [{"file": "walk.bvh"}]})",
+         "clip \"walk\": match bone \"Tail\" is not a joint"},
         {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh"}], "idleSets": [{"primary": "idle"}]})",
          "idle set 0: unknown clip \"idle\""},
         {R"({"matchBones": ["LeftFoot"], "predictionTimes": [0.5, 0.2], "clips": [{"file": "walk.bvh"}]})",
@@ -448,7 +459,8 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
 TEST(DatabaseBaker, BakesTheSharedMocapManifest)
 {
     ORVO_REQUIRE_SHARED_DATA(mocap, "mocap/bandai-namco-research-motion");
-    const auto manifest = std::filesystem::path(ORVO_SOURCE_DIR) / "data/manifests/bandai-namco-research-motion.json";
+    const auto manifest =
+        std::filesystem::path(ORVO_SOURCE_DIR) / "data/manifests/bandai-namco-research-motion.json";
     const auto start = std::chrono::steady_clock::now();
     std::string why;
     auto spec = OrvoBake::ManifestLoader::Load(manifest, mocap, why);
@@ -461,8 +473,8 @@ TEST(DatabaseBaker, BakesTheSharedMocapManifest)
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(OrvoBake::BakeOutput::Write(*spec, *db, dir / "mocap.orvodb"));
     const auto bytes = std::filesystem::file_size(dir / "mocap.orvodb");
-    std::printf("mocap bake: %zu poses, %zu tag sets, %zu clips, %.2f s, %.2f MB\n", stats.poses, stats.tagSets,
-                db->clips.size(), seconds, static_cast<double>(bytes) / (1024.0 * 1024.0));
+    std::printf("mocap bake: %zu poses, %zu tag sets, %zu clips, %.2f s, %.2f MB\n", stats.poses,
+                stats.tagSets, db->clips.size(), seconds, static_cast<double>(bytes) / (1024.0 * 1024.0));
     EXPECT_EQ(spec->clips.size(), 51u);
     EXPECT_GT(stats.poses, 3000u);
     EXPECT_EQ(stats.tagSets, 2u);  // none and Combat; the dance is DoNotUse

@@ -23,7 +23,10 @@ namespace
 using OrvoBake::AnimDatabase;
 using OrvoBake::DatabaseFile;
 
-std::vector<std::uint8_t> Bytes(const AnimDatabase& a_db) { return DatabaseFile::Serialize(a_db); }
+std::vector<std::uint8_t> Bytes(const AnimDatabase& a_db)
+{
+    return DatabaseFile::Serialize(a_db);
+}
 
 // A deep copy through the file format (timed clips).
 AnimDatabase Copy(const AnimDatabase& a_db)
@@ -70,8 +73,10 @@ void ExpectSame(const AnimDatabase& a_a, const AnimDatabase& a_b)
     {
         const auto& x = a.Composites[i];
         const auto& y = b.Composites[i];
-        EXPECT_EQ(std::tie(x.StartPoseId, x.EndPoseId, x.ClipIdA, x.ClipIdB, x.ClipALength, x.ClipBLength, x.Length),
-                  std::tie(y.StartPoseId, y.EndPoseId, y.ClipIdA, y.ClipIdB, y.ClipALength, y.ClipBLength, y.Length));
+        EXPECT_EQ(std::tie(x.StartPoseId, x.EndPoseId, x.ClipIdA, x.ClipIdB, x.ClipALength, x.ClipBLength,
+                           x.Length),
+                  std::tie(y.StartPoseId, y.EndPoseId, y.ClipIdA, y.ClipIdB, y.ClipALength, y.ClipBLength,
+                           y.Length));
     }
     ASSERT_EQ(a.BlendSpaces.size(), b.BlendSpaces.size());
     for (std::size_t i = 0; i < a.BlendSpaces.size(); ++i)
@@ -107,12 +112,12 @@ void ExpectSame(const AnimDatabase& a_a, const AnimDatabase& a_b)
     {
         const auto& x = a.CalibrationSets[i];
         const auto& y = b.CalibrationSets[i];
-        EXPECT_EQ(std::tie(x.CalibrationName, x.PoseTrajectoryRatio, x.PoseVelocityWeight, x.PoseAspectMultiplier,
-                           x.PoseResultantVelocityMultiplier, x.TrajPosMultiplier, x.TrajFAngleMultiplier,
-                           x.JointPositionWeights, x.JointVelocityWeights),
-                  std::tie(y.CalibrationName, y.PoseTrajectoryRatio, y.PoseVelocityWeight, y.PoseAspectMultiplier,
-                           y.PoseResultantVelocityMultiplier, y.TrajPosMultiplier, y.TrajFAngleMultiplier,
-                           y.JointPositionWeights, y.JointVelocityWeights));
+        EXPECT_EQ(std::tie(x.CalibrationName, x.PoseTrajectoryRatio, x.PoseVelocityWeight,
+                           x.PoseAspectMultiplier, x.PoseResultantVelocityMultiplier, x.TrajPosMultiplier,
+                           x.TrajFAngleMultiplier, x.JointPositionWeights, x.JointVelocityWeights),
+                  std::tie(y.CalibrationName, y.PoseTrajectoryRatio, y.PoseVelocityWeight,
+                           y.PoseAspectMultiplier, y.PoseResultantVelocityMultiplier, y.TrajPosMultiplier,
+                           y.TrajFAngleMultiplier, y.JointPositionWeights, y.JointVelocityWeights));
     }
     EXPECT_EQ(a.EventNames, b.EventNames);
     EXPECT_EQ(a.TagNames, b.TagNames);
@@ -152,8 +157,9 @@ class DatabaseFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orvo_baker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_dir =
+            std::filesystem::temp_directory_path() /
+            ("orvo_baker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
@@ -198,7 +204,8 @@ TEST_F(DatabaseFileTest, WriterRefusesAnInvalidDatabaseAndKeepsTheOldFile)
     engine::LogCapture log;
     EXPECT_FALSE(DatabaseFile::Write(bad, path));
     ASSERT_EQ(log.Count(), 1u);
-    EXPECT_NE(log.Lines()[0].text.find("pose 0: NextPoseId -5 outside"), std::string::npos) << log.Lines()[0].text;
+    EXPECT_NE(log.Lines()[0].text.find("pose 0: NextPoseId -5 outside"), std::string::npos)
+        << log.Lines()[0].text;
     EXPECT_EQ(std::filesystem::file_size(path), before);
     EXPECT_TRUE(DatabaseFile::Load(path, DatabaseFile::TimedClip).has_value());
 }
@@ -216,9 +223,12 @@ TEST_F(DatabaseFileTest, RejectsEveryBrokenInvariantWithItsProblem)
         {"pose 5: NextPoseId 100000 outside", [](AnimDatabase& d) { d.data->Poses[5].NextPoseId = 100000; }},
         {"pose 6: LastPoseId -1 outside", [](AnimDatabase& d) { d.data->Poses[6].LastPoseId = -1; }},
         {"pose 7: PoseId is 8", [](AnimDatabase& d) { d.data->Poses[7].PoseId = 8; }},
-        {"pose 8: 2 joints for 3 match bones", [](AnimDatabase& d) { d.data->Poses[8].JointsData.pop_back(); }},
-        {"pose 9: 7 trajectory points for 6", [](AnimDatabase& d) { d.data->Poses[9].Trajectory.emplace_back(); }},
-        {"pose 10: PrimaryClipId 999 outside", [](AnimDatabase& d) { d.data->Poses[10].PrimaryClipId = 999; }},
+        {"pose 8: 2 joints for 3 match bones",
+         [](AnimDatabase& d) { d.data->Poses[8].JointsData.pop_back(); }},
+        {"pose 9: 7 trajectory points for 6",
+         [](AnimDatabase& d) { d.data->Poses[9].Trajectory.emplace_back(); }},
+        {"pose 10: PrimaryClipId 999 outside",
+         [](AnimDatabase& d) { d.data->Poses[10].PrimaryClipId = 999; }},
         {"pose 11: clip record AnimId 999 outside",
          [](AnimDatabase& d)
          {
@@ -228,7 +238,8 @@ TEST_F(DatabaseFileTest, RejectsEveryBrokenInvariantWithItsProblem)
         {"pose 12: TracksId 999 outside", [](AnimDatabase& d) { d.data->Poses[12].TracksId = 999; }},
         {"pose 13: AnimType 5 has no records",
          [](AnimDatabase& d) { d.data->Poses[13].AnimType = Orvo::EOrvoAnimtype::Sequence; }},
-        {"pose 14: joint value not finite", [nan](AnimDatabase& d) { d.data->Poses[14].JointsData[1].Velocity.y = nan; }},
+        {"pose 14: joint value not finite",
+         [nan](AnimDatabase& d) { d.data->Poses[14].JointsData[1].Velocity.y = nan; }},
         {"MatchBones has 0 entries", [](AnimDatabase& d) { d.data->MatchBones.clear(); }},
         {"MatchBones has 9 entries", [](AnimDatabase& d) { d.data->MatchBones.resize(9); }},
         {"PosePredictionTimes has 0 entries", [](AnimDatabase& d) { d.data->PosePredictionTimes.clear(); }},
@@ -241,37 +252,47 @@ TEST_F(DatabaseFileTest, RejectsEveryBrokenInvariantWithItsProblem)
                  d.data->PosePredictionTimes.push_back(0.1f * static_cast<float>(i + 1));
              }
          }},
-        {"prediction times not ascending at entry 2", [](AnimDatabase& d) { d.data->PosePredictionTimes[2] = -0.5f; }},
+        {"prediction times not ascending at entry 2",
+         [](AnimDatabase& d) { d.data->PosePredictionTimes[2] = -0.5f; }},
         {"PoseInterval 0 is not positive", [](AnimDatabase& d) { d.data->PoseInterval = 0.0f; }},
         {"StartPoseId -1 outside", [](AnimDatabase& d) { d.data->StartPoseId = -1; }},
-        {"pose mask has 3 entries for", [](AnimDatabase& d) { d.poseUtilisation = {1, 2, 3}; }},
-        {"idle set 0: primary pose 5000 outside", [](AnimDatabase& d) { d.data->IdleSets[0].PrimaryPoseIds[0] = 5000; }},
+        {"pose mask has 3 entries for",
+         [](AnimDatabase& d) {
+             d.poseUtilisation = {1, 2, 3};
+         }},
+        {"idle set 0: primary pose 5000 outside",
+         [](AnimDatabase& d) { d.data->IdleSets[0].PrimaryPoseIds[0] = 5000; }},
         {"idle set 0: 3 secondary clips and 2 secondary poses",
          [](AnimDatabase& d) { d.data->IdleSets[0].SecondaryPoseIds.pop_back(); }},
         {"idle set 1: loops 3 to 2", [](AnimDatabase& d) { d.data->IdleSets[1].MinLoops = 3; }},
         {"blend space 0: clip 1 77 outside", [](AnimDatabase& d) { d.data->BlendSpaces[0].ClipIds[1] = 77; }},
-        {"blended clip 0: 2 clips and 1 weightings", [](AnimDatabase& d) { d.data->BlendClips[0].Weightings.pop_back(); }},
+        {"blended clip 0: 2 clips and 1 weightings",
+         [](AnimDatabase& d) { d.data->BlendClips[0].Weightings.pop_back(); }},
         {"composite 0: ClipIdB 90 outside", [](AnimDatabase& d) { d.data->Composites[0].ClipIdB = 90; }},
-        {"clip record 2: EndPoseId 100000 outside", [](AnimDatabase& d) { d.data->ClipsData[2].EndPoseId = 100000; }},
+        {"clip record 2: EndPoseId 100000 outside",
+         [](AnimDatabase& d) { d.data->ClipsData[2].EndPoseId = 100000; }},
         {"calibration set 0: 2 position and 3 velocity weights",
          [](AnimDatabase& d) { d.data->CalibrationSets[0].JointPositionWeights.pop_back(); }},
         {"no calibration sets", [](AnimDatabase& d) { d.data->CalibrationSets.clear(); }},
         {"31 required tag names", [](AnimDatabase& d) { d.data->TagNames.resize(31); }},
-        {"left foot-step track 1: step 0 pace 9",
-         [](AnimDatabase& d) { d.data->LeftFootSteps[1].FootSteps[0].Pace = static_cast<Orvo::EFootstepPace>(9); }},
+        {"left foot-step track 1: step 0 pace 9", [](AnimDatabase& d)
+         { d.data->LeftFootSteps[1].FootSteps[0].Pace = static_cast<Orvo::EFootstepPace>(9); }},
         {"clip 4 (walk_slow): length 0", [](AnimDatabase& d) { d.clips[4].length = 0.0f; }},
         {"event 1: EventId 2 outside [0, 2)", [](AnimDatabase& d) { Editable(d, 1).EventId = 2; }},
         {"event 0: StartPoseId 100000 outside", [](AnimDatabase& d) { Editable(d, 0).StartPoseId = 100000; }},
-        {"event 0: 1 root offsets for 2 contacts", [](AnimDatabase& d) { Editable(d, 0).RootContactOffset.pop_back(); }},
+        {"event 0: 1 root offsets for 2 contacts",
+         [](AnimDatabase& d) { Editable(d, 0).RootContactOffset.pop_back(); }},
         {"event 1: 1 sub-event offsets for 1 contacts",
          [](AnimDatabase& d) { Editable(d, 1).SubEventContactOffsets.emplace_back(); }},
         {"event 0: phase durations do not add up", [](AnimDatabase& d) { Editable(d, 0).Length += 1.0f; }},
-        {"entry poses from pose", [](AnimDatabase& d)
+        {"entry poses from pose",
+         [](AnimDatabase& d)
          {
              Orvo::EventData& e = Editable(d, 1);
              e.StartPoseId = static_cast<std::int32_t>(d.data->Poses.size()) - 2;
          }},
-        {"event 0: value not finite", [nan](AnimDatabase& d) { Editable(d, 0).WarpingLookupTable[3].Time = nan; }},
+        {"event 0: value not finite",
+         [nan](AnimDatabase& d) { Editable(d, 0).WarpingLookupTable[3].Time = nan; }},
     };
     for (const Case& c : cases)
     {
@@ -292,8 +313,14 @@ void Reseal(std::vector<std::uint8_t>& a_bytes)
     std::memcpy(a_bytes.data() + 24, &crc, 4);
 }
 
-void PutU32(std::vector<std::uint8_t>& a_bytes, std::size_t a_at, std::uint32_t a_v) { std::memcpy(a_bytes.data() + a_at, &a_v, 4); }
-void PutU64(std::vector<std::uint8_t>& a_bytes, std::size_t a_at, std::uint64_t a_v) { std::memcpy(a_bytes.data() + a_at, &a_v, 8); }
+void PutU32(std::vector<std::uint8_t>& a_bytes, std::size_t a_at, std::uint32_t a_v)
+{
+    std::memcpy(a_bytes.data() + a_at, &a_v, 4);
+}
+void PutU64(std::vector<std::uint8_t>& a_bytes, std::size_t a_at, std::uint64_t a_v)
+{
+    std::memcpy(a_bytes.data() + a_at, &a_v, 8);
+}
 std::uint64_t GetU64(const std::vector<std::uint8_t>& a_bytes, std::size_t a_at)
 {
     std::uint64_t v = 0;
@@ -301,7 +328,10 @@ std::uint64_t GetU64(const std::vector<std::uint8_t>& a_bytes, std::size_t a_at)
     return v;
 }
 // Offset of section a_id's table entry (sections are written in id order).
-std::size_t Entry(int a_id) { return OrvoBake::k_databaseHeaderSize + static_cast<std::size_t>(a_id - 1) * 24; }
+std::size_t Entry(int a_id)
+{
+    return OrvoBake::k_databaseHeaderSize + static_cast<std::size_t>(a_id - 1) * 24;
+}
 
 TEST_F(DatabaseFileTest, RejectsDamagedFilesWithOneLineNamingTheFile)
 {
@@ -319,40 +349,44 @@ TEST_F(DatabaseFileTest, RejectsDamagedFilesWithOneLineNamingTheFile)
         {"(truncated?)", [](auto& b) { b.resize(b.size() / 2); }},
         {"(truncated?)", [](auto& b) { b.resize(b.size() - 1); }},
         {"checksum mismatch", [](auto& b) { b[b.size() / 2] ^= 0x40; }},
-        {"section table of 1000 entries", [](auto& b)
-         {
-             PutU32(b, 12, 1000);
-         }},
-        {"unknown section id 77", [](auto& b)
+        {"section table of 1000 entries", [](auto& b) { PutU32(b, 12, 1000); }},
+        {"unknown section id 77",
+         [](auto& b)
          {
              PutU32(b, Entry(2), 77);
              Reseal(b);
          }},
-        {"section Poses lies outside the file", [](auto& b)
+        {"section Poses lies outside the file",
+         [](auto& b)
          {
              PutU64(b, Entry(4) + 16, b.size());
              Reseal(b);
          }},
-        {"missing section Poses", [](auto& b)
+        {"missing section Poses",
+         [](auto& b)
          {
              PutU32(b, 12, 3);  // only Meta, Names and Clips remain in the table
          }},
-        {"Poses section: trajectory point count 6 exceeds the data left", [](auto& b)
+        {"Poses section: trajectory point count 6 exceeds the data left",
+         [](auto& b)
          {
              PutU64(b, Entry(4) + 16, GetU64(b, Entry(4) + 16) - 10);
              Reseal(b);
          }},
-        {"Meta section: truncated at offset 4 (4 bytes needed, 0 left)", [](auto& b)
+        {"Meta section: truncated at offset 4 (4 bytes needed, 0 left)",
+         [](auto& b)
          {
              PutU64(b, Entry(1) + 16, 4);
              Reseal(b);
          }},
-        {"Poses section: pose count 4294967295 exceeds the data left", [](auto& b)
+        {"Poses section: pose count 4294967295 exceeds the data left",
+         [](auto& b)
          {
              PutU32(b, static_cast<std::size_t>(GetU64(b, Entry(4) + 8)), 0xFFFFFFFFu);
              Reseal(b);
          }},
-        {"Meta section: 4 unread bytes at the end", [](auto& b)
+        {"Meta section: 4 unread bytes at the end",
+         [](auto& b)
          {
              // Grow Meta over the first bytes of Names.
              PutU64(b, Entry(1) + 16, GetU64(b, Entry(1) + 16) + 4);
@@ -367,14 +401,16 @@ TEST_F(DatabaseFileTest, RejectsDamagedFilesWithOneLineNamingTheFile)
         const auto path = m_dir / "damaged.orvodb";
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
         }
         engine::LogCapture log;
         EXPECT_FALSE(DatabaseFile::Load(path, DatabaseFile::TimedClip).has_value());
         ASSERT_EQ(log.Count(engine::LogLevel::Error), 1u);
         const std::string line = log.Texts(engine::LogLevel::Error)[0];
         EXPECT_EQ(line.rfind(path.string() + ": ", 0), 0u) << line;
-        const std::string expected = std::string(c.expected).rfind("empty: ", 0) == 0 ? std::string(c.expected).substr(7) : c.expected;
+        const std::string expected =
+            std::string(c.expected).rfind("empty: ", 0) == 0 ? std::string(c.expected).substr(7) : c.expected;
         EXPECT_NE(line.find(expected), std::string::npos) << line;
     }
 }

@@ -21,7 +21,10 @@ const ProceduralClipSet& Set()
     return s_set;
 }
 
-bool Finite(const Vec3& a_v) { return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z); }
+bool Finite(const Vec3& a_v)
+{
+    return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z);
+}
 
 TEST(LegIk, ReachesTargetsInReachAndBendsTowardsThePole)
 {
@@ -47,7 +50,8 @@ TEST(ProceduralCharacter, SkeletonIsAHumanoidWithPlausibleProportions)
     EXPECT_GE(sk.JointCount(), 22);
     EXPECT_LE(sk.JointCount(), 30);
     EXPECT_EQ(sk.joints[0].name, "Hips");
-    for (const char* name : {"Head", "LeftHand", "RightHand", "LeftFoot", "RightFoot", "LeftToes", "RightToes"})
+    for (const char* name :
+         {"Head", "LeftHand", "RightHand", "LeftFoot", "RightFoot", "LeftToes", "RightToes"})
     {
         EXPECT_GE(sk.Find(name), 0) << name;
     }
@@ -87,7 +91,8 @@ TEST(ProceduralCharacter, PlantedFeetStayPutAndLoopsClose)
                 lowest = std::min(lowest, ankle.y);  // the ground is at 0 or above
                 if (f > 0 && contact[static_cast<std::size_t>(f)] && contact[static_cast<std::size_t>(f - 1)])
                 {
-                    worstSlide = std::max(worstSlide, engine::Distance(ankle, prev[static_cast<std::size_t>(feet[s])]));
+                    worstSlide = std::max(worstSlide,
+                                          engine::Distance(ankle, prev[static_cast<std::size_t>(feet[s])]));
                     ++planted;
                 }
             }
@@ -116,7 +121,8 @@ TEST(ProceduralCharacter, RootTravelMatchesTheClipsSpeed)
         const char* name;
         float speed;
     };
-    for (const Case c : {Case{"walk", 1.4f}, Case{"run", 3.5f}, Case{"walk_back", 1.1f}, Case{"strafe_right", 1.1f}})
+    for (const Case c :
+         {Case{"walk", 1.4f}, Case{"run", 3.5f}, Case{"walk_back", 1.1f}, Case{"strafe_right", 1.1f}})
     {
         const ProceduralClip* clip = Set().Find(c.name);
         ASSERT_NE(clip, nullptr) << c.name;
@@ -125,8 +131,9 @@ TEST(ProceduralCharacter, RootTravelMatchesTheClipsSpeed)
         const auto first = OrvoBake::ComputeWorldPositions(Set().skeleton, *clip, 0);
         const auto last = OrvoBake::ComputeWorldPositions(Set().skeleton, *clip, clip->frameCount - 1);
         const int foot = Set().skeleton.Find("LeftFoot");
-        EXPECT_NEAR(engine::Distance(first[static_cast<std::size_t>(foot)], last[static_cast<std::size_t>(foot)]), dist,
-                    0.01f)
+        EXPECT_NEAR(
+            engine::Distance(first[static_cast<std::size_t>(foot)], last[static_cast<std::size_t>(foot)]),
+            dist, 0.01f)
             << c.name;
     }
 }

@@ -28,7 +28,10 @@ RootFrame Inverse(const RootFrame& a_a)
     return {Quat::FromYaw(-a_a.yaw) * (-a_a.position), -a_a.yaw};
 }
 
-Vec3 Apply(const RootFrame& a_t, const Vec3& a_p) { return a_t.position + Quat::FromYaw(a_t.yaw) * a_p; }
+Vec3 Apply(const RootFrame& a_t, const Vec3& a_p)
+{
+    return a_t.position + Quat::FromYaw(a_t.yaw) * a_p;
+}
 
 RootFrame Power(const RootFrame& a_d, int a_k)
 {
@@ -205,7 +208,8 @@ BakeClip BakeClip::Concatenate(const std::string& a_name, const BakeClip& a_firs
         for (int j = 0; j < n; ++j)
         {
             const int src = a_second.FindJoint(c.jointNames[static_cast<std::size_t>(j)]);
-            const Vec3 p = a_second.positions[static_cast<std::size_t>(f * a_second.JointCount() + std::max(src, 0))];
+            const Vec3 p =
+                a_second.positions[static_cast<std::size_t>(f * a_second.JointCount() + std::max(src, 0))];
             c.positions.push_back(Apply(carry, p));
         }
         c.roots.push_back(Compose(carry, a_second.roots[static_cast<std::size_t>(f)]));
@@ -229,9 +233,7 @@ BakeClip BakeClip::Blend(const std::string& a_name, const std::vector<const Bake
     const float dt = 1.0f / base.sampleRate;
     const float baseLength = base.Length();
     auto clipTime = [&](std::size_t a_i, float a_t)
-    {
-        return a_normalizeTime && baseLength > 0.0f ? a_t * a_clips[a_i]->Length() / baseLength : a_t;
-    };
+    { return a_normalizeTime && baseLength > 0.0f ? a_t * a_clips[a_i]->Length() / baseLength : a_t; };
     RootFrame root = base.roots.front();
     for (int f = 0; f < base.frameCount; ++f)
     {
@@ -260,7 +262,8 @@ BakeClip BakeClip::Blend(const std::string& a_name, const std::vector<const Bake
                 const BakeClip& clip = *a_clips[i];
                 const int src = clip.FindJoint(base.jointNames[static_cast<std::size_t>(j)]);
                 const float ct = clipTime(i, t);
-                local += ToLocal(clip.RootAt(ct), clip.JointAt(std::max(src, 0), ct)) * (a_weights[i] / total);
+                local +=
+                    ToLocal(clip.RootAt(ct), clip.JointAt(std::max(src, 0), ct)) * (a_weights[i] / total);
             }
             c.positions[static_cast<std::size_t>(f * n + j)] = Apply(root, local);
         }
@@ -283,7 +286,8 @@ BakeClip BakeClip::FromProcedural(const ProceduralSkeleton& a_skeleton, const Pr
     {
         const auto world = ComputeWorldPositions(a_skeleton, a_clip, f);
         c.positions.insert(c.positions.end(), world.begin(), world.end());
-        c.roots.push_back({a_clip.rootPositions[static_cast<std::size_t>(f)], a_clip.rootYaws[static_cast<std::size_t>(f)]});
+        c.roots.push_back({a_clip.rootPositions[static_cast<std::size_t>(f)],
+                           a_clip.rootYaws[static_cast<std::size_t>(f)]});
     }
     return c;
 }
@@ -317,7 +321,8 @@ BakeClip BakeClip::FromEngine(const engine::Skeleton& a_skeleton, const engine::
         RootFrame root;
         if (a_clip.HasRootMotion())
         {
-            root = {a_clip.RootPositions()[static_cast<std::size_t>(f)], a_clip.RootYaws()[static_cast<std::size_t>(f)]};
+            root = {a_clip.RootPositions()[static_cast<std::size_t>(f)],
+                    a_clip.RootYaws()[static_cast<std::size_t>(f)]};
         }
         else
         {

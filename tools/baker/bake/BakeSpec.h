@@ -41,7 +41,7 @@ struct ClipSpec
     // a timed clip of the same length and looping flag and assetPath is only a record.
     std::shared_ptr<const engine::Clip> runtimeClip;
     bool looping = false;
-    bool mirror = false;    // also bake the mirror image (as "<name>_mirror")
+    bool mirror = false;  // also bake the mirror image (as "<name>_mirror")
     Orvo::ETags tags = Orvo::ETags::None;
     Orvo::ETags favourTags = Orvo::ETags::None;
     Orvo::EUserTags userTags = Orvo::EUserTags::None;
@@ -111,12 +111,13 @@ struct EventSpec
 {
     std::string name;
     std::string clip;
-    float start = 0.0f;         // record start, clip seconds
-    float end = -1.0f;          // record end; < 0 means the clip's end
-    float windupEnd = 0.0f;     // the action starts here
-    float followThroughEnd = -1.0f;  // the recovery starts here; < 0: half way from the last contact to the end
+    float start = 0.0f;      // record start, clip seconds
+    float end = -1.0f;       // record end; < 0 means the clip's end
+    float windupEnd = 0.0f;  // the action starts here
+    float followThroughEnd =
+        -1.0f;  // the recovery starts here; < 0: half way from the last contact to the end
     std::vector<EventContactSpec> contacts;
-    float warpStart = -1.0f;    // positional and rotational warping act from here (< 0: the windup end)
+    float warpStart = -1.0f;  // positional and rotational warping act from here (< 0: the windup end)
 };
 
 struct FootContactSettings
@@ -133,8 +134,8 @@ struct BakeSpec
     float poseInterval = 0.1f;
     // Seconds; two past samples and four future ones cover a second of intent.
     std::vector<float> predictionTimes{-0.3f, -0.15f, 0.15f, 0.3f, 0.6f, 1.0f};
-    std::vector<std::string> matchBones;         // joint names
-    std::vector<std::int32_t> matchBoneIds;      // humanoid ids, one per match bone
+    std::vector<std::string> matchBones;             // joint names
+    std::vector<std::int32_t> matchBoneIds;          // humanoid ids, one per match bone
     std::vector<Orvo::CalibrationData> calibration;  // empty: one default set
     std::vector<std::string> tagNames;
     std::vector<std::string> favourTagNames;

@@ -77,8 +77,8 @@ int PoseCount(const BakeClip& a_clip, float a_interval)
 }
 }  // namespace
 
-std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::string& a_why, BakeStats* a_stats,
-                                                const Progress& a_progress)
+std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::string& a_why,
+                                                BakeStats* a_stats, const Progress& a_progress)
 {
     auto fail = [&](const std::string& a_problem)
     {
@@ -131,8 +131,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
     std::map<std::string, int> clipIds;
     std::map<std::string, const BakeClip*> clipByName;
     std::map<std::string, const ClipSpec*> specByName;
-    auto addClip = [&](const std::string& a_name, const BakeClip& a_clip, const std::string& a_path, bool a_looping,
-                       bool a_mirrored, const std::shared_ptr<const engine::Clip>& a_runtime)
+    auto addClip = [&](const std::string& a_name, const BakeClip& a_clip, const std::string& a_path,
+                       bool a_looping, bool a_mirrored, const std::shared_ptr<const engine::Clip>& a_runtime)
     {
         ClipReference ref;
         ref.name = a_name;
@@ -164,7 +164,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         {
             if (c.clip.FindJoint(bone) < 0)
             {
-                return fail(Str("clip \"", c.name, "\": match bone \"", bone, "\" is not a joint of the clip"));
+                return fail(
+                    Str("clip \"", c.name, "\": match bone \"", bone, "\" is not a joint of the clip"));
             }
         }
         owned.push_back(c.clip);
@@ -253,7 +254,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             u.contacts[1] = FootContactDetector::Detect(*u.clip, u.clip->FindJoint(fc.rightFoot), fc);
             const RootFrame a = u.clip->RootAt(0.0f);
             const RootFrame b = u.clip->RootAt(u.clip->Length());
-            const auto pace = PaceOf(engine::Distance(a.position.Horizontal(), b.position.Horizontal()) / u.clip->Length());
+            const auto pace =
+                PaceOf(engine::Distance(a.position.Horizontal(), b.position.Horizontal()) / u.clip->Length());
             u.tracksId = static_cast<int>(d.LeftFootSteps.size());
             for (int side = 0; side < 2; ++side)
             {
@@ -273,7 +275,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         const CompositeSpec& s = a_spec.composites[i];
         int a = 0;
         int b = 0;
-        if (!lookup(s.clipA, Str("composite \"", s.name, "\""), a) || !lookup(s.clipB, Str("composite \"", s.name, "\""), b))
+        if (!lookup(s.clipA, Str("composite \"", s.name, "\""), a) ||
+            !lookup(s.clipB, Str("composite \"", s.name, "\""), b))
         {
             return std::nullopt;
         }
@@ -296,8 +299,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         const BlendSpaceSpec& s = a_spec.blendSpaces[i];
         if (s.clips.empty() || s.clips.size() != s.positions.size())
         {
-            return fail(Str("blend space \"", s.name, "\": ", s.clips.size(), " clips and ", s.positions.size(),
-                            " positions"));
+            return fail(Str("blend space \"", s.name, "\": ", s.clips.size(), " clips and ",
+                            s.positions.size(), " positions"));
         }
         std::vector<std::int32_t> ids(s.clips.size());
         for (std::size_t k = 0; k < s.clips.size(); ++k)
@@ -325,8 +328,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         const BlendClipSpec& s = a_spec.blendClips[i];
         if (s.clips.empty() || s.clips.size() != s.weights.size())
         {
-            return fail(Str("blended clip \"", s.name, "\": ", s.clips.size(), " clips and ", s.weights.size(),
-                            " weights"));
+            return fail(Str("blended clip \"", s.name, "\": ", s.clips.size(), " clips and ",
+                            s.weights.size(), " weights"));
         }
         std::vector<std::int32_t> ids(s.clips.size());
         for (std::size_t k = 0; k < s.clips.size(); ++k)
@@ -386,15 +389,17 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             const int id = static_cast<int>(d.Poses.size());
             const RootFrame root = clip.RootAt(t);
             const engine::Quat toLocal = engine::Quat::FromYaw(-root.yaw);
-            Orvo::PoseData p(id, u.animId, u.tracksId, t,
-                             toLocal * ((clip.RootAt(t + 0.5f * h).position - clip.RootAt(t - 0.5f * h).position) / h),
-                             static_cast<int>(joints), static_cast<int>(traj), u.favour, u.tags, u.favourTags,
-                             u.genericTags, u.userTags, u.type);
+            Orvo::PoseData p(
+                id, u.animId, u.tracksId, t,
+                toLocal * ((clip.RootAt(t + 0.5f * h).position - clip.RootAt(t - 0.5f * h).position) / h),
+                static_cast<int>(joints), static_cast<int>(traj), u.favour, u.tags, u.favourTags,
+                u.genericTags, u.userTags, u.type);
             p.PrimaryClipId = u.primaryClipId;
             for (std::size_t j = 0; j < joints; ++j)
             {
                 const Vec3 world = clip.JointAt(bones[j], t);
-                const Vec3 vel = (clip.JointAt(bones[j], t + 0.5f * h) - clip.JointAt(bones[j], t - 0.5f * h)) / h;
+                const Vec3 vel =
+                    (clip.JointAt(bones[j], t + 0.5f * h) - clip.JointAt(bones[j], t - 0.5f * h)) / h;
                 p.JointsData[j] = {BakeClip::ToLocal(root, world), toLocal * vel};
             }
             for (std::size_t i = 0; i < traj; ++i)
@@ -407,7 +412,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             {
                 if (frame < u.contacts[side].size() && u.contacts[side][frame])
                 {
-                    p.GenericTags |= side == 0 ? Orvo::EGenericTags::FootStep_Left : Orvo::EGenericTags::FootStep_Right;
+                    p.GenericTags |=
+                        side == 0 ? Orvo::EGenericTags::FootStep_Left : Orvo::EGenericTags::FootStep_Right;
                 }
             }
             if (u.ranges != nullptr)
@@ -533,12 +539,15 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         {
             if (!(times[k] + 1e-4f >= times[k - 1]))
             {
-                return fail(where + ": start, windup end, contacts, follow-through end and end must be in time order");
+                return fail(
+                    where +
+                    ": start, windup end, contacts, follow-through end and end must be in time order");
             }
         }
         if (start < 0.0f || end > length + 1e-4f || u.firstPose + first > u.lastPose)
         {
-            return fail(Str(where, ": the record [", start, ", ", end, "] lies outside clip \"", e.clip, "\""));
+            return fail(
+                Str(where, ": the record [", start, ", ", end, "] lies outside clip \"", e.clip, "\""));
         }
         const int startPose = u.firstPose + first;
         const float windup = e.windupEnd - start;
@@ -597,7 +606,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             for (const RangeSpec& r : cs->ranges)
             {
                 const float rangeEnd = r.end < 0.0f ? length : r.end;
-                if (Orvo::Any(r.genericTags & a_flag) && a_clipTime + 1e-4f >= r.start && a_clipTime <= rangeEnd + 1e-4f)
+                if (Orvo::Any(r.genericTags & a_flag) && a_clipTime + 1e-4f >= r.start &&
+                    a_clipTime <= rangeEnd + 1e-4f)
                 {
                     return true;
                 }
@@ -636,7 +646,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             table.push_back(f);
         }
         int eventId = 0;
-        while (eventId < static_cast<int>(d.EventNames.size()) && d.EventNames[static_cast<std::size_t>(eventId)] != e.name)
+        while (eventId < static_cast<int>(d.EventNames.size()) &&
+               d.EventNames[static_cast<std::size_t>(eventId)] != e.name)
         {
             ++eventId;
         }
@@ -644,9 +655,9 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         {
             d.EventNames.push_back(e.name);
         }
-        d.Events.push_back(std::make_shared<const Orvo::EventData>(eventId, windup, actions, lastContact < followEnd ? followEnd - lastContact : 0.0f,
-                                                                   end - followEnd, startPose, rootOffsets, windupOffsets,
-                                                                   table, subOffsets));
+        d.Events.push_back(std::make_shared<const Orvo::EventData>(
+            eventId, windup, actions, lastContact < followEnd ? followEnd - lastContact : 0.0f,
+            end - followEnd, startPose, rootOffsets, windupOffsets, table, subOffsets));
     }
     d.InitializeCalibration(a_spec.calibration);
     if (!a_spec.startClip.empty())

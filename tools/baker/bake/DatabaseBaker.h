@@ -25,7 +25,7 @@ namespace OrvoBake
 struct BakeStats
 {
     std::size_t poses = 0;
-    std::size_t tagSets = 0;     // distinct required-tag sets among usable poses
+    std::size_t tagSets = 0;  // distinct required-tag sets among usable poses
     std::size_t animations = 0;
 };
 
@@ -36,8 +36,8 @@ public:
     using Progress = std::function<void(std::size_t, std::size_t, const std::string&)>;
 
     // The database, or nothing with the first problem of the spec in a_why.
-    static std::optional<AnimDatabase> Bake(const BakeSpec& a_spec, std::string& a_why, BakeStats* a_stats = nullptr,
-                                            const Progress& a_progress = {});
+    static std::optional<AnimDatabase> Bake(const BakeSpec& a_spec, std::string& a_why,
+                                            BakeStats* a_stats = nullptr, const Progress& a_progress = {});
 };
 
 }  // namespace OrvoBake

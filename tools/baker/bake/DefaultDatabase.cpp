@@ -12,7 +12,10 @@
 namespace OrvoBake
 {
 
-std::filesystem::path DefaultDatabase::BuildPath() { return ORVO_DEFAULT_DATABASE_PATH; }
+std::filesystem::path DefaultDatabase::BuildPath()
+{
+    return ORVO_DEFAULT_DATABASE_PATH;
+}
 
 std::optional<AnimDatabase> DefaultDatabase::LoadOrBake(const std::filesystem::path& a_path)
 {

@@ -6,7 +6,8 @@
 namespace OrvoBake
 {
 
-std::vector<bool> FootContactDetector::Detect(const BakeClip& a_clip, int a_joint, const FootContactSettings& a_settings)
+std::vector<bool> FootContactDetector::Detect(const BakeClip& a_clip, int a_joint,
+                                              const FootContactSettings& a_settings)
 {
     if (a_joint < 0 || a_clip.frameCount < 2)
     {
@@ -26,8 +27,10 @@ std::vector<bool> FootContactDetector::Detect(const BakeClip& a_clip, int a_join
     for (std::size_t f = 0; f < n; ++f)
     {
         const float t = static_cast<float>(f) * h;
-        const engine::Vec3 v = (a_clip.JointAt(a_joint, t + 0.5f * h) - a_clip.JointAt(a_joint, t - 0.5f * h)) / h;
-        flags[f] = height[f] <= lowest + a_settings.heightAboveLowest && v.Horizontal().Length() <= a_settings.maxSpeed;
+        const engine::Vec3 v =
+            (a_clip.JointAt(a_joint, t + 0.5f * h) - a_clip.JointAt(a_joint, t - 0.5f * h)) / h;
+        flags[f] = height[f] <= lowest + a_settings.heightAboveLowest &&
+                   v.Horizontal().Length() <= a_settings.maxSpeed;
     }
     // Close short gaps first, then drop short contacts.
     const int minRun = std::max(1, a_settings.minFrames);
@@ -55,7 +58,8 @@ std::vector<bool> FootContactDetector::Detect(const BakeClip& a_clip, int a_join
          {
              if (a_s > 0 && a_e < n && static_cast<int>(a_e - a_s) < minRun)
              {
-                 std::fill(flags.begin() + static_cast<std::ptrdiff_t>(a_s), flags.begin() + static_cast<std::ptrdiff_t>(a_e), true);
+                 std::fill(flags.begin() + static_cast<std::ptrdiff_t>(a_s),
+                           flags.begin() + static_cast<std::ptrdiff_t>(a_e), true);
              }
          });
     runs(true,
@@ -63,7 +67,8 @@ std::vector<bool> FootContactDetector::Detect(const BakeClip& a_clip, int a_join
          {
              if (static_cast<int>(a_e - a_s) < minRun)
              {
-                 std::fill(flags.begin() + static_cast<std::ptrdiff_t>(a_s), flags.begin() + static_cast<std::ptrdiff_t>(a_e), false);
+                 std::fill(flags.begin() + static_cast<std::ptrdiff_t>(a_s),
+                           flags.begin() + static_cast<std::ptrdiff_t>(a_e), false);
              }
          });
     return flags;

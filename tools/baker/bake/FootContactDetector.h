@@ -16,7 +16,8 @@ class FootContactDetector
 {
 public:
     // One flag per frame; empty when the joint is not in the clip.
-    static std::vector<bool> Detect(const BakeClip& a_clip, int a_joint, const FootContactSettings& a_settings);
+    static std::vector<bool> Detect(const BakeClip& a_clip, int a_joint,
+                                    const FootContactSettings& a_settings);
     // Contact runs as time ranges (x start, y end; clip seconds).
     static std::vector<engine::Vec2> Ranges(const std::vector<bool>& a_flags, float a_sampleRate);
 };

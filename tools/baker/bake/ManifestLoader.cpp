@@ -51,7 +51,8 @@ public:
         }
         return &*it;
     }
-    void Number(const json& a_obj, const std::string& a_path, const char* a_key, float& a_out, bool a_required = false)
+    void Number(const json& a_obj, const std::string& a_path, const char* a_key, float& a_out,
+                bool a_required = false)
     {
         if (const json* v = Get(a_obj, a_path, a_key, a_required))
         {
@@ -100,7 +101,8 @@ public:
             a_out = v->get<std::string>();
         }
     }
-    void Strings(const json& a_obj, const std::string& a_path, const char* a_key, std::vector<std::string>& a_out)
+    void Strings(const json& a_obj, const std::string& a_path, const char* a_key,
+                 std::vector<std::string>& a_out)
     {
         if (const json* v = Get(a_obj, a_path, a_key))
         {
@@ -172,8 +174,8 @@ public:
     }
     // Tag names to bits, looked up in a name list.
     template <class T>
-    void Tags(const json& a_obj, const std::string& a_path, const char* a_key, const std::vector<std::string>& a_names,
-              T& a_out)
+    void Tags(const json& a_obj, const std::string& a_path, const char* a_key,
+              const std::vector<std::string>& a_names, T& a_out)
     {
         std::vector<std::string> names;
         Strings(a_obj, a_path, a_key, names);
@@ -193,10 +195,12 @@ public:
                 Fail(Join(a_path, a_key), Str("unknown tag \"", n, "\""));
                 return;
             }
-            a_out = static_cast<T>(static_cast<std::int32_t>(static_cast<std::uint32_t>(a_out) | (1u << bit)));
+            a_out =
+                static_cast<T>(static_cast<std::int32_t>(static_cast<std::uint32_t>(a_out) | (1u << bit)));
         }
     }
-    void GenericTags(const json& a_obj, const std::string& a_path, const char* a_key, Orvo::EGenericTags& a_out)
+    void GenericTags(const json& a_obj, const std::string& a_path, const char* a_key,
+                     Orvo::EGenericTags& a_out)
     {
         static const std::pair<const char*, int> k_names[] = {
             {"FootStep_Left", 0},        {"FootStep_Right", 1},      {"DisableWarp_Position", 2},
@@ -228,7 +232,8 @@ public:
                 static_cast<std::int32_t>(static_cast<std::uint32_t>(a_out) | (1u << bit)));
         }
     }
-    const json* Array(const json& a_obj, const std::string& a_path, const char* a_key, bool a_required = false)
+    const json* Array(const json& a_obj, const std::string& a_path, const char* a_key,
+                      bool a_required = false)
     {
         const json* v = Get(a_obj, a_path, a_key, a_required);
         if (v != nullptr && !v->is_array())
@@ -263,8 +268,9 @@ int HumanBoneByName(const std::string& a_name)
 }
 }  // namespace
 
-std::optional<BakeSpec> ManifestLoader::Load(const std::filesystem::path& a_manifest, const std::filesystem::path& a_root,
-                                             std::string& a_why, const Importer& a_importer)
+std::optional<BakeSpec> ManifestLoader::Load(const std::filesystem::path& a_manifest,
+                                             const std::filesystem::path& a_root, std::string& a_why,
+                                             const Importer& a_importer)
 {
     std::ifstream in(a_manifest);
     if (!in)

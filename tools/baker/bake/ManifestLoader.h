@@ -41,12 +41,12 @@ public:
     struct ImportedClip
     {
         BakeClip clip;
-        std::shared_ptr<const engine::Clip> runtime;      // written beside the database when set
-        std::shared_ptr<const engine::Skeleton> skeleton; // in: the skeleton of earlier clips (or null)
+        std::shared_ptr<const engine::Clip> runtime;       // written beside the database when set
+        std::shared_ptr<const engine::Skeleton> skeleton;  // in: the skeleton of earlier clips (or null)
     };
     // Loads one clip file; false with a_why on failure.
-    using Importer = std::function<bool(const std::filesystem::path& a_file, bool a_looping, ImportedClip& a_clip,
-                                        std::string& a_why)>;
+    using Importer = std::function<bool(const std::filesystem::path& a_file, bool a_looping,
+                                        ImportedClip& a_clip, std::string& a_why)>;
 
     // The clip import of the animation runtime (BVH, glTF), when this build has it. Clips after
     // the first are built for the first clip's skeleton.
@@ -54,8 +54,9 @@ public:
                            std::string& a_why);
 
     // a_root empty: clip files are relative to the manifest's folder.
-    static std::optional<BakeSpec> Load(const std::filesystem::path& a_manifest, const std::filesystem::path& a_root,
-                                        std::string& a_why, const Importer& a_importer = ImportClip);
+    static std::optional<BakeSpec> Load(const std::filesystem::path& a_manifest,
+                                        const std::filesystem::path& a_root, std::string& a_why,
+                                        const Importer& a_importer = ImportClip);
     // The same from JSON text (a_name names it in errors).
     static std::optional<BakeSpec> Parse(const std::string& a_text, const std::string& a_name,
                                          const std::filesystem::path& a_root, std::string& a_why,

@@ -9,7 +9,10 @@ namespace OrvoBake
 {
 namespace
 {
-bool StartsWith(std::string_view a_s, std::string_view a_prefix) { return a_s.substr(0, a_prefix.size()) == a_prefix; }
+bool StartsWith(std::string_view a_s, std::string_view a_prefix)
+{
+    return a_s.substr(0, a_prefix.size()) == a_prefix;
+}
 }  // namespace
 
 BakeSpec ProceduralDatabase::Spec(const ProceduralClipSet& a_set)
@@ -49,7 +52,8 @@ BakeSpec ProceduralDatabase::Spec(const ProceduralClipSet& a_set)
         {
             c.favourTags = favourRun;
         }
-        c.userTags = StartsWith(n, "idle") || n == "crouch_idle" ? Orvo::EUserTags::UserTag2 : Orvo::EUserTags::UserTag1;
+        c.userTags = StartsWith(n, "idle") || n == "crouch_idle" ? Orvo::EUserTags::UserTag2
+                                                                 : Orvo::EUserTags::UserTag1;
         if (n == "vault" || n == "step_up")
         {
             // Event clips are entered through their events only; the search never picks them.
@@ -79,7 +83,8 @@ BakeSpec ProceduralDatabase::Spec(const ProceduralClipSet& a_set)
     directions.positions = {{0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 0.0f}};
     directions.favour = 1.1f;  // plain clips win ties
     spec.blendSpaces.push_back(directions);
-    spec.blendClips.push_back({"walk_medium", {"walk_slow", "walk"}, {0.5f, 0.5f}, true, ETags::None, favourWalk, 1.0f});
+    spec.blendClips.push_back(
+        {"walk_medium", {"walk_slow", "walk"}, {0.5f, 0.5f}, true, ETags::None, favourWalk, 1.0f});
 
     for (const char* name : {"vault", "step_up"})
     {

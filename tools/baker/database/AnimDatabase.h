@@ -47,12 +47,12 @@ enum class ESection : std::uint32_t
 struct ClipReference
 {
     std::string name;
-    std::string path;        // clip asset, relative to the database file; may be empty
-    float length = 0.0f;     // seconds
+    std::string path;     // clip asset, relative to the database file; may be empty
+    float length = 0.0f;  // seconds
     float frameRate = 30.0f;
     std::int32_t frameCount = 0;
     bool looping = false;
-    bool mirrored = false;   // played mirrored left to right
+    bool mirrored = false;  // played mirrored left to right
     bool operator==(const ClipReference&) const = default;
 };
 

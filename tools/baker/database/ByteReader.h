@@ -117,7 +117,8 @@ private:
         }
         if (Remaining() < a_n)
         {
-            Fail(engine::Str("truncated at offset ", m_pos, " (", a_n, " bytes needed, ", Remaining(), " left)"));
+            Fail(engine::Str("truncated at offset ", m_pos, " (", a_n, " bytes needed, ", Remaining(),
+                             " left)"));
             return false;
         }
         return true;

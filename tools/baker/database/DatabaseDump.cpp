@@ -22,8 +22,10 @@ std::string TagSetText(Orvo::ETags a_tags, const std::vector<std::string>& a_nam
     {
         if ((bits >> b) & 1u)
         {
-            std::string name = b == 30 ? "DoNotUse" : (b < static_cast<int>(a_names.size()) ? a_names[static_cast<std::size_t>(b)]
-                                                                                          : "Tag" + std::to_string(b + 1));
+            std::string name =
+                b == 30 ? "DoNotUse"
+                        : (b < static_cast<int>(a_names.size()) ? a_names[static_cast<std::size_t>(b)]
+                                                                : "Tag" + std::to_string(b + 1));
             s += (s.empty() ? "" : "|") + name;
         }
     }
@@ -54,7 +56,9 @@ std::string DatabaseDump::ToJson(const AnimDatabase& a_db)
     json tagSets = json::array();
     for (const auto& [tags, count] : sets)
     {
-        tagSets.push_back({{"tags", TagSetText(static_cast<Orvo::ETags>(tags), d.TagNames)}, {"value", tags}, {"poses", count}});
+        tagSets.push_back({{"tags", TagSetText(static_cast<Orvo::ETags>(tags), d.TagNames)},
+                           {"value", tags},
+                           {"poses", count}});
     }
     j["tagSets"] = tagSets;
     json clips = json::array();
@@ -74,13 +78,16 @@ std::string DatabaseDump::ToJson(const AnimDatabase& a_db)
     json clipRecords = json::array();
     for (const auto& r : d.ClipsData)
     {
-        clipRecords.push_back({{"clip", r.ClipId}, {"poses", {r.StartPoseId, r.EndPoseId}}, {"looping", r.IsLooping}});
+        clipRecords.push_back(
+            {{"clip", r.ClipId}, {"poses", {r.StartPoseId, r.EndPoseId}}, {"looping", r.IsLooping}});
     }
     records["clips"] = clipRecords;
     json composites = json::array();
     for (const auto& r : d.Composites)
     {
-        composites.push_back({{"clips", {r.ClipIdA, r.ClipIdB}}, {"poses", {r.StartPoseId, r.EndPoseId}}, {"length", r.Length}});
+        composites.push_back({{"clips", {r.ClipIdA, r.ClipIdB}},
+                              {"poses", {r.StartPoseId, r.EndPoseId}},
+                              {"length", r.Length}});
     }
     records["composites"] = composites;
     json spaces = json::array();
@@ -91,13 +98,15 @@ std::string DatabaseDump::ToJson(const AnimDatabase& a_db)
         {
             positions.push_back({p.x, p.y});
         }
-        spaces.push_back({{"clips", r.ClipIds}, {"positions", positions}, {"poses", {r.StartPoseId, r.EndPoseId}}});
+        spaces.push_back(
+            {{"clips", r.ClipIds}, {"positions", positions}, {"poses", {r.StartPoseId, r.EndPoseId}}});
     }
     records["blendSpaces"] = spaces;
     json blends = json::array();
     for (const auto& r : d.BlendClips)
     {
-        blends.push_back({{"clips", r.ClipIds}, {"weightings", r.Weightings}, {"poses", {r.StartPoseId, r.EndPoseId}}});
+        blends.push_back(
+            {{"clips", r.ClipIds}, {"weightings", r.Weightings}, {"poses", {r.StartPoseId, r.EndPoseId}}});
     }
     records["blendClips"] = blends;
     j["records"] = records;

@@ -567,10 +567,11 @@ constexpr std::uint32_t k_sectionCount = 10;
 
 }  // namespace
 
-Orvo::OrvoClipAsset DatabaseFile::TimedClip(const ClipReference& a_ref, const std::filesystem::path&, std::string&)
+Orvo::OrvoClipAsset DatabaseFile::TimedClip(const ClipReference& a_ref, const std::filesystem::path&,
+                                            std::string&)
 {
-    return std::make_shared<const engine::Clip>(
-        engine::Clip::Timed(a_ref.name, a_ref.length, a_ref.looping, a_ref.frameRate > 0.0f ? a_ref.frameRate : 30.0f));
+    return std::make_shared<const engine::Clip>(engine::Clip::Timed(
+        a_ref.name, a_ref.length, a_ref.looping, a_ref.frameRate > 0.0f ? a_ref.frameRate : 30.0f));
 }
 
 Orvo::OrvoClipAsset DatabaseFile::AssetClip(const ClipReference& a_ref, const std::filesystem::path& a_dir,
@@ -589,8 +590,8 @@ Orvo::OrvoClipAsset DatabaseFile::AssetClip(const ClipReference& a_ref, const st
     }
     if (clip->IsLooping() != a_ref.looping || std::fabs(clip->Length() - a_ref.length) > 1e-4f)
     {
-        a_why = Str((a_dir / a_ref.path).string(), ": length ", clip->Length(), " or looping flag differs from the bake (",
-                    a_ref.length, ")");
+        a_why = Str((a_dir / a_ref.path).string(), ": length ", clip->Length(),
+                    " or looping flag differs from the bake (", a_ref.length, ")");
         return nullptr;
     }
     return clip;
@@ -665,8 +666,9 @@ std::vector<std::uint8_t> DatabaseFile::Serialize(const AnimDatabase& a_db)
     return std::move(bytes);
 }
 
-std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_bytes, const std::string& a_name,
-                                                std::string& a_why, const ClipResolver& a_resolver,
+std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_bytes,
+                                                const std::string& a_name, std::string& a_why,
+                                                const ClipResolver& a_resolver,
                                                 const std::filesystem::path& a_dir)
 {
     auto fail = [&](const std::string& a_problem)
@@ -693,13 +695,15 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
     }
     if (fileSize != a_bytes.size())
     {
-        return fail(Str("file is ", a_bytes.size(), " bytes but its header says ", fileSize, " (truncated?)"));
+        return fail(
+            Str("file is ", a_bytes.size(), " bytes but its header says ", fileSize, " (truncated?)"));
     }
     if (Crc32(a_bytes.subspan(k_databaseHeaderSize)) != checksum)
     {
         return fail("checksum mismatch (file is corrupt)");
     }
-    const std::size_t tableEnd = k_databaseHeaderSize + static_cast<std::size_t>(sectionCount) * k_sectionEntrySize;
+    const std::size_t tableEnd =
+        k_databaseHeaderSize + static_cast<std::size_t>(sectionCount) * k_sectionEntrySize;
     if (sectionCount > 64 || tableEnd > a_bytes.size())
     {
         return fail(Str("section table of ", sectionCount, " entries does not fit the file"));
@@ -767,7 +771,8 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
                     parse(ESection::Calibration, [&](ByteReader& r) { ReadCalibration(r, d); }) &&
                     parse(ESection::FootSteps, [&](ByteReader& r) { ReadFootSteps(r, d); }) &&
                     parse(ESection::Events, [&](ByteReader& r) { ReadEvents(r, d); }) &&
-                    parse(ESection::PoseMask, [&](ByteReader& r) { db.poseUtilisation = ReadInts(r, "pose mask entry"); });
+                    parse(ESection::PoseMask,
+                          [&](ByteReader& r) { db.poseUtilisation = ReadInts(r, "pose mask entry"); });
     if (!ok)
     {
         return std::nullopt;
@@ -776,10 +781,11 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
     for (std::size_t i = 0; i < db.clips.size(); ++i)
     {
         const ClipReference& ref = db.clips[i];
-        if (!std::isfinite(ref.length) || ref.length <= 0.0f || !std::isfinite(ref.frameRate) || ref.frameRate <= 0.0f)
+        if (!std::isfinite(ref.length) || ref.length <= 0.0f || !std::isfinite(ref.frameRate) ||
+            ref.frameRate <= 0.0f)
         {
-            return fail(Str("clip ", i, " (", ref.name, "): length ", ref.length, " or frame rate ", ref.frameRate,
-                            " is not positive"));
+            return fail(Str("clip ", i, " (", ref.name, "): length ", ref.length, " or frame rate ",
+                            ref.frameRate, " is not positive"));
         }
         std::string why;
         Orvo::OrvoClipAsset clip = a_resolver(ref, a_dir, why);
@@ -797,7 +803,8 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
     return db;
 }
 
-std::optional<AnimDatabase> DatabaseFile::Load(const std::filesystem::path& a_path, const ClipResolver& a_resolver)
+std::optional<AnimDatabase> DatabaseFile::Load(const std::filesystem::path& a_path,
+                                               const ClipResolver& a_resolver)
 {
     std::ifstream in(a_path, std::ios::binary);
     if (!in)
@@ -805,7 +812,8 @@ std::optional<AnimDatabase> DatabaseFile::Load(const std::filesystem::path& a_pa
         engine::Log::Error(Str(a_path.string(), ": cannot open the file"));
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
     std::string why;
     auto db = Parse(bytes, a_path.string(), why, a_resolver, a_path.parent_path());
     if (!db)
@@ -831,7 +839,8 @@ bool DatabaseFile::WriteAtomically(const std::filesystem::path& a_path, std::spa
             a_why = Str(a_path.string(), ": cannot create ", temp.string());
             return false;
         }
-        out.write(reinterpret_cast<const char*>(a_bytes.data()), static_cast<std::streamsize>(a_bytes.size()));
+        out.write(reinterpret_cast<const char*>(a_bytes.data()),
+                  static_cast<std::streamsize>(a_bytes.size()));
         out.flush();
         if (!out)
         {

@@ -24,8 +24,8 @@ class DatabaseFile
 public:
     // Makes the runtime clip for a stored reference; a_dir is the database file's folder. Return
     // null (and set a_why) to reject the file.
-    using ClipResolver = std::function<Orvo::OrvoClipAsset(const ClipReference& a_ref, const std::filesystem::path& a_dir,
-                                                           std::string& a_why)>;
+    using ClipResolver = std::function<Orvo::OrvoClipAsset(
+        const ClipReference& a_ref, const std::filesystem::path& a_dir, std::string& a_why)>;
 
     // A timed clip of the reference's length and looping flag (no joint data).
     static Orvo::OrvoClipAsset TimedClip(const ClipReference& a_ref, const std::filesystem::path& a_dir,
@@ -45,7 +45,8 @@ public:
                                              const std::filesystem::path& a_dir = {});
 
     // Loads a file; on failure logs one error line and returns nothing.
-    static std::optional<AnimDatabase> Load(const std::filesystem::path& a_path, const ClipResolver& a_resolver = AssetClip);
+    static std::optional<AnimDatabase> Load(const std::filesystem::path& a_path,
+                                            const ClipResolver& a_resolver = AssetClip);
 
     // Validates and writes atomically; on failure logs one error line and returns false.
     static bool Write(const AnimDatabase& a_db, const std::filesystem::path& a_path);

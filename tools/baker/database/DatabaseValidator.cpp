@@ -12,9 +12,18 @@ namespace
 {
 using engine::Str;
 
-bool Finite(float a_v) { return std::isfinite(a_v); }
-bool Finite(const engine::Vec2& a_v) { return std::isfinite(a_v.x) && std::isfinite(a_v.y); }
-bool Finite(const engine::Vec3& a_v) { return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z); }
+bool Finite(float a_v)
+{
+    return std::isfinite(a_v);
+}
+bool Finite(const engine::Vec2& a_v)
+{
+    return std::isfinite(a_v.x) && std::isfinite(a_v.y);
+}
+bool Finite(const engine::Vec3& a_v)
+{
+    return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z);
+}
 
 // Collects the first problem; later checks are skipped once one is found.
 class Checker
@@ -56,7 +65,8 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
     const std::size_t joints = d.MatchBones.size();
     const std::size_t traj = d.PosePredictionTimes.size();
 
-    c.Check(Finite(d.PoseInterval) && d.PoseInterval > 0.0f, Str("PoseInterval ", d.PoseInterval, " is not positive"));
+    c.Check(Finite(d.PoseInterval) && d.PoseInterval > 0.0f,
+            Str("PoseInterval ", d.PoseInterval, " is not positive"));
     c.Check(joints >= 1 && joints <= 8, Str("MatchBones has ", joints, " entries (1 to 8 supported)"));
     c.Check(traj >= 1 && traj <= 12, Str("PosePredictionTimes has ", traj, " entries (1 to 12 supported)"));
     for (std::size_t i = 0; c.Ok() && i < traj; ++i)
@@ -77,7 +87,8 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
     c.Check(d.TagNames.size() <= 30, Str(d.TagNames.size(), " required tag names (at most 30)"));
     c.Check(d.FavourTagNames.size() <= 30, Str(d.FavourTagNames.size(), " favour tag names (at most 30)"));
     c.Check(d.UserTagNames.size() <= 32, Str(d.UserTagNames.size(), " user tag names (at most 32)"));
-    c.Check(d.PoseUtilisationLevel >= 0, Str("PoseUtilisationLevel ", d.PoseUtilisationLevel, " is negative"));
+    c.Check(d.PoseUtilisationLevel >= 0,
+            Str("PoseUtilisationLevel ", d.PoseUtilisationLevel, " is negative"));
 
     for (std::size_t i = 0; c.Ok() && i < clipCount; ++i)
     {
@@ -124,7 +135,8 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
                 Str(what, ": ", p.Trajectory.size(), " trajectory points for ", traj, " prediction times"));
         c.Check(p.TracksId < 0 || static_cast<std::size_t>(p.TracksId) < tracks,
                 Str(what, ": TracksId ", p.TracksId, " outside [0, ", tracks, ")"));
-        c.Check(Finite(p.Time) && Finite(p.Favour) && Finite(p.LocalVelocity), Str(what, ": value not finite"));
+        c.Check(Finite(p.Time) && Finite(p.Favour) && Finite(p.LocalVelocity),
+                Str(what, ": value not finite"));
         for (const auto& j : p.JointsData)
         {
             c.Check(Finite(j.Position) && Finite(j.Velocity), Str(what, ": joint value not finite"));
@@ -175,8 +187,8 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
         range(what, r.StartPoseId, r.EndPoseId);
         c.Index(what + ": ClipIdA", r.ClipIdA, clipCount);
         c.Index(what + ": ClipIdB", r.ClipIdB, clipCount);
-        c.Check(Finite(r.ClipALength) && Finite(r.ClipBLength) && r.ClipALength > 0.0f && r.ClipBLength > 0.0f &&
-                    r.Length == r.ClipALength + r.ClipBLength,
+        c.Check(Finite(r.ClipALength) && Finite(r.ClipBLength) && r.ClipALength > 0.0f &&
+                    r.ClipBLength > 0.0f && r.Length == r.ClipALength + r.ClipBLength,
                 Str(what, ": lengths ", r.ClipALength, " + ", r.ClipBLength, " != ", r.Length));
     }
     for (std::size_t i = 0; c.Ok() && i < d.BlendSpaces.size(); ++i)
@@ -213,8 +225,8 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
         c.Index(what + ": PrimaryClipId", r.PrimaryClipId, clipCount);
         c.Check(!r.PrimaryPoseIds.empty(), what + ": no primary poses");
         c.Check(r.TransitionClipIds.size() == r.TransitionPoseIds.size(),
-                Str(what, ": ", r.TransitionClipIds.size(), " transition clips and ", r.TransitionPoseIds.size(),
-                    " transition poses"));
+                Str(what, ": ", r.TransitionClipIds.size(), " transition clips and ",
+                    r.TransitionPoseIds.size(), " transition poses"));
         c.Check(r.SecondaryClipIds.size() == r.SecondaryPoseIds.size(),
                 Str(what, ": ", r.SecondaryClipIds.size(), " secondary clips and ", r.SecondaryPoseIds.size(),
                     " secondary poses"));
@@ -248,11 +260,11 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
         const auto& s = d.CalibrationSets[i];
         const std::string what = Str("calibration set ", i);
         c.Check(s.JointPositionWeights.size() == joints && s.JointVelocityWeights.size() == joints,
-                Str(what, ": ", s.JointPositionWeights.size(), " position and ", s.JointVelocityWeights.size(),
-                    " velocity weights for ", joints, " match bones"));
-        bool finite = Finite(s.PoseTrajectoryRatio) && Finite(s.PoseVelocityWeight) && Finite(s.PoseAspectMultiplier) &&
-                      Finite(s.PoseResultantVelocityMultiplier) && Finite(s.TrajPosMultiplier) &&
-                      Finite(s.TrajFAngleMultiplier);
+                Str(what, ": ", s.JointPositionWeights.size(), " position and ",
+                    s.JointVelocityWeights.size(), " velocity weights for ", joints, " match bones"));
+        bool finite = Finite(s.PoseTrajectoryRatio) && Finite(s.PoseVelocityWeight) &&
+                      Finite(s.PoseAspectMultiplier) && Finite(s.PoseResultantVelocityMultiplier) &&
+                      Finite(s.TrajPosMultiplier) && Finite(s.TrajFAngleMultiplier);
         for (float w : s.JointPositionWeights)
         {
             finite = finite && Finite(w);
@@ -277,11 +289,14 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
         c.Index(what + ": StartPoseId", e.StartPoseId, poseCount);
         c.Check(!e.Actions.empty(), what + ": no actions (contacts)");
         c.Check(!e.WindupPoseContactOffsets.empty(), what + ": no entry poses");
-        c.Check(e.StartPoseId >= 0 && static_cast<std::uint64_t>(e.StartPoseId) + e.WindupPoseContactOffsets.size() <= poseCount,
-                Str(what, ": ", e.WindupPoseContactOffsets.size(), " entry poses from pose ", e.StartPoseId,
-                    " run past the last pose"));
-        c.Check(e.RootContactOffset.size() == e.Actions.size(),
-                Str(what, ": ", e.RootContactOffset.size(), " root offsets for ", e.Actions.size(), " contacts"));
+        c.Check(
+            e.StartPoseId >= 0 &&
+                static_cast<std::uint64_t>(e.StartPoseId) + e.WindupPoseContactOffsets.size() <= poseCount,
+            Str(what, ": ", e.WindupPoseContactOffsets.size(), " entry poses from pose ", e.StartPoseId,
+                " run past the last pose"));
+        c.Check(
+            e.RootContactOffset.size() == e.Actions.size(),
+            Str(what, ": ", e.RootContactOffset.size(), " root offsets for ", e.Actions.size(), " contacts"));
         c.Check(e.SubEventContactOffsets.size() + 1 == e.Actions.size(),
                 Str(what, ": ", e.SubEventContactOffsets.size(), " sub-event offsets for ", e.Actions.size(),
                     " contacts"));
@@ -293,7 +308,8 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
             finite = finite && Finite(a);
             total += a;
         }
-        for (const auto* list : {&e.WindupPoseContactOffsets, &e.SubEventContactOffsets, &e.RootContactOffset})
+        for (const auto* list :
+             {&e.WindupPoseContactOffsets, &e.SubEventContactOffsets, &e.RootContactOffset})
         {
             for (const auto& o : *list)
             {
@@ -306,10 +322,11 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
                      Finite(f.RemainingWarpTime) && Finite(f.RemainingRotWarpTime) && Finite(f.Time);
         }
         c.Check(finite, what + ": value not finite");
-        c.Check(!c.Ok() || (std::fabs(total - e.TotalActionDuration) < 1e-3f &&
-                            std::fabs(e.Windup + total + e.FollowThrough + e.Recovery - e.Length) < 1e-3f &&
-                            !e.Actions.empty() && std::fabs(e.Windup + e.Actions.front() - e.TimeToHit) < 1e-3f),
-                what + ": phase durations do not add up");
+        c.Check(
+            !c.Ok() || (std::fabs(total - e.TotalActionDuration) < 1e-3f &&
+                        std::fabs(e.Windup + total + e.FollowThrough + e.Recovery - e.Length) < 1e-3f &&
+                        !e.Actions.empty() && std::fabs(e.Windup + e.Actions.front() - e.TimeToHit) < 1e-3f),
+            what + ": phase durations do not add up");
     }
 
     if (c.Ok() && !a_db.poseUtilisation.empty())

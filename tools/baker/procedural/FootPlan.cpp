@@ -14,7 +14,10 @@ float Smootherstep(float a_u)
     return u * u * u * (u * (u * 6.0f - 15.0f) + 10.0f);
 }
 
-engine::Quat FlatFoot(float a_yaw) { return engine::Quat::FromYaw(a_yaw); }
+engine::Quat FlatFoot(float a_yaw)
+{
+    return engine::Quat::FromYaw(a_yaw);
+}
 }  // namespace
 
 FootPose FootPlan::Sample(EFoot a_foot, float a_time) const
@@ -49,13 +52,15 @@ FootPose FootPlan::Sample(EFoot a_foot, float a_time) const
             const float u = (a_time - s.end) / (next.start - s.end);
             const float e = Smootherstep(u);
             const float bump = 16.0f * u * u * (1.0f - u) * (1.0f - u);
-            pose.ankle = engine::LerpUnclamped(s.ankle, next.ankle, e) + engine::Vec3::Up() * (next.liftHeight * bump);
+            pose.ankle =
+                engine::LerpUnclamped(s.ankle, next.ankle, e) + engine::Vec3::Up() * (next.liftHeight * bump);
             const float yaw = s.yaw + engine::DeltaAngle(s.yaw, next.yaw) * e;
             // Toe down after push-off, toe up before the heel strikes; none for a shuffle on the spot.
             const float travel = engine::Clamp01((next.ankle - s.ankle).Horizontal().Length() / 0.4f);
             const float arc = std::sin(engine::k_pi * u);
             const float pitch = travel * (28.0f * arc * (1.0f - u) - 14.0f * arc * u);
-            pose.rotation = engine::Quat::FromYaw(yaw) * engine::Quat::AngleAxis(pitch, engine::Vec3::Right());
+            pose.rotation =
+                engine::Quat::FromYaw(yaw) * engine::Quat::AngleAxis(pitch, engine::Vec3::Right());
             pose.swingPhase = u;
             return pose;
         }

@@ -20,19 +20,19 @@ enum class EFoot
 
 struct Stance
 {
-    float start = 0.0f;      // seconds; may lie before the clip
-    float end = 0.0f;        // seconds; may lie after the clip
-    engine::Vec3 ankle;      // world ankle position while planted
-    float yaw = 0.0f;        // foot heading while planted, degrees
-    float liftHeight = 0.1f; // apex of the swing that arrives at this stance, above the straight line
+    float start = 0.0f;       // seconds; may lie before the clip
+    float end = 0.0f;         // seconds; may lie after the clip
+    engine::Vec3 ankle;       // world ankle position while planted
+    float yaw = 0.0f;         // foot heading while planted, degrees
+    float liftHeight = 0.1f;  // apex of the swing that arrives at this stance, above the straight line
 };
 
 struct FootPose
 {
     engine::Vec3 ankle;
-    engine::Quat rotation;   // world rotation of the foot (bind: flat, facing +z)
+    engine::Quat rotation;  // world rotation of the foot (bind: flat, facing +z)
     bool planted = false;
-    float swingPhase = 0.0f; // 0..1 through the current swing, 0 while planted
+    float swingPhase = 0.0f;  // 0..1 through the current swing, 0 while planted
 };
 
 class FootPlan

@@ -9,11 +9,20 @@
 namespace OrvoBake
 {
 
-float GaitSettings::Cadence(float a_speed) { return 0.8f + 0.22f * std::min(a_speed, 5.0f); }
+float GaitSettings::Cadence(float a_speed)
+{
+    return 0.8f + 0.22f * std::min(a_speed, 5.0f);
+}
 
-float GaitSettings::Duty(float a_speed) { return engine::Clamp(0.68f - 0.09f * a_speed, 0.32f, 0.66f); }
+float GaitSettings::Duty(float a_speed)
+{
+    return engine::Clamp(0.68f - 0.09f * a_speed, 0.32f, 0.66f);
+}
 
-float GaitSettings::LiftHeight(float a_speed) { return engine::Clamp(0.07f + 0.03f * a_speed, 0.06f, 0.2f); }
+float GaitSettings::LiftHeight(float a_speed)
+{
+    return engine::Clamp(0.07f + 0.03f * a_speed, 0.06f, 0.2f);
+}
 
 GaitPlanner::GaitPlanner(const RootPath& a_path, const GaitSettings& a_settings)
 {
@@ -26,33 +35,36 @@ GaitPlanner::GaitPlanner(const RootPath& a_path, const GaitSettings& a_settings)
         return s < a_settings.standSpeed ? 0.0f : GaitSettings::Cadence(s) * a_settings.cadenceScale;
     };
     // Integrate the phase outwards from the anchor (trapezoid rule on the grid).
-    const int anchor = std::clamp(static_cast<int>(std::round((a_settings.anchorTime - m_from) / m_step)), 0, n - 1);
+    const int anchor =
+        std::clamp(static_cast<int>(std::round((a_settings.anchorTime - m_from) / m_step)), 0, n - 1);
     m_phase[static_cast<std::size_t>(anchor)] = a_settings.phaseAtAnchor;
     for (int i = anchor + 1; i < n; ++i)
     {
         const float t0 = m_from + m_step * static_cast<float>(i - 1);
-        m_phase[static_cast<std::size_t>(i)] =
-            m_phase[static_cast<std::size_t>(i - 1)] + 0.5f * m_step * (cadenceAt(t0) + cadenceAt(t0 + m_step));
+        m_phase[static_cast<std::size_t>(i)] = m_phase[static_cast<std::size_t>(i - 1)] +
+                                               0.5f * m_step * (cadenceAt(t0) + cadenceAt(t0 + m_step));
     }
     for (int i = anchor - 1; i >= 0; --i)
     {
         const float t0 = m_from + m_step * static_cast<float>(i);
-        m_phase[static_cast<std::size_t>(i)] =
-            m_phase[static_cast<std::size_t>(i + 1)] - 0.5f * m_step * (cadenceAt(t0) + cadenceAt(t0 + m_step));
+        m_phase[static_cast<std::size_t>(i)] = m_phase[static_cast<std::size_t>(i + 1)] -
+                                               0.5f * m_step * (cadenceAt(t0) + cadenceAt(t0 + m_step));
     }
 
     const float pathStart = a_path.From();
     const float pathEnd = a_path.To();
     auto plant = [&](int a_side, float a_start, float a_end, float a_speedAtTouch)
     {
-        const float mid = 0.5f * (std::clamp(a_start, pathStart, pathEnd) + std::clamp(a_end, pathStart, pathEnd));
+        const float mid =
+            0.5f * (std::clamp(a_start, pathStart, pathEnd) + std::clamp(a_end, pathStart, pathEnd));
         const RootSample r = a_path.Sample(mid);
         const float side = a_side == 0 ? -1.0f : 1.0f;
         Stance s;
         s.start = a_start;
         s.end = a_end;
         s.yaw = r.yaw + side * a_settings.toeOut;
-        engine::Vec3 p = r.position + engine::Quat::FromYaw(r.yaw) * engine::Vec3(side * a_settings.halfWidth, 0.0f, 0.0f);
+        engine::Vec3 p =
+            r.position + engine::Quat::FromYaw(r.yaw) * engine::Vec3(side * a_settings.halfWidth, 0.0f, 0.0f);
         p.y = a_settings.groundHeight ? a_settings.groundHeight(p) : 0.0f;
         p.y += a_settings.ankleHeight;
         s.ankle = p;
@@ -77,7 +89,8 @@ GaitPlanner::GaitPlanner(const RootPath& a_path, const GaitSettings& a_settings)
             const float a = psi(i - 1);
             const float b = psi(i);
             const float t0 = m_from + m_step * static_cast<float>(i - 1);
-            auto crossing = [&](float a_level) { return t0 + m_step * (b > a ? (a_level - a) / (b - a) : 0.0f); };
+            auto crossing = [&](float a_level)
+            { return t0 + m_step * (b > a ? (a_level - a) / (b - a) : 0.0f); };
             if (inStance && a < liftPhase && b >= liftPhase)
             {
                 plant(side, stanceStart, crossing(liftPhase), touchSpeed);

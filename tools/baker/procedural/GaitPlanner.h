@@ -15,12 +15,12 @@ namespace OrvoBake
 
 struct GaitSettings
 {
-    float halfWidth = 0.1f;        // lateral distance of a plant from the root line, metres
-    float toeOut = 4.0f;           // outward yaw of a planted foot, degrees
-    float ankleHeight = 0.08f;     // ankle above the ground while planted
-    float cadenceScale = 1.0f;     // multiplies the speed-based cadence
-    float liftScale = 1.0f;        // multiplies the speed-based swing height
-    float standSpeed = 0.02f;      // below this the phase holds (the character stands)
+    float halfWidth = 0.1f;     // lateral distance of a plant from the root line, metres
+    float toeOut = 4.0f;        // outward yaw of a planted foot, degrees
+    float ankleHeight = 0.08f;  // ankle above the ground while planted
+    float cadenceScale = 1.0f;  // multiplies the speed-based cadence
+    float liftScale = 1.0f;     // multiplies the speed-based swing height
+    float standSpeed = 0.02f;   // below this the phase holds (the character stands)
     // The phase takes a_phaseAtAnchor at time a_anchorTime: 0 puts a left touchdown there and
     // 0.55 a standing pose with both feet down.
     float anchorTime = 0.0f;
@@ -28,8 +28,8 @@ struct GaitSettings
     // Height of the ground under a point; plants sit on it.
     std::function<float(const engine::Vec3&)> groundHeight;
 
-    static float Cadence(float a_speed);   // gait cycles per second
-    static float Duty(float a_speed);      // fraction of a cycle a foot is planted
+    static float Cadence(float a_speed);  // gait cycles per second
+    static float Duty(float a_speed);     // fraction of a cycle a foot is planted
     static float LiftHeight(float a_speed);
 };
 

@@ -12,18 +12,18 @@ namespace OrvoBake
 
 struct LegIkResult
 {
-    engine::Quat upper;      // world rotation of the upper bone (thigh)
-    engine::Quat lower;      // world rotation of the lower bone (shin)
-    engine::Vec3 knee;       // world knee position
-    engine::Vec3 end;        // world position the chain reaches
-    bool reached = true;     // false when the target had to be pulled in
+    engine::Quat upper;   // world rotation of the upper bone (thigh)
+    engine::Quat lower;   // world rotation of the lower bone (shin)
+    engine::Vec3 knee;    // world knee position
+    engine::Vec3 end;     // world position the chain reaches
+    bool reached = true;  // false when the target had to be pulled in
 };
 
 class LegIk
 {
 public:
-    static LegIkResult Solve(const engine::Vec3& a_hip, const engine::Vec3& a_target, const engine::Vec3& a_pole,
-                             float a_upperLength, float a_lowerLength);
+    static LegIkResult Solve(const engine::Vec3& a_hip, const engine::Vec3& a_target,
+                             const engine::Vec3& a_pole, float a_upperLength, float a_lowerLength);
     // World rotation of a bone along -y whose bind forward (+z) turns towards a_forwardHint.
     static engine::Quat BoneRotation(const engine::Vec3& a_boneDirection, const engine::Vec3& a_forwardHint);
 };

@@ -13,8 +13,14 @@ namespace
 using engine::Quat;
 using engine::Vec3;
 
-Quat Pitch(float a_deg) { return Quat::AngleAxis(a_deg, Vec3::Right()); }
-Quat Roll(float a_deg) { return Quat::AngleAxis(a_deg, Vec3::Forward()); }
+Quat Pitch(float a_deg)
+{
+    return Quat::AngleAxis(a_deg, Vec3::Right());
+}
+Quat Roll(float a_deg)
+{
+    return Quat::AngleAxis(a_deg, Vec3::Forward());
+}
 
 struct Chain
 {
@@ -25,7 +31,9 @@ struct Chain
 };
 }  // namespace
 
-MotionSynthesizer::MotionSynthesizer(const ProceduralSkeleton& a_skeleton) : m_skeleton(a_skeleton) {}
+MotionSynthesizer::MotionSynthesizer(const ProceduralSkeleton& a_skeleton) : m_skeleton(a_skeleton)
+{
+}
 
 void MotionSynthesizer::GaitBody(float a_phase, float a_speed, float a_crouch, BodyFrame& a_frame)
 {
@@ -79,10 +87,12 @@ ProceduralClip MotionSynthesizer::Build(const MotionDesc& a_desc) const
     const int spine[3] = {joint("Spine"), joint("Spine1"), joint("Chest")};
     const int neck = joint("Neck");
     const int head = joint("Head");
-    const Chain legs[2] = {{joint("LeftUpperLeg"), joint("LeftLowerLeg"), joint("LeftFoot"), joint("LeftToes")},
-                           {joint("RightUpperLeg"), joint("RightLowerLeg"), joint("RightFoot"), joint("RightToes")}};
-    const Chain arms[2] = {{joint("LeftUpperArm"), joint("LeftLowerArm"), joint("LeftHand"), joint("LeftShoulder")},
-                           {joint("RightUpperArm"), joint("RightLowerArm"), joint("RightHand"), joint("RightShoulder")}};
+    const Chain legs[2] = {
+        {joint("LeftUpperLeg"), joint("LeftLowerLeg"), joint("LeftFoot"), joint("LeftToes")},
+        {joint("RightUpperLeg"), joint("RightLowerLeg"), joint("RightFoot"), joint("RightToes")}};
+    const Chain arms[2] = {
+        {joint("LeftUpperArm"), joint("LeftLowerArm"), joint("LeftHand"), joint("LeftShoulder")},
+        {joint("RightUpperArm"), joint("RightLowerArm"), joint("RightHand"), joint("RightShoulder")}};
     const float thigh = sk.ThighLength();
     const float shin = sk.ShinLength();
     const float reach = (thigh + shin) * 0.985f;
@@ -113,7 +123,8 @@ ProceduralClip MotionSynthesizer::Build(const MotionDesc& a_desc) const
             const Vec3 hip = pelvisPos + pelvisRot * offset(legs[s].upper);
             const Vec3 d = feet[s].ankle - hip;
             const float dh = d.Horizontal().Length();
-            const float maxY = dh < reach ? feet[s].ankle.y + std::sqrt(reach * reach - dh * dh) : feet[s].ankle.y;
+            const float maxY =
+                dh < reach ? feet[s].ankle.y + std::sqrt(reach * reach - dh * dh) : feet[s].ankle.y;
             drop = std::max(drop, hip.y - maxY);
         }
         pelvisPos.y -= drop;
@@ -168,8 +179,9 @@ ProceduralClip MotionSynthesizer::Build(const MotionDesc& a_desc) const
                 const Vec3 clavPos = chestPos + chestRot * offset(arms[s].extra);
                 const Vec3 shoulder = clavPos + chestRot * offset(arms[s].upper);
                 const Vec3 pole = -pelvisFwd + (pelvisRot * Vec3::Right()) * (0.5f * side);
-                const LegIkResult ik = LegIk::Solve(shoulder, body.handTarget[s], pole, offset(arms[s].lower).Length(),
-                                                    offset(arms[s].end).Length());
+                const LegIkResult ik =
+                    LegIk::Solve(shoulder, body.handTarget[s], pole, offset(arms[s].lower).Length(),
+                                 offset(arms[s].end).Length());
                 const Quat upperIk = chestRot.Inverse() * ik.upper;
                 const Quat lowerIk = ik.upper.Inverse() * ik.lower;
                 upper = engine::Slerp(upperFk, upperIk, body.handWeight[s]);

@@ -23,7 +23,7 @@ struct BodyFrame
     float pelvisYaw = 0.0f;
     float pelvisPitch = 0.0f;  // positive tilts forward
     float pelvisRoll = 0.0f;
-    float spinePitch = 0.0f;   // total over the three spine joints, positive bends forward
+    float spinePitch = 0.0f;  // total over the three spine joints, positive bends forward
     float spineYaw = 0.0f;
     float spineRoll = 0.0f;
     float headYaw = 0.0f;
@@ -39,7 +39,7 @@ struct BodyFrame
 struct MotionDesc
 {
     std::string name;
-    float length = 1.0f;       // seconds
+    float length = 1.0f;  // seconds
     bool looping = false;
     float sampleRate = 30.0f;
     const RootPath* path = nullptr;

@@ -31,7 +31,10 @@ float Smoothstep(float a_u)
 }
 
 // Snaps a length to whole frames.
-float FrameLength(float a_seconds) { return std::round(a_seconds * k_rate) / k_rate; }
+float FrameLength(float a_seconds)
+{
+    return std::round(a_seconds * k_rate) / k_rate;
+}
 
 class Builder
 {
@@ -39,7 +42,8 @@ public:
     explicit Builder(ProceduralClipSet& a_set) : m_set(a_set), m_synth(a_set.skeleton) {}
 
     // A looping gait at constant speed and turn rate, an exact number of cycles long.
-    void Loop(const char* a_name, float a_speed, float a_turnRate, float a_travel, float a_crouch, int a_cycles)
+    void Loop(const char* a_name, float a_speed, float a_turnRate, float a_travel, float a_crouch,
+              int a_cycles)
     {
         GaitSettings gait = Gait(a_crouch);
         const float cadence = GaitSettings::Cadence(a_speed) * gait.cadenceScale;
@@ -54,11 +58,13 @@ public:
 
     // A start (a_from 0) or a stop (a_to 0): the speed eases between the two over a_ramp seconds
     // beginning at a_rampStart. Standing phases keep both feet down.
-    void Transition(const char* a_name, float a_from, float a_to, float a_rampStart, float a_ramp, float a_length)
+    void Transition(const char* a_name, float a_from, float a_to, float a_rampStart, float a_ramp,
+                    float a_length)
     {
-        auto speed = [=](float a_t) { return a_from + (a_to - a_from) * Smoothstep((a_t - a_rampStart) / a_ramp); };
-        const RootPath path =
-            RootPath::Integrate(-k_margin, a_length + k_margin, speed, [](float) { return 0.0f; }, 0.0f);
+        auto speed = [=](float a_t)
+        { return a_from + (a_to - a_from) * Smoothstep((a_t - a_rampStart) / a_ramp); };
+        const RootPath path = RootPath::Integrate(
+            -k_margin, a_length + k_margin, speed, [](float) { return 0.0f; }, 0.0f);
         GaitSettings gait = Gait(0.0f);
         // Anchor the phase where the character stands, in double support (both feet planted).
         gait.anchorTime = a_to == 0.0f ? a_rampStart + a_ramp : a_rampStart;
@@ -208,7 +214,8 @@ private:
     }
 
     ProceduralClip& Emit(const char* a_name, float a_length, bool a_looping, const RootPath& a_path,
-                         const GaitPlanner& a_planner, float a_crouch, std::function<void(float, BodyFrame&)> a_shape,
+                         const GaitPlanner& a_planner, float a_crouch,
+                         std::function<void(float, BodyFrame&)> a_shape,
                          std::function<float(float)> a_height = nullptr)
     {
         MotionDesc desc;

@@ -3,8 +3,8 @@
 namespace OrvoBake
 {
 
-std::vector<engine::Vec3> ComputeWorldPositions(const ProceduralSkeleton& a_skeleton, const ProceduralClip& a_clip,
-                                                int a_frame)
+std::vector<engine::Vec3> ComputeWorldPositions(const ProceduralSkeleton& a_skeleton,
+                                                const ProceduralClip& a_clip, int a_frame)
 {
     const std::size_t n = a_skeleton.joints.size();
     std::vector<engine::Vec3> pos(n);

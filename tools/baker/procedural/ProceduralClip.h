@@ -18,10 +18,10 @@ namespace OrvoBake
 // A point the clip touches on purpose (hand on a wall top, foot landing), for event records.
 struct ProceduralContact
 {
-    float time = 0.0f;        // seconds into the clip
-    std::string joint;        // joint that makes the contact
-    engine::Vec3 position;    // world position of the contact at that time (clip space)
-    float yaw = 0.0f;         // facing of the contact, degrees
+    float time = 0.0f;      // seconds into the clip
+    std::string joint;      // joint that makes the contact
+    engine::Vec3 position;  // world position of the contact at that time (clip space)
+    float yaw = 0.0f;       // facing of the contact, degrees
 };
 
 struct ProceduralClip
@@ -32,10 +32,10 @@ struct ProceduralClip
     int jointCount = 0;
     int frameCount = 0;
 
-    std::vector<engine::Vec3> rootPositions;  // per frame, world, on the ground plane
-    std::vector<float> rootYaws;              // per frame, degrees
-    std::vector<engine::Vec3> hipsPositions;  // per frame, local to the root frame
-    std::vector<engine::Quat> localRotations; // frame * jointCount + joint; the hips' is root-relative
+    std::vector<engine::Vec3> rootPositions;   // per frame, world, on the ground plane
+    std::vector<float> rootYaws;               // per frame, degrees
+    std::vector<engine::Vec3> hipsPositions;   // per frame, local to the root frame
+    std::vector<engine::Quat> localRotations;  // frame * jointCount + joint; the hips' is root-relative
 
     // Ground truth of the foot plan: 1 while the foot is planted.
     std::vector<std::uint8_t> leftContact;
@@ -51,7 +51,7 @@ struct ProceduralClip
 };
 
 // World positions of every joint at one frame (root track applied).
-std::vector<engine::Vec3> ComputeWorldPositions(const ProceduralSkeleton& a_skeleton, const ProceduralClip& a_clip,
-                                                int a_frame);
+std::vector<engine::Vec3> ComputeWorldPositions(const ProceduralSkeleton& a_skeleton,
+                                                const ProceduralClip& a_clip, int a_frame);
 
 }  // namespace OrvoBake

@@ -17,10 +17,11 @@ std::shared_ptr<engine::Skeleton> ProceduralExport::ToSkeleton(const ProceduralS
     return s;
 }
 
-std::shared_ptr<engine::Clip> ProceduralExport::ToClip(const ProceduralSkeleton& a_skeleton, const ProceduralClip& a_clip)
+std::shared_ptr<engine::Clip> ProceduralExport::ToClip(const ProceduralSkeleton& a_skeleton,
+                                                       const ProceduralClip& a_clip)
 {
-    auto c = std::make_shared<engine::Clip>(a_clip.name, a_clip.frameCount, a_clip.sampleRate, a_clip.jointCount,
-                                            a_clip.looping);
+    auto c = std::make_shared<engine::Clip>(a_clip.name, a_clip.frameCount, a_clip.sampleRate,
+                                            a_clip.jointCount, a_clip.looping);
     std::vector<engine::Vec3> rootPositions(static_cast<std::size_t>(a_clip.frameCount));
     std::vector<float> rootYaws(static_cast<std::size_t>(a_clip.frameCount));
     for (int f = 0; f < a_clip.frameCount; ++f)
@@ -29,7 +30,8 @@ std::shared_ptr<engine::Clip> ProceduralExport::ToClip(const ProceduralSkeleton&
         for (int j = 0; j < a_clip.jointCount; ++j)
         {
             engine::Transform local;
-            local.translation = j == 0 ? a_clip.hipsPositions[fi] : a_skeleton.joints[static_cast<std::size_t>(j)].offset;
+            local.translation =
+                j == 0 ? a_clip.hipsPositions[fi] : a_skeleton.joints[static_cast<std::size_t>(j)].offset;
             local.rotation = a_clip.Rotation(f, j);
             c->SetKey(f, j, local);
         }

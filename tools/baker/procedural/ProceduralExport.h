@@ -17,7 +17,8 @@ class ProceduralExport
 {
 public:
     static std::shared_ptr<engine::Skeleton> ToSkeleton(const ProceduralSkeleton& a_skeleton);
-    static std::shared_ptr<engine::Clip> ToClip(const ProceduralSkeleton& a_skeleton, const ProceduralClip& a_clip);
+    static std::shared_ptr<engine::Clip> ToClip(const ProceduralSkeleton& a_skeleton,
+                                                const ProceduralClip& a_clip);
 };
 
 }  // namespace OrvoBake

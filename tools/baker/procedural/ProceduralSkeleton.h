@@ -16,8 +16,8 @@ namespace OrvoBake
 struct ProceduralJoint
 {
     std::string name;
-    int parent = -1;           // index of the parent joint; -1 for the hips
-    engine::Vec3 offset;       // bind translation from the parent, metres
+    int parent = -1;      // index of the parent joint; -1 for the hips
+    engine::Vec3 offset;  // bind translation from the parent, metres
 };
 
 class ProceduralSkeleton

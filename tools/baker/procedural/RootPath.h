@@ -14,9 +14,9 @@ namespace OrvoBake
 
 struct RootSample
 {
-    engine::Vec3 position;   // world, y = 0
-    float yaw = 0.0f;        // facing, degrees (unwrapped)
-    float speed = 0.0f;      // metres per second along the travel direction
+    engine::Vec3 position;  // world, y = 0
+    float yaw = 0.0f;       // facing, degrees (unwrapped)
+    float speed = 0.0f;     // metres per second along the travel direction
 };
 
 class RootPath
