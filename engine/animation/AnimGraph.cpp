@@ -422,7 +422,7 @@ std::span<Transform> Buffer(EvalContext& a_ctx, int a_depth)
 }
 
 void EvalNode(EvalContext& a_ctx, std::uint32_t a_node, int a_depth, std::span<Transform> a_out,
-              RootMotionDelta& a_motion, bool a_normalized = true);
+              RootMotionDelta& a_motion);
 
 void EvalMix(EvalContext& a_ctx, const NodeData& a_n, int a_depth, std::span<Transform> a_out,
              RootMotionDelta& a_motion, bool a_normalize)
@@ -468,7 +468,7 @@ void EvalMix(EvalContext& a_ctx, const NodeData& a_n, int a_depth, std::span<Tra
         }
         else
         {
-            EvalNode(a_ctx, port.node, a_depth + 1, child, motion, false);
+            EvalNode(a_ctx, port.node, a_depth + 1, child, motion);
             if (first)
             {
                 detail::Scaled(a_out, child, w);
@@ -541,7 +541,7 @@ void EvalLayers(EvalContext& a_ctx, const NodeData& a_n, int a_depth, std::span<
 }
 
 void EvalNode(EvalContext& a_ctx, std::uint32_t a_node, int a_depth, std::span<Transform> a_out,
-              RootMotionDelta& a_motion, bool a_normalized)
+              RootMotionDelta& a_motion)
 {
     a_motion = {};
     const NodeData* n = a_ctx.graph.Live(a_node);
@@ -560,7 +560,7 @@ void EvalNode(EvalContext& a_ctx, std::uint32_t a_node, int a_depth, std::span<T
             {
                 if (clip != nullptr && static_cast<std::size_t>(clip->JointCount()) == a_ctx.joints)
                 {
-                    clip->SamplePose(n->time, a_out, a_normalized);
+                    clip->SamplePose(n->time, a_out);
                 }
                 else
                 {

@@ -113,7 +113,7 @@ Clip::SamplePoint Clip::Locate(float a_time) const
     return p;
 }
 
-void Clip::SamplePose(float a_time, std::span<Transform> a_pose, bool a_normalize) const
+void Clip::SamplePose(float a_time, std::span<Transform> a_pose) const
 {
     const int n = std::min(m_jointCount, static_cast<int>(a_pose.size()));
     if (n == 0 || m_frameCount == 0)
@@ -126,26 +126,10 @@ void Clip::SamplePose(float a_time, std::span<Transform> a_pose, bool a_normaliz
     const Quat* r0 = m_rotations.data() + static_cast<std::ptrdiff_t>(p.i0) * m_jointCount;
     const Quat* r1 = m_rotations.data() + static_cast<std::ptrdiff_t>(p.i1) * m_jointCount;
     const float a = p.alpha;
-    if (a_normalize)
+    for (int j = 0; j < n; ++j)
     {
-        for (int j = 0; j < n; ++j)
-        {
-            a_pose[static_cast<std::size_t>(j)].translation = LerpUnclamped(t0[j], t1[j], a);
-            a_pose[static_cast<std::size_t>(j)].rotation = NlerpShortest(r0[j], r1[j], a);
-        }
-    }
-    else
-    {
-        const float r = 1.0f - a;
-        for (int j = 0; j < n; ++j)
-        {
-            a_pose[static_cast<std::size_t>(j)].translation = LerpUnclamped(t0[j], t1[j], a);
-            const Quat& q0 = r0[j];
-            const Quat& q1 = r1[j];
-            const float s = Dot(q0, q1) < 0.0f ? -a : a;
-            a_pose[static_cast<std::size_t>(j)].rotation = {q0.x * r + q1.x * s, q0.y * r + q1.y * s,
-                                                            q0.z * r + q1.z * s, q0.w * r + q1.w * s};
-        }
+        a_pose[static_cast<std::size_t>(j)].translation = LerpUnclamped(t0[j], t1[j], a);
+        a_pose[static_cast<std::size_t>(j)].rotation = NlerpShortest(r0[j], r1[j], a);
     }
     if (m_scales.empty())
     {

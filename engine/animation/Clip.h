@@ -74,9 +74,7 @@ public:
     // a_time wrapped (looping) or clamped into the clip.
     float LocalTime(float a_time) const;
     // Writes min(JointCount(), a_pose.size()) joints; rotations nlerp between neighbouring samples.
-    // With a_normalize false the rotations are left as the sign-corrected lerp, slightly short of
-    // unit length, for callers that blend and normalise afterwards (mixers).
-    void SamplePose(float a_time, std::span<Transform> a_pose, bool a_normalize = true) const;
+    void SamplePose(float a_time, std::span<Transform> a_pose) const;
     // Adds a_weight x the pose at a_time to a_pose (a_first: overwrite instead), rotations
     // sign-corrected against the running sum and not normalised: the fused sample-and-blend step
     // of mixers, which normalise once at the end. Same joint range as SamplePose.
