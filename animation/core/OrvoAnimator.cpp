@@ -404,21 +404,21 @@ void OrvoAnimator::SetupExtensions()
 // ---- engine animator ---------------------------------------------------------------------------
 
 bool OrvoAnimator::AnimatesInPhysicsStep() const
-
 {
     return p_animator != nullptr && p_animator->UpdateMode() == engine::EAnimatorUpdateMode::PhysicsStep;
 }
-engine::IAnimatorController* OrvoAnimator::EngineController() const
 
+engine::IAnimatorController* OrvoAnimator::EngineController() const
 {
     return p_animator != nullptr ? p_animator->Controller() : nullptr;
+}
+
+void OrvoAnimator::PlayOnEngineAnimator()
+{
     if (p_animator != nullptr)
     {
         p_animator->Play(m_playableGraph, m_motionMatchPlayable);
     }
-}
-void OrvoAnimator::PlayOnEngineAnimator()
-{
 }
 
 // ---- frame loop --------------------------------------------------------------------------------

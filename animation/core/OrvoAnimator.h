@@ -59,10 +59,10 @@
 
 namespace engine
 {
+class AnimationComponent;
 class BodyMask;
 class Clip;
 class IAnimatorController;
-class AnimationComponent;
 class Node;
 }  // namespace engine
 
@@ -328,6 +328,7 @@ public:
     std::uint32_t CurrentStateId() const { return m_fsm.CurrentStateId(); }
     FSM& StateMachine() { return m_fsm; }
     IOrvoTrajectory* TrajectoryGenerator() const { return p_trajectoryGenerator; }
+    engine::AnimationComponent* EngineAnimator() const { return p_animator; }
     std::span<const OrvoPlayableState> AnimationStates() const { return m_animationStates; }
     ETags RequiredTags() const { return m_requiredTags; }
     ETags DesiredRequiredTags() const { return m_desireRequiredTags; }
@@ -356,7 +357,6 @@ public:
     EOrvoRootMotion m_rootMotionMode = EOrvoRootMotion::On;
     ETransitionMethod m_transitionMethod = ETransitionMethod::Blend;
     EPastTrajectoryMode m_pastTrajectoryMode = EPastTrajectoryMode::ActualHistory;
-    engine::AnimationComponent* EngineAnimator() const { return p_animator; }
     EFavourTagMethod m_favourTagMethod = EFavourTagMethod::Exclusive;
     bool m_applyTrajectoryBlending = false;
     float m_trajectoryBlendingWeight = 0.5f;

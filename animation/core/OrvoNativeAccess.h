@@ -15,5 +15,7 @@ int NativeUsedPoseCount(const OrvoNativeAnimData* a_data);
 int NativeUsedPoseId(const OrvoNativeAnimData& a_data, int a_usedIndex);
 // Number of 64-pose batches; 0 for null.
 int NativeMinimaBatchCount(const OrvoNativeAnimData* a_data);
+// Whether the copy was built for a supported joint count and trajectory length; false for null.
+bool NativeIsSearchable(const OrvoNativeAnimData* a_data);
 
 }  // namespace Orvo
