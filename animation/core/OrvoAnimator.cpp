@@ -279,6 +279,10 @@ void OrvoAnimator::SetupJobDelegates()
     {
         s_jobDelegateBuilder(*this);
     }
+    else
+    {
+        SetupDefaultJobDelegates();
+    }
 }
 
 void OrvoAnimator::SetupAnimator()
@@ -718,8 +722,9 @@ engine::AnimNode OrvoAnimator::CreateClipNode(int a_clipId, float a_time, float 
 
 bool OrvoAnimator::HasSearch() const
 {
-    return m_currentNativeAnimData != nullptr && NativeUsedPoseCount(m_currentNativeAnimData.get()) > 0 &&
-           m_poseJobDelegate && m_trajJobDelegate && m_minimaJobDelegate;
+    return NativeIsSearchable(m_currentNativeAnimData.get()) &&
+           NativeUsedPoseCount(m_currentNativeAnimData.get()) > 0 && m_poseJobDelegate && m_trajJobDelegate &&
+           m_minimaJobDelegate;
 }
 
 }  // namespace Orvo

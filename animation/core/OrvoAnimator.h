@@ -128,6 +128,9 @@ public:
     void SchedulePoseSearch();
     void FinalizePoseSearch();
     bool CloseEnoughTest(const PoseData& a_nextPose) const;
+    // Applies the current-pose favour to the finished costs and schedules the minima job over
+    // a_numPoses used poses (the default minima delegate).
+    engine::JobHandle GenerateMinimaJob(int a_currentPoseId, bool a_enforceClipChange, int a_numPoses);
     // Index of the cheapest minima batch (the first on ties), or -1 when there is none.
     int CheapestBatch() const;
     // Whether a search candidate continues the current or the chosen motion (within 0.2 s of it,
@@ -439,6 +442,8 @@ private:
     void BuildMotionMatchingGraph(bool a_ownGraph);
     void SetupExtensions();
     void SetupJobDelegates();
+    // The search module's cost and minima jobs for the current native copy and settings.
+    void SetupDefaultJobDelegates();
     void RunFrameUpdate(float a_deltaTime);
     // Work the other states delegate to; the matching cycle runs when they end.
     void UpdateIdle();

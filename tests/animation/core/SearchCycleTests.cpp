@@ -1,0 +1,122 @@
+// The whole matching cycle on the search module's jobs: a desired trajectory picks the motion
+// that continues along it, and the shared native copies live as long as their last animator.
+
+#include <gtest/gtest.h>
+
+#include "animation/core/OrvoAnimator.h"
+#include "animation/search/OrvoNativeAnimData.h"
+#include "engine/core/Log.h"
+#include "tests/animation/support/AnimatorFixture.h"
+
+namespace Orvo
+{
+namespace
+{
+
+using orvotest::AnimatorScene;
+using orvotest::Character;
+using orvotest::DatabaseBuilder;
+
+TEST(SearchCycle, TheDesiredSpeedSelectsTheMatchingClip)
+{
+    AnimatorScene scene;
+    DatabaseBuilder builder;
+    const int walk = builder.AddClip(2.0f, true, 1.0f);
+    const int run = builder.AddClip(2.0f, true, 3.0f);
+    Character& hero = scene.AddCharacter(builder.Build());
+    OrvoAnimator& a = *hero.animator;
+    scene.Step(0.016f);
+    ASSERT_NE(a.CurrentNativeAnimData(), nullptr);
+    EXPECT_EQ(a.m_chosenPose.AnimId, walk);
+
+    hero.generator->SetVelocity(engine::Vec3(0, 0, 3));
+    for (int i = 0; i < 30; ++i)
+    {
+        // Keep the record consistent with the wanted motion.
+        hero.node->SetPosition(hero.node->Position() + engine::Vec3(0, 0, 3.0f * 0.016f));
+        scene.Step(0.016f);
+    }
+    EXPECT_EQ(a.m_chosenPose.AnimId, run);
+    EXPECT_EQ(a.m_dominantPose.AnimId, run);
+
+    hero.generator->SetVelocity(engine::Vec3(0, 0, 1));
+    for (int i = 0; i < 60; ++i)
+    {
+        hero.node->SetPosition(hero.node->Position() + engine::Vec3(0, 0, 1.0f * 0.016f));
+        scene.Step(0.016f);
+    }
+    EXPECT_EQ(a.m_chosenPose.AnimId, walk);
+}
+
+TEST(SearchCycle, ANonLoopingClipThatRunsOutIsLeft)
+{
+    AnimatorScene scene;
+    DatabaseBuilder builder;
+    const int start = builder.AddClip(0.5f, false, 1.0f);
+    const int loop = builder.AddClip(2.0f, true, 1.0f);
+    Character& hero = scene.AddCharacter(builder.Build());
+    OrvoAnimator& a = *hero.animator;
+    hero.generator->SetVelocity(engine::Vec3(0, 0, 1));
+    scene.Step(0.016f);
+    ASSERT_EQ(a.m_chosenPose.AnimId, start);
+    for (int i = 0; i < 60; ++i)
+    {
+        hero.node->SetPosition(hero.node->Position() + engine::Vec3(0, 0, 0.016f));
+        scene.Step(0.016f);
+    }
+    // The two clips look alike; only the enforced change moves the animator off the short one.
+    EXPECT_EQ(a.m_chosenPose.AnimId, loop);
+}
+
+TEST(SearchCycle, NativeCopiesAreSharedAndDisposedWithTheLastAnimator)
+{
+    DatabaseBuilder builder;
+    builder.AddClip(1.0f, true);
+    builder.AddClip(1.0f, true, 2.0f, ETags::Tag1);
+    builder.AddClip(1.0f, true, 2.0f, ETags::Tag1 | ETags::Tag2);
+    builder.AddClip(1.0f, true, 2.0f, ETags::DoNotUse);
+    std::shared_ptr<OrvoAnimData> data = builder.Build();
+    AnimatorScene scene;
+    Character& first = scene.AddCharacter(data, "First");
+    Character& second = scene.AddCharacter(data, "Second");
+    scene.Step(0.016f);
+    // One copy per distinct set; DoNotUse poses are in none.
+    ASSERT_EQ(data->NativeAnimData.size(), 3u);
+    EXPECT_EQ(data->MaxPoseUseCount(), 11);
+    const std::shared_ptr<OrvoNativeAnimData> copy = data->NativeAnimData.at(ETags::None);
+    EXPECT_EQ(first.animator->CurrentNativeAnimData(), copy);
+    EXPECT_EQ(second.animator->CurrentNativeAnimData(), copy);
+
+    first.node->Destroy();
+    scene.Step(0.016f);
+    EXPECT_TRUE(copy->IsSearchable());
+    second.node->Destroy();
+    scene.Step(0.016f);
+    EXPECT_FALSE(copy->IsSearchable());
+    EXPECT_FALSE(data->m_isInitialized);
+}
+
+TEST(SearchCycle, RequiredTagsSelectTheirCopy)
+{
+    DatabaseBuilder builder;
+    builder.AddClip(1.0f, true);
+    builder.AddClip(1.0f, true, 2.0f, ETags::Tag1);
+    std::shared_ptr<OrvoAnimData> data = builder.Build();
+    AnimatorScene scene;
+    Character& hero = scene.AddCharacter(data);
+    scene.Step(0.016f);
+    hero.animator->SetRequiredTags(ETags::Tag1);
+    engine::LogCapture log;
+    scene.Step(0.016f);
+    EXPECT_EQ(hero.animator->CurrentNativeAnimData(), data->NativeAnimData.at(ETags::Tag1));
+    EXPECT_EQ(log.Count(), 0u);
+    for (int i = 0; i < 10; ++i)
+    {
+        scene.Step(0.016f);
+    }
+    // Only poses of the required set are searched.
+    EXPECT_EQ(hero.animator->m_chosenPose.Tags, ETags::Tag1);
+}
+
+}  // namespace
+}  // namespace Orvo
