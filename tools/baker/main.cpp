@@ -112,6 +112,10 @@ int main(int a_argc, char** a_argv)
 {
     CLI::App app{"orvo-bake: builds motion-matching animation databases"};
     app.require_subcommand(1);
+    app.footer(
+        "Exit codes: 0 done, 2 bad command line, 3 bad manifest or clip, 4 bake failed, 5 write failed, "
+        "6 not a valid database.\nPrediction times default to -0.3, -0.15, 0.15, 0.3, 0.6 and 1.0 s; one-shot "
+        "clips extrapolate their root past either end with the velocity and yaw rate of their first or last 0.1 s.");
 
     std::string out;
     std::vector<std::string> only;

@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "tools/baker/bake/BakeClip.h"
 #include "tools/baker/procedural/LegIk.h"
 #include "tools/baker/procedural/ProceduralCharacter.h"
+#include "tools/baker/procedural/ProceduralExport.h"
 
 namespace
 {
@@ -68,6 +70,7 @@ TEST(ProceduralCharacter, PlantedFeetStayPutAndLoopsClose)
 {
     const auto& set = Set();
     const int feet[2] = {set.skeleton.Find("LeftFoot"), set.skeleton.Find("RightFoot")};
+    const int toes[2] = {set.skeleton.Find("LeftToes"), set.skeleton.Find("RightToes")};
     ASSERT_GE(set.clips.size(), 20u);
     for (const ProceduralClip& clip : set.clips)
     {
@@ -76,6 +79,7 @@ TEST(ProceduralCharacter, PlantedFeetStayPutAndLoopsClose)
         std::vector<Vec3> prev;
         float worstSlide = 0.0f;
         float lowest = 1.0f;
+        float lowestToe = 1.0f;
         int planted = 0;
         for (int f = 0; f < clip.frameCount; ++f)
         {
@@ -89,6 +93,7 @@ TEST(ProceduralCharacter, PlantedFeetStayPutAndLoopsClose)
                 const auto& contact = s == 0 ? clip.leftContact : clip.rightContact;
                 const Vec3 ankle = pos[static_cast<std::size_t>(feet[s])];
                 lowest = std::min(lowest, ankle.y);  // the ground is at 0 or above
+                lowestToe = std::min(lowestToe, pos[static_cast<std::size_t>(toes[s])].y);
                 if (f > 0 && contact[static_cast<std::size_t>(f)] && contact[static_cast<std::size_t>(f - 1)])
                 {
                     worstSlide = std::max(worstSlide,
@@ -99,6 +104,7 @@ TEST(ProceduralCharacter, PlantedFeetStayPutAndLoopsClose)
             prev = pos;
         }
         EXPECT_GT(planted, 0);
+        EXPECT_GT(lowestToe, -0.01f);  // toes may brush the ground, never sink into it
         EXPECT_LT(worstSlide, 1e-3f);  // under 1 mm per frame while planted
         EXPECT_GT(lowest, 0.07f);
         if (clip.looping)
@@ -135,6 +141,34 @@ TEST(ProceduralCharacter, RootTravelMatchesTheClipsSpeed)
             engine::Distance(first[static_cast<std::size_t>(foot)], last[static_cast<std::size_t>(foot)]),
             dist, 0.01f)
             << c.name;
+    }
+}
+
+// The runtime's skeleton and clips, played through the runtime's own sampling and forward
+// kinematics, put every joint where the generator did.
+TEST(ProceduralCharacter, RuntimeClipsReproduceTheGeneratedMotion)
+{
+    const auto skeleton = OrvoBake::ProceduralExport::ToSkeleton(Set().skeleton);
+    EXPECT_TRUE(skeleton->IsHumanoid());
+    EXPECT_EQ(skeleton->HumanJoint(engine::EHumanBone::LeftFoot), Set().skeleton.Find("LeftFoot"));
+    for (const char* name : {"walk", "run_turn_left", "vault", "step_up", "idle_stretch"})
+    {
+        SCOPED_TRACE(name);
+        const ProceduralClip* clip = Set().Find(name);
+        ASSERT_NE(clip, nullptr);
+        const auto runtime = OrvoBake::ProceduralExport::ToClip(Set().skeleton, *clip);
+        std::string why;
+        ASSERT_TRUE(runtime->Validate(why)) << why;
+        EXPECT_NEAR(runtime->Length(), clip->Length(), 1e-6f);
+        const auto a = OrvoBake::BakeClip::FromProcedural(Set().skeleton, *clip);
+        const auto b = OrvoBake::BakeClip::FromEngine(*skeleton, *runtime);
+        ASSERT_EQ(a.positions.size(), b.positions.size());
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < a.positions.size(); ++i)
+        {
+            worst = std::max(worst, engine::Distance(a.positions[i], b.positions[i]));
+        }
+        EXPECT_LT(worst, 1e-4f);
     }
 }
 

@@ -314,6 +314,8 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         Unit u;
         u.name = s.name;
         u.clip = clipByName[db.clips[static_cast<std::size_t>(record.ClipIds.front())].name];
+        // Its poses are clip 0's, so clip 0's foot steps apply.
+        u.tracksId = units[static_cast<std::size_t>(record.ClipIds.front())].tracksId;
         u.type = EOrvoAnimtype::BlendSpace;
         u.animId = static_cast<int>(d.BlendSpaces.size());
         u.primaryClipId = record.ClipIds.front();

@@ -10,7 +10,8 @@
 // velocity and yaw rate of their first or last 0.1 s (one rule for both ends). NextPoseId and
 // LastPoseId link neighbours; at the ends looping animations wrap and one-shot animations point
 // at the end pose itself. Blend-space poses describe clip 0 (the clip nearest the origin), since
-// a blend-space slot starts on it at full weight.
+// a blend-space slot starts on it at full weight, and share its foot-step tracks; composites and
+// blended clips have none.
 
 #include <functional>
 #include <optional>
