@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "animation/core/OrvoAnimator.h"
 #include "animation/search/OrvoNativeAnimData.h"
 #include "engine/core/Log.h"
@@ -116,6 +119,44 @@ TEST(SearchCycle, RequiredTagsSelectTheirCopy)
     }
     // Only poses of the required set are searched.
     EXPECT_EQ(hero.animator->m_chosenPose.Tags, ETags::Tag1);
+}
+
+}  // namespace
+}  // namespace Orvo
+
+namespace Orvo
+{
+namespace
+{
+
+// The poses chosen over a run of frames with a turning, accelerating goal.
+std::vector<int> ChosenPoses(engine::JobBackend a_backend, int a_workers)
+{
+    AnimatorScene scene(a_backend, a_workers);
+    DatabaseBuilder builder;
+    for (int i = 0; i < 40; ++i)
+    {
+        builder.AddClip(1.0f, (i % 3) != 0, 0.5f + 0.1f * static_cast<float>(i));
+    }
+    Character& hero = scene.AddCharacter(builder.Build());
+    std::vector<int> chosen;
+    for (int frame = 0; frame < 120; ++frame)
+    {
+        const float speed = 0.5f + 0.03f * static_cast<float>(frame);
+        hero.generator->SetVelocity(engine::Vec3(0, 0, speed));
+        hero.node->SetPosition(hero.node->Position() + engine::Vec3(0, 0, speed * 0.016f));
+        scene.Step(0.016f);
+        chosen.push_back(hero.animator->m_chosenPose.PoseId);
+    }
+    return chosen;
+}
+
+TEST(SearchCycle, ResultsDoNotDependOnTheWorkerCount)
+{
+    const std::vector<int> inline_ = ChosenPoses(engine::JobBackend::Inline, 1);
+    EXPECT_GT(std::set<int>(inline_.begin(), inline_.end()).size(), 3u);  // the run does change poses
+    EXPECT_EQ(ChosenPoses(engine::JobBackend::Tbb, 1), inline_);
+    EXPECT_EQ(ChosenPoses(engine::JobBackend::Tbb, 4), inline_);
 }
 
 }  // namespace

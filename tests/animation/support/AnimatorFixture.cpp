@@ -127,7 +127,10 @@ std::shared_ptr<Orvo::OrvoAnimData> DatabaseBuilder::Build()
     return m_data;
 }
 
-AnimatorScene::AnimatorScene() : m_world(std::make_unique<engine::World>()) {}
+AnimatorScene::AnimatorScene(engine::JobBackend a_backend, int a_workers)
+    : m_jobs(a_backend, a_workers), m_world(std::make_unique<engine::World>())
+{
+}
 
 AnimatorScene::~AnimatorScene()
 {
@@ -148,6 +151,9 @@ Character& AnimatorScene::AddCharacter(std::shared_ptr<Orvo::OrvoAnimData> a_dat
     return *m_characters.back();
 }
 
-void AnimatorScene::Step(float a_deltaTime) { m_world->Step(a_deltaTime); }
+void AnimatorScene::Step(float a_deltaTime)
+{
+    m_world->Step(a_deltaTime);
+}
 
 }  // namespace orvotest

@@ -67,7 +67,9 @@ struct Character
 class AnimatorScene
 {
 public:
-    AnimatorScene();
+    // Inline jobs by default (a fixed order); the oneTBB backend with a_workers for tests that
+    // compare worker counts.
+    explicit AnimatorScene(engine::JobBackend a_backend = engine::JobBackend::Inline, int a_workers = 1);
     ~AnimatorScene();
 
     // The animator is added first so the generator finds it on creation. a_configure runs
@@ -77,7 +79,7 @@ public:
     engine::World& World() { return *m_world; }
 
 private:
-    engine::JobSystem m_jobs{engine::JobBackend::Inline};
+    engine::JobSystem m_jobs;
     engine::ScopedJobSystem m_scope{m_jobs};
     std::unique_ptr<engine::World> m_world;
     std::vector<std::unique_ptr<Character>> m_characters;
