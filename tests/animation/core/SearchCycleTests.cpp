@@ -161,3 +161,34 @@ TEST(SearchCycle, ResultsDoNotDependOnTheWorkerCount)
 
 }  // namespace
 }  // namespace Orvo
+
+namespace Orvo
+{
+namespace
+{
+
+TEST(SearchCycle, ATagChangeDuringAnEventShapesTheFirstSearchAfterIt)
+{
+    DatabaseBuilder builder;
+    builder.AddClip(1.0f, true);
+    builder.AddClip(1.0f, true, 2.0f, ETags::Tag1);
+    std::shared_ptr<OrvoAnimData> data = builder.Build();
+    AnimatorScene scene;
+    Character& hero = scene.AddCharacter(data);
+    OrvoAnimator& a = *hero.animator;
+    scene.Step(0.016f);
+    a.StateMachine().GoToState(static_cast<std::uint32_t>(EOrvoStates::Event), true);
+    a.SetRequiredTags(ETags::Tag1);
+    scene.Step(0.016f);
+    EXPECT_EQ(a.CurrentStateId(), static_cast<std::uint32_t>(EOrvoStates::Event));
+    EXPECT_EQ(a.RequiredTags(), ETags::Tag1);
+    EXPECT_EQ(a.CurrentNativeAnimData(), data->NativeAnimData.at(ETags::Tag1));
+    EXPECT_EQ(a.m_chosenPose.Tags, ETags::None);  // no search inside the event
+
+    a.StateMachine().GoToState(static_cast<std::uint32_t>(EOrvoStates::Matching), true);
+    scene.Step(0.016f);
+    EXPECT_EQ(a.m_chosenPose.Tags, ETags::Tag1);
+}
+
+}  // namespace
+}  // namespace Orvo
