@@ -21,21 +21,27 @@ float TrajectoryGeneratorJob::LerpAngle(float a_angleA, float a_angleB, float a_
 void TrajectoryGeneratorJob::Execute()
 {
     const int n = TrajectoryPositions.Length();
-    // A horizon at or before now leaves nothing to predict, not even sample 0.
+    // A horizon at or before now leaves nothing to predict.
     if (n == 0)
     {
         return;
     }
-    NewTrajectoryPositions[0] = engine::Vec3::Zero();
-    TrajectoryRotations[0] = 0.0f;
-    const double last = static_cast<double>(n - 1);
-    for (int i = 1; i < n; ++i)
+    // Sample i stands for (i + 1) / sample rate seconds ahead, as the goal assembly reads it, so
+    // the walk starts from the character itself (a zero offset) one step before sample 0. Were
+    // sample 0 the character itself, every goal point would lag by one sample: at 0.15 s the goal
+    // would ask for a third less speed than the input does.
+    const double count = static_cast<double>(n);
+    engine::Vec3 previousNew = engine::Vec3::Zero();
+    engine::Vec3 previousOld = engine::Vec3::Zero();
+    for (int i = 0; i < n; ++i)
     {
-        const double h = static_cast<double>(i) / last;
+        const double h = static_cast<double>(i + 1) / count;
         const float m = static_cast<float>(1.0 - std::exp(-h * static_cast<double>(MoveRate)));
-        const engine::Vec3 step = TrajectoryPositions[i] - TrajectoryPositions[i - 1];
-        NewTrajectoryPositions[i] =
-            NewTrajectoryPositions[i - 1] + step + (DesiredLinearDisplacement - step) * m;
+        // The step this sample took in the previous run.
+        const engine::Vec3 step = TrajectoryPositions[i] - previousOld;
+        previousOld = TrajectoryPositions[i];
+        previousNew = previousNew + step + (DesiredLinearDisplacement - step) * m;
+        NewTrajectoryPositions[i] = previousNew;
 
         const float t = static_cast<float>(1.0 - std::exp(-h * static_cast<double>(TurnRate)));
         TrajectoryRotations[i] =

@@ -3,7 +3,9 @@
 //
 // The previous run's samples are the starting point, so over frames the prediction is a filter:
 // each predicted step moves toward the desired step at a rate that grows with its distance into
-// the future (near samples keep the current motion, far ones follow the input).
+// the future (near samples keep the current motion, far ones follow the input). Sample i is the
+// offset (i + 1) / sample rate seconds ahead: with constant input the samples converge to
+// (i + 1) x DesiredLinearDisplacement.
 //
 // Thread: runs on a worker; it is the only accessor of the three buffers until it is completed.
 

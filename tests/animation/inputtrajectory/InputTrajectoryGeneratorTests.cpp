@@ -347,27 +347,26 @@ TEST_F(InputTrajectoryTest, PredictionConvergesToTheInputLine)
     GeneratorScene scene(m_jobs);
     scene.generator->m_customInput = true;
     scene.generator->SetInput({1.0f, 0.0f});
-    // Sample 0 is position zero and facing 0 from the first update on, whatever the input.
-    scene.Step();
-    EXPECT_EQ(scene.generator->PredictedPositions()[0], Vec3::Zero());
-    EXPECT_EQ(scene.generator->PredictedFacingAngles()[0], 0.0f);
     scene.Step(1000);
 
     const std::span<const Vec3> positions = scene.generator->PredictedPositions();
     const std::span<const float> facings = scene.generator->PredictedFacingAngles();
     ASSERT_EQ(positions.size(), 20u);
-    EXPECT_EQ(positions[0], Vec3::Zero());
-    EXPECT_EQ(facings[0], 0.0f);
-    // Steps of the desired displacement, 4 m/s over 20 samples per second.
-    for (std::size_t i = 1; i < positions.size(); ++i)
+    // Steps of the desired displacement (4 m/s over 20 samples per second), sample i standing
+    // for (i + 1) / 20 s ahead.
+    for (std::size_t i = 0; i < positions.size(); ++i)
     {
-        ExpectVec(positions[i], {0.2f * static_cast<float>(i), 0, 0}, 1e-3f);
+        ExpectVec(positions[i], {0.2f * static_cast<float>(i + 1), 0, 0}, 1e-3f);
         EXPECT_NEAR(facings[i], 90.0f, 1e-2f);
     }
-    // The goal reads the prediction: 1.0 s is sample 19, 0.25 s sample 4.
+    // So the goal asks for the input's speed at every prediction time (0.25 s reads sample 4,
+    // 1.0 s sample 19): a goal one sample short would ask for a fifth less at 0.25 s.
     const std::span<const Orvo::TrajectoryPoint> goal = scene.generator->GetCurrentGoal();
-    EXPECT_EQ(goal[5].Position, positions[19]);
-    EXPECT_EQ(goal[2].Position, positions[4]);
+    for (std::size_t i = 2; i < goal.size(); ++i)
+    {
+        ExpectVec(goal[i].Position, {4.0f * k_times[i], 0, 0}, 2e-3f);
+        EXPECT_NEAR(goal[i].FacingAngle, 90.0f, 1e-2f);
+    }
 }
 
 TEST_F(InputTrajectoryTest, FarSamplesFollowTheInputFirst)
@@ -377,12 +376,15 @@ TEST_F(InputTrajectoryTest, FarSamplesFollowTheInputFirst)
     scene.generator->SetInput({0.0f, 1.0f});
     scene.Step();
     const std::span<const Vec3> positions = scene.generator->PredictedPositions();
-    // One update from rest: each step has moved by 1 - exp(-h * 15 * 0.02) of the way.
-    for (std::size_t i = 1; i < positions.size(); ++i)
+    // One update from rest: each step has moved by 1 - exp(-h * 15 * 0.02) of the way, with
+    // h = (i + 1) / 20 growing into the future; the first step starts at the character.
+    Vec3 previous = Vec3::Zero();
+    for (std::size_t i = 0; i < positions.size(); ++i)
     {
-        const double h = static_cast<double>(i) / 19.0;
+        const double h = static_cast<double>(i + 1) / 20.0;
         const float m = static_cast<float>(1.0 - std::exp(-h * 0.3));
-        EXPECT_NEAR((positions[i] - positions[i - 1]).z, 0.2f * m, 1e-6f) << i;
+        EXPECT_NEAR((positions[i] - previous).z, 0.2f * m, 1e-6f) << i;
+        previous = positions[i];
     }
 }
 
@@ -414,6 +416,7 @@ TEST(TrajectoryGeneratorJob, EmptyAndSingleSampleBuffers)
     none.DesiredLinearDisplacement = {1, 0, 0};
     none.Execute();
 
+    // One sample is the first step ahead; at full rates it takes the desired motion at once.
     Vec3 positions[1] = {{5, 5, 5}};
     float facings[1] = {45.0f};
     Vec3 scratch[1];
@@ -423,9 +426,11 @@ TEST(TrajectoryGeneratorJob, EmptyAndSingleSampleBuffers)
     one.NewTrajectoryPositions = {scratch, 1};
     one.DesiredLinearDisplacement = {1, 0, 0};
     one.DesiredOrientation = 90.0f;
+    one.MoveRate = 1e6f;
+    one.TurnRate = 1e6f;
     one.Execute();
-    EXPECT_EQ(positions[0], Vec3::Zero());
-    EXPECT_EQ(facings[0], 0.0f);
+    ExpectVec(positions[0], {1, 0, 0});
+    EXPECT_NEAR(facings[0], 90.0f, 1e-4f);
 }
 
 // The prediction is one job per generator: worker count changes when it runs, not what it writes.
