@@ -192,3 +192,30 @@ TEST(SearchCycle, ATagChangeDuringAnEventShapesTheFirstSearchAfterIt)
 
 }  // namespace
 }  // namespace Orvo
+
+namespace Orvo
+{
+namespace
+{
+
+TEST(SearchCycle, AssetNotificationsDisposeTheCopiesWhateverTheCount)
+{
+    DatabaseBuilder builder;
+    builder.AddClip(1.0f, true);
+    std::shared_ptr<OrvoAnimData> data = builder.Build();
+    data->InitializeNativeData();
+    data->InitializeNativeData();
+    EXPECT_EQ(data->m_refCount, 2);
+    ASSERT_EQ(data->NativeAnimData.size(), 1u);
+    const std::shared_ptr<OrvoNativeAnimData> copy = data->NativeAnimData.begin()->second;
+    EXPECT_TRUE(copy->IsSearchable());
+    data->OnAssetDisabled();
+    EXPECT_EQ(data->m_refCount, 0);
+    EXPECT_FALSE(data->m_isInitialized);
+    EXPECT_FALSE(copy->IsSearchable());
+    data->ReleaseNativeData();  // not initialised: nothing
+    EXPECT_EQ(data->m_refCount, 0);
+}
+
+}  // namespace
+}  // namespace Orvo
