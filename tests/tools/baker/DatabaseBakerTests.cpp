@@ -487,6 +487,14 @@ TEST(DatabaseBaker, BakesTheSharedMocapManifest)
     const PoseData* mid = walk[walk.size() / 2];
     EXPECT_NEAR(mid->LocalVelocity.z, 1.39f, 0.3f);
     EXPECT_LT(std::fabs(mid->LocalVelocity.x), 0.3f);
+    // The jab event: entered from the poses of its wind-up, the left hand's contact ahead-left.
+    ASSERT_EQ(loaded->data->EventNames, std::vector<std::string>{"jab"});
+    ASSERT_EQ(loaded->data->Events.size(), 1u);
+    const Orvo::EventData& jab = *loaded->data->Events[0];
+    EXPECT_NEAR(jab.TimeToHit, 0.5f, 1e-4f);
+    EXPECT_EQ(jab.WindupPoseContactOffsets.size(), 3u);
+    EXPECT_NEAR(loaded->data->Poses[static_cast<std::size_t>(jab.StartPoseId)].Time, 0.5f, 1e-4f);
+    EXPECT_GT(jab.WindupPoseContactOffsets[0].Position.Horizontal().Length(), 0.3f);
     // Foot contacts were found in walking clips.
     EXPECT_GT(loaded->data->LeftFootSteps[static_cast<std::size_t>(mid->TracksId)].Tags.size(), 3u);
     std::filesystem::remove_all(dir);
