@@ -90,8 +90,9 @@ public:
     using MinimaJobDelegate =
         std::function<engine::JobHandle(int a_currentPoseId, bool a_enforceClipChange, int a_numPoses)>;
     // Fills the three delegates for an animator's current database, joint count, trajectory
-    // length and methods (or leaves them empty when no search is possible). Installed once by
-    // the search module; without one no search is scheduled.
+    // length and methods (or leaves them empty when no search is possible). Without one
+    // installed the animator uses the search module's jobs (SetupDefaultJobDelegates); tools and
+    // tests may install their own.
     using JobDelegateBuilder = std::function<void(OrvoAnimator& a_animator)>;
 
     static constexpr float k_staySameMotionTime = 0.2f;  // seconds: a nearer candidate continues the motion
