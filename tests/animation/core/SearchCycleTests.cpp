@@ -219,3 +219,40 @@ TEST(SearchCycle, AssetNotificationsDisposeTheCopiesWhateverTheCount)
 
 }  // namespace
 }  // namespace Orvo
+
+namespace Orvo
+{
+namespace
+{
+
+TEST(SearchCycle, DisabledMatchingStillLeavesAClipThatRunsOutWithThePreviousCosts)
+{
+    DatabaseBuilder builder;
+    const int start = builder.AddClip(0.5f, false, 1.0f);
+    const int loop = builder.AddClip(2.0f, true, 1.0f);
+    std::shared_ptr<OrvoAnimData> data = builder.Build();
+    AnimatorScene scene;
+    Character& hero = scene.AddCharacter(data);
+    OrvoAnimator& a = *hero.animator;
+    hero.generator->SetVelocity(engine::Vec3(0, 0, 1));
+    scene.Step(0.016f);  // the first search fills the cost buffers
+    ASSERT_EQ(a.m_chosenPose.AnimId, start);
+    for (PoseData& pose : data->Poses)
+    {
+        if (pose.AnimId == start)
+        {
+            pose.GenericTags = EGenericTags::DisableMatching;
+        }
+    }
+    int searchesWhileDisabled = 0;
+    for (int i = 0; i < 50 && a.m_chosenPose.AnimId == start; ++i)
+    {
+        scene.Step(0.016f);
+        searchesWhileDisabled += a.m_enforceClipChange ? 0 : (a.m_timeSinceMotionUpdate == 0.0f ? 0 : 1);
+    }
+    EXPECT_EQ(searchesWhileDisabled, 0);  // the update timer is held at 0 while matching is off
+    EXPECT_EQ(a.m_chosenPose.AnimId, loop);
+}
+
+}  // namespace
+}  // namespace Orvo
