@@ -8,6 +8,7 @@
 
 #include "animation/core/OrvoAnimator.h"
 #include "engine/animation/Clip.h"
+#include "engine/core/Log.h"
 #include "tests/animation/support/AnimatorFixture.h"
 
 namespace Orvo
@@ -114,6 +115,16 @@ TEST_F(SlotFixture, ReleaseHappensInTheFirstUpdateBelowDt)
     }
     // Decay weights before each update: n=5 -> 1 - sin(75 deg) = 0.034 < 0.05.
     EXPECT_EQ(released, 6);
+
+    // The released slot 0 still holds its node; a jump must clear it before reusing input 0.
+    const engine::AnimNode stale = animator->MixerPlayable().Input(0);
+    ASSERT_TRUE(stale.IsValid());
+    engine::LogCapture log;
+    animator->JumpToPose(Pose(walkStart + 3), 1.0f);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_FALSE(stale.IsValid());
+    EXPECT_NE(animator->MixerPlayable().Input(0), stale);
+    EXPECT_EQ(animator->MixerPlayable().Input(0).GetClip(), builder.Data().Clips[0].get());
 }
 
 TEST_F(SlotFixture, NineChoicesOnEightSlotsReuseTheWeakest)
