@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz preset, clang) and runs one for a set time.
-#   scripts/fuzz.sh [SECONDS] [TARGET]    defaults: 600 s, fuzz_database_loader
+#   scripts/fuzz.sh [SECONDS] [TARGET]    defaults: 600 s, fuzz_database_loader (or fuzz_manifest)
 # The corpus starts from small freshly baked databases and lives in build/fuzz/corpus/TARGET;
 # crashes are written to build/fuzz/crashes/TARGET.
 set -euo pipefail
@@ -25,5 +25,8 @@ if [ "$target" = fuzz_database_loader ] && [ -z "$(ls -A "$corpus")" ]; then
   "$bake" procedural --only walk,vault,step_up -o "$corpus/events.orvodb" >/dev/null
   rm -rf "$corpus/clips"
 fi
-"build/fuzz/fuzz/baker/$target" -max_total_time="$seconds" -max_len=400000 -timeout=10 -rss_limit_mb=2048 \
+if [ "$target" = fuzz_manifest ] && [ -z "$(ls -A "$corpus")" ]; then
+  cp data/manifests/*.json "$corpus/"
+fi
+"build/fuzz/fuzz/baker/$target" -max_total_time="$seconds" -max_len="${FUZZ_MAX_LEN:-400000}" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$crashes/" -print_final_stats=1 "$corpus"

@@ -418,6 +418,12 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
          "m.json: clips[0].genericTags: unknown generic tag \"Fly\""},
         {R"({"matchBones": [{"joint": "LeftFoot", "humanoid": "Tail"}], "clips": []})",
          "m.json: matchBones[0].humanoid: unknown humanoid bone \"Tail\""},
+        {R"({"poseInterval": 1e39, "matchBones": ["LeftFoot"], "clips": []})",
+         "m.json: poseInterval: expected a number"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [], "idleSets": [{"primary": "a", "minLoops": 1e12}]})",
+         "m.json: idleSets[0].minLoops: expected an integer"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "genericTags": ["GenericTag99999999999"]}]})",
+         "m.json: clips[0].genericTags: unknown generic tag \"GenericTag99999999999\""},
         {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh"}], "blendSpaces": [{"name": "b", "clips": ["walk"]}]})",
          "m.json: blendSpaces[0].positions: is required"},
     };
@@ -443,6 +449,10 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
          "predictionTimes are not ascending at entry 1"},
         {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh"}, {"file": "walk.bvh"}]})",
          "clips: duplicate name \"walk\""},
+        {R"({"matchBones": ["LeftFoot"], "predictionTimes": [0.5, 1e9], "clips": [{"file": "walk.bvh"}]})",
+         "predictionTimes must lie within +-10 s"},
+        {R"({"matchBones": ["LeftFoot"], "poseInterval": 1e-6, "clips": [{"file": "walk.bvh"}]})",
+         "poseInterval 1e-06 is below"},
     };
     for (const BakeCase& c : bakeCases)
     {

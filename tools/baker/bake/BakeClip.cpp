@@ -33,15 +33,27 @@ Vec3 Apply(const RootFrame& a_t, const Vec3& a_p)
     return a_t.position + Quat::FromYaw(a_t.yaw) * a_p;
 }
 
-RootFrame Power(const RootFrame& a_d, int a_k)
+// a_d composed a_k times (negative: the inverse), by repeated squaring.
+RootFrame Power(const RootFrame& a_d, long long a_k)
 {
     RootFrame r;
-    const RootFrame step = a_k >= 0 ? a_d : Inverse(a_d);
-    for (int i = 0; i < std::abs(a_k); ++i)
+    RootFrame step = a_k >= 0 ? a_d : Inverse(a_d);
+    for (long long k = a_k >= 0 ? a_k : -a_k; k > 0; k >>= 1)
     {
-        r = Compose(r, step);
+        if (k & 1)
+        {
+            r = Compose(r, step);
+        }
+        step = Compose(step, step);
     }
     return r;
+}
+
+// Whole cycles of a_time in a loop of a_length, kept in a range where the arithmetic is exact.
+long long Cycles(float a_time, float a_length)
+{
+    const double k = std::floor(static_cast<double>(a_time) / static_cast<double>(a_length));
+    return static_cast<long long>(std::clamp(k, -1e9, 1e9));
 }
 
 std::string SwapSide(const std::string& a_name)
@@ -115,8 +127,8 @@ RootFrame BakeClip::RootAt(float a_time) const
     }
     if (looping)
     {
-        const int k = static_cast<int>(std::floor(a_time / length));
-        const float u = a_time - static_cast<float>(k) * length;
+        const long long k = Cycles(a_time, length);
+        const float u = static_cast<float>(static_cast<double>(a_time) - static_cast<double>(k) * length);
         if (k == 0)
         {
             return RootInside(u);
@@ -150,8 +162,8 @@ Vec3 BakeClip::JointAt(int a_joint, float a_time) const
     }
     if (looping)
     {
-        const int k = static_cast<int>(std::floor(a_time / length));
-        const float u = a_time - static_cast<float>(k) * length;
+        const long long k = Cycles(a_time, length);
+        const float u = static_cast<float>(static_cast<double>(a_time) - static_cast<double>(k) * length);
         if (k == 0)
         {
             return JointInside(a_joint, u);

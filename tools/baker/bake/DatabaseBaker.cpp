@@ -66,6 +66,11 @@ Orvo::EFootstepPace PaceOf(float a_speed)
     return a_speed < 4.0f ? EFootstepPace::Run : EFootstepPace::Sprint;
 }
 
+// Bounds that keep a bake finite whatever the manifest says: trajectories reach at most this far
+// in time, and poses are at least this far apart.
+constexpr float k_maxPredictionTime = 10.0f;
+constexpr float k_minPoseInterval = 1.0f / 240.0f;
+
 int PoseCount(const BakeClip& a_clip, float a_interval)
 {
     const float length = a_clip.Length();
@@ -105,6 +110,11 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
     {
         return fail("predictionTimes: the last entry must lie in the future (> 0)");
     }
+    if (a_spec.predictionTimes.front() < -k_maxPredictionTime ||
+        a_spec.predictionTimes.back() > k_maxPredictionTime)
+    {
+        return fail(Str("predictionTimes must lie within +-", k_maxPredictionTime, " s"));
+    }
     const std::size_t joints = a_spec.matchBones.size();
     if (joints < 1 || joints > 8)
     {
@@ -113,6 +123,10 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
     if (a_spec.clips.empty())
     {
         return fail("no clips");
+    }
+    if (a_spec.poseInterval < k_minPoseInterval)
+    {
+        return fail(Str("poseInterval ", a_spec.poseInterval, " is below ", k_minPoseInterval, " s"));
     }
 
     AnimDatabase db;

@@ -1,7 +1,10 @@
 #include "tools/baker/bake/ManifestLoader.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +18,22 @@ namespace
 {
 using engine::Str;
 using nlohmann::json;
+
+// A JSON number that fits a float (JSON can spell numbers far beyond float range).
+bool ToFloat(const json& a_v, float& a_out)
+{
+    if (!a_v.is_number())
+    {
+        return false;
+    }
+    const double d = a_v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    {
+        return false;
+    }
+    a_out = static_cast<float>(d);
+    return true;
+}
 
 // Reads typed fields with the path of each value, keeping the first error.
 class Reader
@@ -56,24 +75,23 @@ public:
     {
         if (const json* v = Get(a_obj, a_path, a_key, a_required))
         {
-            if (!v->is_number() || !std::isfinite(v->get<double>()))
+            if (!ToFloat(*v, a_out))
             {
                 Fail(Join(a_path, a_key), "expected a number");
-                return;
             }
-            a_out = v->get<float>();
         }
     }
     void Int(const json& a_obj, const std::string& a_path, const char* a_key, int& a_out)
     {
         if (const json* v = Get(a_obj, a_path, a_key))
         {
-            if (!v->is_number_integer())
+            if (!v->is_number_integer() || v->get<std::int64_t>() < std::numeric_limits<int>::min() ||
+                v->get<std::int64_t>() > std::numeric_limits<int>::max())
             {
                 Fail(Join(a_path, a_key), "expected an integer");
                 return;
             }
-            a_out = v->get<int>();
+            a_out = static_cast<int>(v->get<std::int64_t>());
         }
     }
     void Bool(const json& a_obj, const std::string& a_path, const char* a_key, bool& a_out)
@@ -135,12 +153,13 @@ public:
             a_out.clear();
             for (std::size_t i = 0; i < v->size(); ++i)
             {
-                if (!(*v)[i].is_number())
+                float f = 0.0f;
+                if (!ToFloat((*v)[i], f))
                 {
                     Fail(Str(Join(a_path, a_key), "[", i, "]"), "expected a number");
                     return;
                 }
-                a_out.push_back((*v)[i].get<float>());
+                a_out.push_back(f);
             }
         }
     }
@@ -153,11 +172,10 @@ public:
         }
         for (std::size_t i = 0; i < a_n; ++i)
         {
-            if (!a_v[i].is_number())
+            if (!ToFloat(a_v[i], a_out[i]))
             {
                 return Fail(a_path, Str("expected an array of ", a_n, " numbers"));
             }
-            a_out[i] = a_v[i].get<float>();
         }
         return true;
     }
@@ -220,8 +238,11 @@ public:
             }
             if (bit < 0 && n.rfind("GenericTag", 0) == 0)
             {
-                bit = std::atoi(n.c_str() + 10) - 1;
-                bit = bit >= 8 && bit < 32 ? bit : -1;
+                int number = 0;
+                const char* first = n.c_str() + 10;
+                const char* last = n.c_str() + n.size();
+                const auto [end, ec] = std::from_chars(first, last, number);
+                bit = ec == std::errc() && end == last && number >= 9 && number <= 32 ? number - 1 : -1;
             }
             if (bit < 0)
             {
