@@ -375,8 +375,12 @@ void OrvoAnimator::UpdateBlending()
                                               : nullptr;
             m_blendSpacePosition =
                 (space != nullptr && !space->Positions.empty()) ? space->Positions[0] : engine::Vec2::Zero();
-            m_animationStates[static_cast<std::size_t>(m_dominantBlendChannel)].BlendStatus =
-                EBlendStatus::Decaying;
+            // An old dominant slot released in this very update stays free.
+            OrvoPlayableState& previous = m_animationStates[static_cast<std::size_t>(m_dominantBlendChannel)];
+            if (previous.BlendStatus != EBlendStatus::None)
+            {
+                previous.BlendStatus = EBlendStatus::Decaying;
+            }
             m_dominantBlendChannel = heaviest;
             m_animationStates[static_cast<std::size_t>(heaviest)].BlendStatus = EBlendStatus::Dominant;
             m_dominantPose = PoseAt(candidate.StartPoseId);

@@ -355,3 +355,23 @@ TEST_F(SlotFixture, ResetPlayableGraphDropsExtraLayers)
 
 }  // namespace
 }  // namespace Orvo
+
+namespace Orvo
+{
+namespace
+{
+
+TEST_F(SlotFixture, AZeroAuthoredBlendTimeBlendsAtOnce)
+{
+    Start();
+    animator->m_matchBlendTime = 0.0f;  // authored values are not clamped like the property
+    animator->BlendToPose(Pose(runStart + 1), 1.0f);
+    animator->UpdateBlending();
+    EXPECT_FLOAT_EQ(Slot(1).Weight, 1.0f);
+    EXPECT_EQ(Slot(0).BlendStatus, EBlendStatus::None);  // its decay is over at once
+    EXPECT_EQ(animator->m_dominantBlendChannel, 1);
+    EXPECT_FLOAT_EQ(animator->MixerPlayable().InputWeight(1), 1.0f);
+}
+
+}  // namespace
+}  // namespace Orvo
