@@ -257,7 +257,7 @@ std::vector<std::uint8_t> AnimationAssets::SerializeSkeleton(const Skeleton& a_s
     Writer w;
     w.Magic(k_skeletonMagic);
     w.U32(static_cast<std::uint32_t>(a_skeleton.JointCount()));
-    for (const Joint& joint : a_skeleton.Joints())
+    for (const SkeletonJoint& joint : a_skeleton.Joints())
     {
         w.String(joint.name);
         w.I32(joint.parent);

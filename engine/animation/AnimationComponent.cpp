@@ -135,7 +135,7 @@ void AnimationComponent::Bind()
     m_jointNodes.resize(static_cast<std::size_t>(joints));
     for (int j = 0; j < joints; ++j)
     {
-        const Joint& joint = m_skeleton->JointAt(j);
+        const SkeletonJoint& joint = m_skeleton->JointAt(j);
         Node* found = nullptr;
         // Search below the parent joint's node first, so that two characters nested in one
         // hierarchy do not steal each other's joints.

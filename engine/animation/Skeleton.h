@@ -18,7 +18,7 @@
 namespace engine
 {
 
-struct Joint
+struct SkeletonJoint
 {
     std::string name;
     int parent = -1;  // -1 for a top joint
@@ -35,8 +35,8 @@ public:
     int AddJoint(std::string_view a_name, int a_parent, const Transform& a_bindLocal);
 
     int JointCount() const { return static_cast<int>(m_joints.size()); }
-    const Joint& JointAt(int a_index) const { return m_joints[static_cast<std::size_t>(a_index)]; }
-    std::span<const Joint> Joints() const { return m_joints; }
+    const SkeletonJoint& JointAt(int a_index) const { return m_joints[static_cast<std::size_t>(a_index)]; }
+    std::span<const SkeletonJoint> Joints() const { return m_joints; }
     // -1 when no joint has this name.
     int FindJoint(std::string_view a_name) const;
     // Joint names from the top joint down, joined by '/': "joint_Root/Hips/Spine".
@@ -66,7 +66,7 @@ public:
     void LocalToModel(std::span<const Transform> a_local, std::span<Transform> a_model) const;
 
 private:
-    std::vector<Joint> m_joints;
+    std::vector<SkeletonJoint> m_joints;
     std::vector<Transform> m_bindPose;
     int m_rootMotionJoint = -1;
     std::array<int, k_humanBoneCount> m_human = MakeUnmapped();
