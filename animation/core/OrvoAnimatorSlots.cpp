@@ -393,9 +393,9 @@ void OrvoAnimator::UpdateBlending()
     }
     for (std::size_t i = 0; i < m_animationStates.size(); ++i)
     {
-        const OrvoPlayableState& slot = m_animationStates[i];
-        const float weight = slot.BlendStatus == EBlendStatus::None ? 0.0f : slot.Weight;
-        m_animationMixer.SetInputWeight(static_cast<int>(i), weight / total);
+        // Free slots hold weight 0 from their release, except a dominant slot given the 0.1
+        // above, which must reach the mixer so its weights never all vanish.
+        m_animationMixer.SetInputWeight(static_cast<int>(i), m_animationStates[i].Weight / total);
     }
 }
 

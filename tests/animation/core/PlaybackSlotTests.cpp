@@ -181,6 +181,8 @@ TEST_F(SlotFixture, AllWeightsDecayedGivesTheDominantSlotATenth)
     EXPECT_EQ(animator->m_dominantBlendChannel, 0);
     EXPECT_FLOAT_EQ(Slot(0).Weight, 0.1f);
     EXPECT_EQ(animator->m_dominantPose.PoseId, animator->m_chosenPose.PoseId);
+    EXPECT_NEAR(MixerSum(), 1.0f, 1e-6f);  // the mixer never gets an all-zero set of weights
+    EXPECT_FLOAT_EQ(animator->MixerPlayable().InputWeight(0), 1.0f);
 }
 
 TEST_F(SlotFixture, JumpClearsEverySlotAndPlaysSlotZeroFullyBlended)
