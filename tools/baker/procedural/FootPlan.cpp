@@ -1,5 +1,6 @@
 #include "tools/baker/procedural/FootPlan.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Mathf.h"
@@ -50,7 +51,14 @@ FootPose FootPlan::Sample(EFoot a_foot, float a_time) const
         {
             const Stance& next = list[i + 1];
             const float u = (a_time - s.end) / (next.start - s.end);
-            const float e = Smootherstep(u);
+            float e = Smootherstep(u);
+            if (next.steadySwing)
+            {
+                // Ease in and out over the first and last 15 %, travel evenly in between.
+                const float edge = engine::Clamp01(std::min(u, 1.0f - u) / 0.15f);
+                const float w = edge * edge * (3.0f - 2.0f * edge);
+                e += w * (u - e);
+            }
             const float bump = 16.0f * u * u * (1.0f - u) * (1.0f - u);
             pose.ankle =
                 engine::LerpUnclamped(s.ankle, next.ankle, e) + engine::Vec3::Up() * (next.liftHeight * bump);

@@ -25,6 +25,9 @@ struct Stance
     engine::Vec3 ankle;       // world ankle position while planted
     float yaw = 0.0f;         // foot heading while planted, degrees
     float liftHeight = 0.1f;  // apex of the swing that arrives at this stance, above the straight line
+    // The arriving swing keeps pace with the body through its middle instead of easing in and out
+    // over its whole length; long swings (a vault) then stay within the leg's reach.
+    bool steadySwing = false;
 };
 
 struct FootPose

@@ -115,6 +115,16 @@ ProceduralClip MotionSynthesizer::Build(const MotionDesc& a_desc) const
         Vec3 pelvisPos = rootPos + rootRot * body.pelvisOffset;
 
         FootPose feet[2] = {a_desc.plan->Sample(EFoot::Left, t), a_desc.plan->Sample(EFoot::Right, t)};
+        if (a_desc.hipClearance > 0.0f)
+        {
+            float raise = 0.0f;
+            for (int s = 0; s < 2; ++s)
+            {
+                const Vec3 hip = pelvisPos + pelvisRot * offset(legs[s].upper);
+                raise = std::max(raise, a_desc.hipClearance - (hip.y - feet[s].ankle.y));
+            }
+            pelvisPos.y += raise;
+        }
         // Lower the pelvis until both ankles are within reach: a straight knee never has to
         // stretch, so the solved ankle lands exactly on the plan.
         float drop = 0.0f;

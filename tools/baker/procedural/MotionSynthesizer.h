@@ -46,6 +46,9 @@ struct MotionDesc
     const FootPlan* plan = nullptr;
     // Vertical root position (the ground under the character); 0 when absent.
     std::function<float(float)> rootHeight;
+    // When positive, the pelvis rises so that both ankles stay at least this far below the hips
+    // (feet tucked under the body, as over an obstacle).
+    float hipClearance = 0.0f;
     // Fills the body pose at a time; the frame arrives with defaults.
     std::function<void(float, BodyFrame&)> body;
 };

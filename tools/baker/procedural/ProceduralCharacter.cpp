@@ -1,5 +1,6 @@
 #include "tools/baker/procedural/ProceduralCharacter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Mathf.h"
@@ -95,8 +96,8 @@ public:
         GaitSettings gait = Gait(0.0f);
         GaitPlanner planner(path, gait);
         // Take off from the left foot that lands nearest 0.7 s; the wall stands 0.75 m beyond it.
-        const Stance* takeoff = Nearest(planner.Plan().stances[0], 0.7f);
-        const float wallFront = takeoff->ankle.z + 0.75f;
+        const Stance takeoff = *Nearest(planner.Plan().stances[0], 0.7f);
+        const float wallFront = takeoff.ankle.z + 0.75f;
         const float wallBack = wallFront + 0.35f;
         const float wallTop = 0.9f;
         float landing = 0.0f;
@@ -106,22 +107,53 @@ public:
             std::vector<Stance>& list = planner.Plan().stances[side];
             std::vector<Stance> kept;
             bool cleared = false;
+            bool stepAfterLanding = false;
             for (const Stance& s : list)
             {
                 if (s.ankle.z > wallFront - 0.5f && s.ankle.z < wallBack + 0.5f)
                 {
+                    if (side == 1 &&
+                        kept.size() == static_cast<std::size_t>(std::count_if(list.begin(), list.end(),
+                                                                              [&](const Stance& a_s)
+                                                                              { return a_s.end < s.start; })))
+                    {
+                        // The right foot joins the left at the take-off, so both legs leave
+                        // together and neither swings over the wall from far behind.
+                        Stance join = s;
+                        join.start = takeoff.end - 0.12f;
+                        join.end = takeoff.end + 0.04f;
+                        join.ankle.z = wallFront - 0.3f;
+                        kept.push_back(join);
+                    }
                     continue;  // would stand on or in the wall
                 }
                 Stance copy = s;
                 if (!cleared && s.ankle.z >= wallBack + 0.5f)
                 {
                     cleared = true;
-                    copy.liftHeight = wallTop + 0.2f;
+                    copy.liftHeight = wallTop + 0.1f;
+                    copy.steadySwing = true;
                     if (side == 0)
                     {
                         landing = s.start;
                         landingPoint = {s.ankle.x, 0.0f, s.ankle.z};
                     }
+                    else
+                    {
+                        // The right foot lands just after the left, beside it, and steps off
+                        // soon: the run resumes from a two-footed landing.
+                        copy.start = landing + 0.05f;
+                        copy.end = copy.start + 0.18f;
+                        copy.ankle.z = landingPoint.z + 0.3f;
+                        kept.push_back(copy);
+                        stepAfterLanding = true;
+                        continue;
+                    }
+                }
+                if (stepAfterLanding)
+                {
+                    copy.steadySwing = true;  // the first stride after the landing is a long one
+                    stepAfterLanding = false;
                 }
                 kept.push_back(copy);
             }
@@ -133,7 +165,7 @@ public:
         {
             const float z = speed * a_t;
             const float over = Bump((z - (wallFront - 1.0f)) / (wallBack - wallFront + 2.0f));
-            a_frame.pelvisOffset.y += 0.35f * over;
+            a_frame.pelvisOffset.y += 0.6f * over;
             a_frame.spinePitch += 30.0f * over;
             a_frame.headPitch -= 20.0f * over;
             float w = 0.0f;
@@ -150,7 +182,7 @@ public:
             a_frame.armSwing[1] += 40.0f * over;
             a_frame.armAbduct[1] += 30.0f * over;
         };
-        ProceduralClip& clip = Emit("vault", length, false, path, planner, 0.0f, shape);
+        ProceduralClip& clip = Emit("vault", length, false, path, planner, 0.0f, shape, nullptr, 0.45f);
         clip.contacts.push_back({contactTime, "LeftHand", handPoint, 0.0f});
         clip.contacts.push_back({landing, "LeftFoot", landingPoint, 0.0f});
     }
@@ -216,7 +248,7 @@ private:
     ProceduralClip& Emit(const char* a_name, float a_length, bool a_looping, const RootPath& a_path,
                          const GaitPlanner& a_planner, float a_crouch,
                          std::function<void(float, BodyFrame&)> a_shape,
-                         std::function<float(float)> a_height = nullptr)
+                         std::function<float(float)> a_height = nullptr, float a_hipClearance = 0.0f)
     {
         MotionDesc desc;
         desc.name = a_name;
@@ -226,6 +258,7 @@ private:
         desc.path = &a_path;
         desc.plan = &a_planner.Plan();
         desc.rootHeight = std::move(a_height);
+        desc.hipClearance = a_hipClearance;
         desc.body = [&a_path, &a_planner, a_crouch, shape = std::move(a_shape)](float a_t, BodyFrame& a_frame)
         {
             MotionSynthesizer::GaitBody(a_planner.PhaseAt(a_t), a_path.Sample(a_t).speed, a_crouch, a_frame);
