@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "animation/core/OrvoAnimator.h"
@@ -225,6 +226,62 @@ TEST_F(InputTrajectoryTest, UpdatesInThePhysicsStepWhenTheAnimatorDoes)
         EXPECT_EQ(generator.HasMovementInput(), mode == engine::EAnimatorUpdateMode::PerFrame);
         world.Step(0.01f);  // the first physics step
         EXPECT_TRUE(generator.HasMovementInput());
+    }
+}
+
+// ---- input profile asset ---------------------------------------------------------------------
+
+TEST(OrvoInputProfile, ParsesRowsAndRejectsBadOnesWithOneReason)
+{
+    std::string error;
+    const auto profile = Orvo::OrvoInputProfile::Parse(
+        R"({"m_viableInputs": [{"minInput": 0.1, "maxInput": 0.6, "viableInput": 0.5, "posBias": 2, "dirBias": 3},
+                                {"minInput": 0.6, "maxInput": 1.1, "viableInput": 1, "posBias": 1, "dirBias": 1}]})",
+        "walk.json", error);
+    ASSERT_NE(profile, nullptr) << error;
+    ASSERT_EQ(profile->m_viableInputs.size(), 2u);
+    EXPECT_FLOAT_EQ(profile->m_viableInputs[0].viableInput, 0.5f);
+    EXPECT_FLOAT_EQ(profile->m_viableInputs[1].maxInput, 1.1f);
+    const Orvo::InputScale band = profile->GetInputScale({0.0f, 0.0f, 0.3f});
+    EXPECT_FLOAT_EQ(band.scale, 0.5f / 0.3f);
+    EXPECT_FLOAT_EQ(band.posBiasMultiplier, 2.0f);
+    EXPECT_FLOAT_EQ(band.dirBiasMultiplier, 3.0f);
+
+    struct Case
+    {
+        const char* json;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"{", "p.json: not valid JSON"},
+        {R"({"rows": []})", "p.json: \"m_viableInputs\" must be an array"},
+        {R"({"m_viableInputs": [3]})", "p.json: m_viableInputs[0] must be an object"},
+        {R"({"m_viableInputs": [{"minInput": 0, "maxInput": 1, "viableInput": 1, "posBias": 1}]})",
+         "p.json: m_viableInputs[0].dirBias must be a finite number"},
+        {R"({"m_viableInputs": [{"minInput": 0, "maxInput": "1", "viableInput": 1, "posBias": 1, "dirBias": 1}]})",
+         "p.json: m_viableInputs[0].maxInput must be a finite number"},
+        {R"({"m_viableInputs": [{"minInput": 0.5, "maxInput": 0.5, "viableInput": 1, "posBias": 1, "dirBias": 1}]})",
+         "p.json: m_viableInputs[0]: minInput must be below maxInput"},
+    };
+    for (const Case& c : cases)
+    {
+        error.clear();
+        EXPECT_EQ(Orvo::OrvoInputProfile::Parse(c.json, "p.json", error), nullptr) << c.json;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// Inputs whose length underflows to zero, and ratios that overflow, keep scale 1: the input
+// must never become infinite or NaN.
+TEST(OrvoInputProfile, DegenerateRatiosKeepScaleOne)
+{
+    Orvo::OrvoInputProfile profile;
+    profile.m_viableInputs = {{-1.0f, 0.6f, 1e30f, 2.0f, 3.0f}};
+    for (const float magnitude : {0.0f, engine::k_floatEpsilon, 1e-20f})
+    {
+        const Orvo::InputScale band = profile.GetInputScale({magnitude, 0.0f, 0.0f});
+        EXPECT_EQ(band.scale, 1.0f) << magnitude;
+        EXPECT_EQ(band.posBiasMultiplier, 2.0f);
     }
 }
 
