@@ -175,8 +175,10 @@ WalkResult Walk(engine::JobSystem& a_jobs)
         }
         if (frame <= 2 * k_legFrames)
         {
+            // Sample i of the prediction is (i + 1) / rate seconds ahead.
+            const int sample = static_cast<int>(std::lround(k_lookAhead * generator.SampleRate())) - 1;
             wanted.emplace_back(frame + lookAheadFrames,
-                                position + generator.ExtractMotion(k_lookAhead).Position);
+                                position + generator.PredictedPositions()[static_cast<std::size_t>(sample)]);
         }
         if (frame == totalFrames - k_restFrames)
         {
@@ -221,7 +223,7 @@ TEST(Locomotion, StickWalkTurnRunAndStop)
     EXPECT_GE(r.clearanceA, -0.01f);
     EXPECT_GE(r.clearanceB, -0.01f);
     EXPECT_NEAR(r.end.y, 0.0f, 0.05f);
-    EXPECT_LT(r.trackingError, 1.0);
+    EXPECT_LT(r.trackingError, 0.5);
     EXPECT_EQ(r.errorLines, 0u) << r.firstLine;
 }
 
