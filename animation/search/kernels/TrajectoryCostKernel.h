@@ -150,13 +150,29 @@ private:
         return lanes;
     }
 
+    // The lane set a vector's lanes occupy once its halves are exchanged.
+    static constexpr unsigned SwappedLanes(unsigned a_lanes)
+    {
+        if constexpr (k_width == 1)
+        {
+            return a_lanes;
+        }
+        else
+        {
+            constexpr unsigned all = (1u << k_width) - 1u;
+            return ((a_lanes >> (k_width / 2)) | (a_lanes << (k_width / 2))) & all;
+        }
+    }
+
     // Angle folding is the dearest step, so a vector whose facing lanes do not overlap those of
-    // the next vector with facing lanes is folded together with it in one blended vector.
-    // k_partner[v] is that next vector (or -1); k_leader[v] the vector that took v (or -1).
+    // the next vector with facing lanes, as they are or with that vector's halves exchanged, is
+    // folded together with it in one blended vector. m_partner[v] is that next vector (or -1),
+    // m_leader[u] the vector that took u (or -1), m_swap[u] whether u's halves are exchanged.
     struct Pairing
     {
         std::array<int, k_vectors> m_partner{};
         std::array<int, k_vectors> m_leader{};
+        std::array<bool, k_vectors> m_swap{};
     };
     static constexpr Pairing k_pairing = []
     {
@@ -173,10 +189,13 @@ private:
             {
                 if (FacingLanes(u) != 0)
                 {
-                    if ((FacingLanes(u) & FacingLanes(v)) == 0)
+                    const bool plain = (FacingLanes(u) & FacingLanes(v)) == 0;
+                    const bool swapped = (SwappedLanes(FacingLanes(u)) & FacingLanes(v)) == 0;
+                    if (plain || swapped)
                     {
                         pairing.m_partner[static_cast<std::size_t>(v)] = u;
                         pairing.m_leader[static_cast<std::size_t>(u)] = v;
+                        pairing.m_swap[static_cast<std::size_t>(u)] = !plain;
                     }
                     break;
                 }
@@ -208,7 +227,14 @@ private:
         [](int a_vector)
         {
             const int partner = k_pairing.m_partner[static_cast<std::size_t>(a_vector)];
-            return FacingLanes(a_vector) | (partner >= 0 ? FacingLanes(partner) : 0u);
+            if (partner < 0)
+            {
+                return FacingLanes(a_vector);
+            }
+            const unsigned partnerLanes = FacingLanes(partner);
+            return FacingLanes(a_vector) |
+                   (k_pairing.m_swap[static_cast<std::size_t>(partner)] ? SwappedLanes(partnerLanes)
+                                                                        : partnerLanes);
         });
     static constexpr std::array<float, k_vectors* k_width> k_insideFlags = LaneFlags(InsideLanes);
 
@@ -244,7 +270,12 @@ private:
                 }
                 if constexpr (leader >= 0)
                 {
-                    const TWide merged = Select(m_facing[leader], deltas[leader], delta);
+                    TWide follower = delta;
+                    if constexpr (k_pairing.m_swap[static_cast<std::size_t>(v)])
+                    {
+                        follower = SwapHalves(delta);
+                    }
+                    const TWide merged = Select(m_facing[leader], deltas[leader], follower);
                     facings = facings + KeepLanes(m_merged[leader], AngularDistance(merged));
                 }
                 else if constexpr (partner < 0)

@@ -159,6 +159,11 @@ inline FloatAvx2 Lookup(const float* a_table, IntAvx2 a_index)
     return Gather(a_table, a_index);
 }
 
+inline FloatAvx2 SwapHalves(FloatAvx2 a_value)
+{
+    return {_mm256_permute2f128_ps(a_value.m_value, a_value.m_value, 0x01)};
+}
+
 inline FloatAvx2 TransposeSum(const FloatAvx2* a_rows)
 {
     // Two rounds of pairwise adds leave four partial sums per 128-bit half; adding the halves

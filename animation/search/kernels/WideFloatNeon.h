@@ -170,6 +170,11 @@ inline FloatNeon Lookup(const float* a_table, IntNeon a_index)
     return Gather(a_table, a_index);
 }
 
+inline FloatNeon SwapHalves(FloatNeon a_value)
+{
+    return {vextq_f32(a_value.m_value, a_value.m_value, 2)};
+}
+
 inline FloatNeon TransposeSum(const FloatNeon* a_rows)
 {
     const float32x4x2_t t01 = vtrnq_f32(a_rows[0].m_value, a_rows[1].m_value);

@@ -156,6 +156,12 @@ inline FloatScalar Gather(const float* a_base, IntScalar a_index)
     return {a_base[a_index.m_value]};
 }
 
+// The two halves of the lanes exchanged; one lane has no halves.
+inline FloatScalar SwapHalves(FloatScalar a_value)
+{
+    return a_value;
+}
+
 // Lane l of the result is the sum of all lanes of a_rows[l]; with one lane that is the value.
 inline FloatScalar TransposeSum(const FloatScalar* a_rows)
 {

@@ -171,6 +171,11 @@ inline FloatSse2 Lookup(const float* a_table, IntSse2 a_index)
     return Gather(a_table, a_index);
 }
 
+inline FloatSse2 SwapHalves(FloatSse2 a_value)
+{
+    return {_mm_shuffle_ps(a_value.m_value, a_value.m_value, _MM_SHUFFLE(1, 0, 3, 2))};
+}
+
 inline FloatSse2 TransposeSum(const FloatSse2* a_rows)
 {
     // A 4x4 transpose followed by adding the rows gives every input's horizontal sum.
