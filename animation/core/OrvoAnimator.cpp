@@ -484,9 +484,12 @@ void OrvoAnimator::OrvoUpdate_Phase1()
     {
         s_curOrvoAnimatorId = 0;  // never reaches the count: keep it from overflowing
     }
-    for (IOrvoExtension* extension : m_phase1Extensions)
+    for (const engine::Handle<IOrvoExtension>& extension : m_phase1Extensions)
     {
-        extension->UpdatePhase1();
+        if (IOrvoExtension* live = extension.Get())
+        {
+            live->UpdatePhase1();
+        }
     }
 }
 
@@ -499,9 +502,12 @@ void OrvoAnimator::OrvoUpdate_Phase2()
     }
     UpdateComplexAnims();
     UpdatePlaybackSpeed();
-    for (IOrvoExtension* extension : m_phase2Extensions)
+    for (const engine::Handle<IOrvoExtension>& extension : m_phase2Extensions)
     {
-        extension->UpdatePhase2();
+        if (IOrvoExtension* live = extension.Get())
+        {
+            live->UpdatePhase2();
+        }
     }
 }
 
@@ -513,9 +519,12 @@ void OrvoAnimator::OnAfterAnimation()
         return;
     }
     UpdateFootSteps();
-    for (IOrvoExtension* extension : m_postExtensions)
+    for (const engine::Handle<IOrvoExtension>& extension : m_postExtensions)
     {
-        extension->UpdatePost();
+        if (IOrvoExtension* live = extension.Get())
+        {
+            live->UpdatePost();
+        }
     }
 }
 

@@ -56,6 +56,7 @@
 #include "engine/jobs/NativeBuffer.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
+#include "engine/scene/Handle.h"
 
 namespace engine
 {
@@ -331,8 +332,8 @@ public:
     bool IsIdle() const { return m_fsm.CurrentStateId() == static_cast<std::uint32_t>(EOrvoStates::Idle); }
     std::uint32_t CurrentStateId() const { return m_fsm.CurrentStateId(); }
     FSM& StateMachine() { return m_fsm; }
-    IOrvoTrajectory* TrajectoryGenerator() const { return p_trajectoryGenerator; }
-    engine::AnimationComponent* EngineAnimator() const { return p_animator; }
+    IOrvoTrajectory* TrajectoryGenerator() const { return p_trajectoryGenerator.Get(); }
+    engine::AnimationComponent* EngineAnimator() const { return p_animator.Get(); }
     std::span<const OrvoPlayableState> AnimationStates() const { return m_animationStates; }
     ETags RequiredTags() const { return m_requiredTags; }
     ETags DesiredRequiredTags() const { return m_desireRequiredTags; }
@@ -500,12 +501,13 @@ private:
     bool m_animMixerConnected = false;
     std::vector<OrvoPlayableState> m_animationStates;
 
-    engine::AnimationComponent* p_animator = nullptr;  // on this node or a child
-    IOrvoTrajectory* p_trajectoryGenerator = nullptr;
-    IOrvoRiggingIntegration* p_riggingIntegration = nullptr;
-    std::vector<IOrvoExtension*> m_phase1Extensions;
-    std::vector<IOrvoExtension*> m_phase2Extensions;
-    std::vector<IOrvoExtension*> m_postExtensions;
+    // Collaborators are weak: a component destroyed on its own reads as none.
+    engine::Handle<engine::AnimationComponent> p_animator;  // on this node or a child
+    engine::Handle<IOrvoTrajectory> p_trajectoryGenerator;
+    engine::Handle<IOrvoRiggingIntegration> p_riggingIntegration;
+    std::vector<engine::Handle<IOrvoExtension>> m_phase1Extensions;
+    std::vector<engine::Handle<IOrvoExtension>> m_phase2Extensions;
+    std::vector<engine::Handle<IOrvoExtension>> m_postExtensions;
 
     FSM m_fsm;
     bool m_isPaused = false;

@@ -87,7 +87,8 @@ TEST(AnimatorLifecycle, MissingDataOrGeneratorDisablesTheAnimator)
     animator.m_animData.push_back(ThreePoseDatabase());
     animator.Initialize();
     EXPECT_FALSE(animator.IsInitialized());
-    EXPECT_TRUE(log.Has("OrvoAnimator: Initialize - Lone has no animation component; the animator is disabled."));
+    EXPECT_TRUE(
+        log.Has("OrvoAnimator: Initialize - Lone has no animation component; the animator is disabled."));
 
     engine::Node& walker = scene.World().CreateNode("Walker");
     walker.AddComponent<engine::AnimationComponent>();
@@ -95,7 +96,8 @@ TEST(AnimatorLifecycle, MissingDataOrGeneratorDisablesTheAnimator)
     second.m_animData.push_back(ThreePoseDatabase());
     second.Initialize();
     EXPECT_FALSE(second.IsInitialized());
-    EXPECT_TRUE(log.Has("OrvoAnimator: Initialize - Walker has no trajectory generator; the animator is disabled."));
+    EXPECT_TRUE(
+        log.Has("OrvoAnimator: Initialize - Walker has no trajectory generator; the animator is disabled."));
     EXPECT_EQ(log.Count(), 3u);
 }
 
@@ -268,6 +270,29 @@ TEST(AnimatorLifecycle, OneDatabaseInTwoEntriesIsCountedOnce)
     hero.animator->m_animData.push_back(data);
     hero.animator->Initialize();
     EXPECT_EQ(data->m_refCount, 1);
+}
+
+}  // namespace
+}  // namespace Orvo
+
+namespace Orvo
+{
+namespace
+{
+
+TEST(AnimatorLifecycle, CollaboratorsDestroyedOnTheirOwnAreNotUsed)
+{
+    AnimatorScene scene;
+    Character& hero = scene.AddCharacter(ThreePoseDatabase());
+    scene.Step(0.016f);
+    hero.generator->Destroy();
+    hero.engineAnimator->Destroy();
+    scene.Step(0.016f);
+    scene.Step(0.016f);
+    hero.animator->Pause();
+    hero.animator->UnPause();
+    EXPECT_EQ(hero.animator->TrajectoryGenerator(), nullptr);
+    EXPECT_EQ(hero.animator->EngineAnimator(), nullptr);
 }
 
 }  // namespace
