@@ -22,6 +22,7 @@
 #include "engine/jobs/NativeBuffer.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
+#include "engine/scene/Handle.h"
 
 namespace engine
 {
@@ -80,7 +81,7 @@ public:
     std::span<const engine::Vec3> RecordedPastPositions() const { return p_recordedPastPositions; }
     std::span<const float> RecordedPastFacingAngles() const { return p_recordedPastFacingAngles; }
     std::span<const double> RecordedPastTimes() const { return p_recordedPastTimes; }
-    OrvoAnimator* Animator() const { return p_orvoAnimator; }
+    OrvoAnimator* Animator() const { return p_orvoAnimator.Get(); }
 
 protected:
     // Schedules the job that fills the prediction buffers; stores its handle in
@@ -122,8 +123,9 @@ protected:
     std::vector<engine::Vec3> p_recordedPastPositions;
     std::vector<float> p_recordedPastFacingAngles;
     std::vector<double> p_recordedPastTimes;
-    OrvoAnimator* p_orvoAnimator = nullptr;
-    engine::AnimationComponent* p_animator = nullptr;
+    // Weak: a collaborator destroyed on its own reads as none.
+    engine::Handle<OrvoAnimator> p_orvoAnimator;
+    engine::Handle<engine::AnimationComponent> p_animator;
     engine::JobHandle p_trajectoryGenerateJobHandle;
 
 private:
