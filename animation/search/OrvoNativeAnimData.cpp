@@ -14,7 +14,7 @@ namespace
 
 // A mask is only meaningful for the database it was made for; a stale or foreign one would be
 // read out of range, so it counts as absent.
-const PoseMask* UsableMask(const OrvoAnimData& a_animData, bool a_warn)
+const PoseMask* UsableMask(const OrvoAnimData& a_animData)
 {
     const PoseMask* mask = a_animData.poseMask.get();
     if (mask == nullptr)
@@ -24,13 +24,9 @@ const PoseMask* UsableMask(const OrvoAnimData& a_animData, bool a_warn)
     const bool foreign = mask->TargetAnimData != nullptr && mask->TargetAnimData != &a_animData;
     if (foreign || mask->PoseUtilisation.size() != a_animData.Poses.size())
     {
-        if (a_warn)
-        {
-            engine::Log::Warning(
-                engine::Str("Orvo: pose mask ignored: it holds ", mask->PoseUtilisation.size(),
-                            " use counts for a database of ", a_animData.Poses.size(),
-                            foreign ? " poses and was made for another database" : " poses"));
-        }
+        engine::Log::Warning(engine::Str("Orvo: pose mask ignored: it holds ", mask->PoseUtilisation.size(),
+                                         " use counts for a database of ", a_animData.Poses.size(),
+                                         foreign ? " poses and was made for another database" : " poses"));
         return nullptr;
     }
     return mask;
@@ -48,19 +44,9 @@ bool PassesInclusion(const OrvoAnimData& a_animData, const PoseMask* a_mask, ETa
 
 }  // namespace
 
-bool OrvoNativeAnimData::Includes(const OrvoAnimData& a_animData, int a_poseIndex) const
-{
-    if (a_poseIndex < 0 || static_cast<std::size_t>(a_poseIndex) >= a_animData.Poses.size())
-    {
-        return false;
-    }
-    return PassesInclusion(a_animData, UsableMask(a_animData, false), Tags,
-                           static_cast<std::size_t>(a_poseIndex));
-}
-
 void OrvoNativeAnimData::Initialize(const OrvoAnimData& a_animData)
 {
-    const PoseMask* mask = UsableMask(a_animData, true);
+    const PoseMask* mask = UsableMask(a_animData);
     std::vector<std::int32_t> poseIds;
     for (std::size_t k = 0; k < a_animData.Poses.size(); ++k)
     {

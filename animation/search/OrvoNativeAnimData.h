@@ -29,9 +29,6 @@ public:
     // order. A pose mask that was not made for this database (another target, or not one entry
     // per pose) is ignored with one warning line.
     void Initialize(const OrvoAnimData& a_animData);
-
-    // Whether database pose a_poseIndex belongs in this copy.
-    bool Includes(const OrvoAnimData& a_animData, int a_poseIndex) const;
 };
 
 }  // namespace Orvo
