@@ -1,0 +1,275 @@
+#include "apps/demo/DemoCharacter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "animation/core/OrvoAnimData.h"
+#include "animation/core/OrvoAnimator.h"
+#include "animation/rootmotion/CapsuleControllerWrapper.h"
+#include "animation/rootmotion/OrvoRootMotionApplicator.h"
+#include "animation/trajectory/OrvoTrajectoryGenerator.h"
+#include "engine/animation/AnimationComponent.h"
+#include "engine/animation/Clip.h"
+#include "engine/physics/CapsuleController.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+
+namespace orvodemo
+{
+
+namespace
+{
+constexpr float k_capsuleHeight = 1.8f;
+constexpr float k_capsuleRadius = 0.3f;
+
+std::uint64_t Fnv(std::uint64_t a_hash, std::uint32_t a_word)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        a_hash ^= (a_word >> (8 * i)) & 0xffu;
+        a_hash *= 0x100000001b3ull;
+    }
+    return a_hash;
+}
+
+std::uint64_t Fnv(std::uint64_t a_hash, float a_value)
+{
+    return Fnv(a_hash, std::bit_cast<std::uint32_t>(a_value));
+}
+
+std::uint64_t Fnv(std::uint64_t a_hash, const engine::Vec3& a_v)
+{
+    return Fnv(Fnv(Fnv(a_hash, a_v.x), a_v.y), a_v.z);
+}
+
+std::uint64_t Fnv(std::uint64_t a_hash, const engine::Quat& a_q)
+{
+    return Fnv(Fnv(Fnv(Fnv(a_hash, a_q.x), a_q.y), a_q.z), a_q.w);
+}
+
+bool InTrack(const std::vector<Orvo::FootstepTagTrackData>& a_tracks, int a_tracksId, float a_time)
+{
+    if (a_tracksId < 0 || static_cast<std::size_t>(a_tracksId) >= a_tracks.size())
+    {
+        return false;
+    }
+    const std::vector<engine::Vec2>& ranges = a_tracks[static_cast<std::size_t>(a_tracksId)].Tags;
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [a_time](const engine::Vec2& a_r) { return a_time >= a_r.x && a_time <= a_r.y; });
+}
+}  // namespace
+
+DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, const Setup& a_setup)
+    : m_data(a_setup.data),
+      m_skeleton(a_setup.skeleton),
+      m_stick(a_setup.stick),
+      m_timeOffset(a_setup.timeOffset),
+      m_traceOn(a_setup.trace)
+{
+    engine::Node& node = a_world.CreateNode(a_name);
+    node.SetPosition(a_setup.start);
+    m_node = &node;
+    auto& capsule = node.AddComponent<engine::CapsuleController>();
+    capsule.SetHeight(k_capsuleHeight);
+    capsule.SetRadius(k_capsuleRadius);
+    capsule.SetCenter({0.0f, 0.5f * k_capsuleHeight, 0.0f});
+    node.AddComponent<OrvoGameplay::CapsuleControllerWrapper>();
+    node.AddComponent<Orvo::OrvoRootMotionApplicator>().SetEnableGravity(true);
+    m_animation = &node.AddComponent<engine::AnimationComponent>();
+    m_animation->SetSkeleton(m_skeleton);
+    m_animator = &node.AddComponent<Orvo::OrvoAnimator>();
+    m_animator->m_animData.push_back(m_data);
+    m_animator->m_rootMotionMode = Orvo::EOrvoRootMotion::RootMotionApplicator;
+    m_generator = &node.AddComponent<Orvo::OrvoTrajectoryGenerator>();
+    m_generator->SetMaxSpeed(m_stick->MaxSpeed());
+    m_generator->m_customInput = true;
+    // The delegates exist once the animator has set up; wrap them before its first search.
+    m_animator->OnSetupComplete().Add([this] { WrapSearchDelegates(); });
+
+    m_feet = {m_skeleton->HumanJoint(engine::EHumanBone::LeftFoot),
+              m_skeleton->HumanJoint(engine::EHumanBone::RightFoot)};
+    m_lastPosition = a_setup.start;
+    m_stickPath = a_setup.start;
+}
+
+void DemoCharacter::WrapSearchDelegates()
+{
+    if (m_animator->m_poseJobDelegate)
+    {
+        m_animator->m_poseJobDelegate = [this, inner = m_animator->m_poseJobDelegate](int a_numPoses)
+        {
+            const SteadyClock::time_point now = SteadyClock::now();
+            m_scheduledAt = now;
+            m_searchPending = true;
+            if (!m_frameSearched)
+            {
+                m_frameFirstSchedule = now;
+            }
+            return inner(a_numPoses);
+        };
+    }
+    if (m_animator->m_minimaJobDelegate)
+    {
+        m_animator->m_minimaJobDelegate = [this, inner = m_animator->m_minimaJobDelegate](
+                                              int a_currentPoseId, bool a_enforce, int a_numPoses)
+        {
+            engine::JobHandle handle = inner(a_currentPoseId, a_enforce, a_numPoses);
+            handle.Complete();
+            if (m_searchPending)
+            {
+                const SteadyClock::time_point now = SteadyClock::now();
+                m_searchMicros.push_back(
+                    std::chrono::duration<float, std::micro>(now - m_scheduledAt).count());
+                m_searchPending = false;
+                m_frameSearched = true;
+                m_frameLastResult = now;
+            }
+            return handle;
+        };
+    }
+}
+
+bool DemoCharacter::CanSearch() const
+{
+    return m_animator->IsInitialized() && m_animator->CurrentNativeAnimData() != nullptr &&
+           m_animator->m_poseJobDelegate && m_animator->m_minimaJobDelegate;
+}
+
+int DemoCharacter::ChosenClip() const
+{
+    return m_animator->m_chosenPose.PrimaryClipId;
+}
+
+void DemoCharacter::BeforeFrame(double a_time)
+{
+    const StickSample sample = m_stick->Sample(a_time + m_timeOffset);
+    m_generator->SetInput(sample.stick);
+    m_generator->SetStrafing(sample.strafe);
+    m_generator->SetStrafeDirection({sample.facing.x, 0.0f, sample.facing.y});
+    m_frameSearched = false;
+    m_searchesBeforeFrame = Searches();
+}
+
+bool DemoCharacter::FrameSearchSpan(SteadyClock::time_point& a_first, SteadyClock::time_point& a_last) const
+{
+    if (!m_frameSearched)
+    {
+        return false;
+    }
+    a_first = m_frameFirstSchedule;
+    a_last = m_frameLastResult;
+    return true;
+}
+
+void DemoCharacter::ComputeWorldJoints()
+{
+    const std::span<const engine::Transform> pose = m_animation->Pose();
+    m_model.resize(pose.size());
+    m_skeleton->LocalToModel(pose, m_model);
+    m_worldJoints.resize(pose.size());
+    for (std::size_t j = 0; j < pose.size(); ++j)
+    {
+        m_worldJoints[j] = m_node->TransformPoint(m_model[j].translation);
+    }
+}
+
+std::pair<bool, bool> DemoCharacter::PlantedByTrack() const
+{
+    // The dominant slot's animation at the time it has played to: its start pose plus its age
+    // (wrapped for loops), which is what the character shows most of this frame.
+    const std::span<const Orvo::OrvoPlayableState> slots = m_animator->AnimationStates();
+    const int channel = m_animator->m_dominantBlendChannel;
+    if (channel < 0 || static_cast<std::size_t>(channel) >= slots.size())
+    {
+        return {false, false};
+    }
+    const Orvo::PoseData& pose = m_animator->m_dominantPose;
+    float time = pose.Time + slots[static_cast<std::size_t>(channel)].Age;
+    if (pose.PrimaryClipId >= 0 && static_cast<std::size_t>(pose.PrimaryClipId) < m_data->Clips.size())
+    {
+        const engine::Clip* clip = m_data->Clips[static_cast<std::size_t>(pose.PrimaryClipId)].get();
+        if (clip != nullptr && clip->IsLooping() && clip->Length() > 0.0f)
+        {
+            time = std::fmod(time, clip->Length());
+        }
+    }
+    return {InTrack(m_data->LeftFootSteps, pose.TracksId, time),
+            InTrack(m_data->RightFootSteps, pose.TracksId, time)};
+}
+
+void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
+{
+    const engine::Vec3 position = m_node->Position();
+    m_speed =
+        a_dt > 0.0f ? engine::Distance(position.Horizontal(), m_lastPosition.Horizontal()) / a_dt : 0.0f;
+    m_lastPosition = position;
+    m_stickPath += m_generator->DesiredVelocity() * a_dt;
+
+    // A new pose was chosen in this frame's phase 2 (phase 1 had advanced the timer).
+    const bool switched = a_frame > 1 && m_animator->m_timeSinceMotionChosen == 0.0f;
+    ComputeWorldJoints();
+    m_quality.AddFrame(a_dt, m_worldJoints, m_feet, PlantedByTrack(), switched);
+    const int lookAheadFrames =
+        a_dt > 0.0f ? static_cast<int>(std::lround(MotionQuality::k_lookAhead / a_dt)) : 0;
+    m_quality.AddTracking(a_frame, lookAheadFrames, position,
+                          position + m_generator->ExtractMotion(MotionQuality::k_lookAhead).Position);
+
+    if (!m_traceOn)
+    {
+        return;
+    }
+    FrameTrace trace;
+    trace.time = static_cast<float>(a_time);
+    trace.position = position;
+    trace.stickPath = m_stickPath;
+    trace.desiredSpeed = m_generator->DesiredVelocity().Horizontal().Length();
+    trace.speed = m_speed;
+    trace.switched = switched;
+    if (Searches() > m_searchesBeforeFrame)
+    {
+        const int batch = m_animator->CheapestBatch();
+        if (batch >= 0)
+        {
+            trace.winnerCost = m_animator->m_chosenPoseCosts[batch];
+        }
+    }
+    float total = 0.0f;
+    for (const Orvo::OrvoPlayableState& slot : m_animator->AnimationStates())
+    {
+        total += std::max(0.0f, slot.Weight);
+    }
+    for (const Orvo::OrvoPlayableState& slot : m_animator->AnimationStates())
+    {
+        trace.slotWeights.push_back(total > 0.0f ? std::max(0.0f, slot.Weight) / total : 0.0f);
+    }
+    m_trace.push_back(std::move(trace));
+    if (a_time + 1e-6 >= m_nextSnapshot)
+    {
+        m_snapshots.push_back({static_cast<float>(a_time), m_worldJoints});
+        m_nextSnapshot += 1.0;
+    }
+}
+
+double DemoCharacter::TrackingErrorSoFar() const
+{
+    return m_quality.Figures().trackingErrorM;
+}
+
+std::uint64_t DemoCharacter::HashState(std::uint64_t a_hash) const
+{
+    a_hash = Fnv(a_hash, m_node->Position());
+    a_hash = Fnv(a_hash, m_node->Rotation());
+    const Orvo::PoseData& chosen = m_animator->m_chosenPose;
+    a_hash = Fnv(a_hash, static_cast<std::uint32_t>(chosen.PoseId));
+    a_hash = Fnv(a_hash, chosen.Time);
+    a_hash = Fnv(a_hash, static_cast<std::uint32_t>(m_animator->m_curInterpolatedPose.PoseId));
+    a_hash = Fnv(a_hash, static_cast<std::uint32_t>(Searches()));
+    for (const engine::Transform& joint : m_animation->Pose())
+    {
+        a_hash = Fnv(Fnv(a_hash, joint.translation), joint.rotation);
+    }
+    return a_hash;
+}
+
+}  // namespace orvodemo

@@ -1,0 +1,142 @@
+#pragma once
+// One demo character: a capsule-controlled node with the motion-matching animator, the
+// input-driven trajectory generator (fed from the stick timeline through its custom input) and
+// root motion through the capsule controller wrapper; plus what the demo measures on it.
+//
+// The search is observed by wrapping the animator's job delegates once it has set itself up:
+// the pose-cost delegate marks when a search is scheduled, the minima delegate completes the
+// minima job (phase 2 completes it right after anyway, so nothing changes) and marks when the
+// result is there. Main thread only.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/demo/MotionQuality.h"
+#include "apps/demo/StickTimeline.h"
+#include "engine/animation/Skeleton.h"
+#include "engine/animation/Transform.h"
+#include "engine/core/Vec3.h"
+
+namespace engine
+{
+class AnimationComponent;
+class Node;
+class World;
+}  // namespace engine
+
+namespace Orvo
+{
+class OrvoAnimData;
+class OrvoAnimator;
+class OrvoTrajectoryGenerator;
+}  // namespace Orvo
+
+namespace orvodemo
+{
+
+using SteadyClock = std::chrono::steady_clock;
+
+// What the pictures need of a frame (kept for the traced character only).
+struct FrameTrace
+{
+    float time = 0.0f;  // simulated seconds at the end of the frame
+    engine::Vec3 position;
+    engine::Vec3 stickPath;  // the desired velocity integrated from the start
+    float desiredSpeed = 0.0f;
+    float speed = 0.0f;        // horizontal, achieved
+    float winnerCost = -1.0f;  // the chosen pose's search cost; negative without a search
+    bool switched = false;
+    std::vector<float> slotWeights;  // normalised, one per playback slot
+};
+
+struct SkeletonSnapshot
+{
+    float time = 0.0f;
+    std::vector<engine::Vec3> joints;  // world positions
+};
+
+class DemoCharacter
+{
+public:
+    struct Setup
+    {
+        std::shared_ptr<Orvo::OrvoAnimData> data;
+        std::shared_ptr<const engine::Skeleton> skeleton;
+        const StickTimeline* stick = nullptr;
+        engine::Vec3 start;
+        double timeOffset = 0.0;  // seconds added to the clock when sampling the stick
+        bool trace = false;       // keep the per-frame trace and skeleton snapshots
+    };
+
+    DemoCharacter(engine::World& a_world, const std::string& a_name, const Setup& a_setup);
+    DemoCharacter(const DemoCharacter&) = delete;
+    DemoCharacter& operator=(const DemoCharacter&) = delete;
+
+    // Sets the stick for the frame that starts at a_time simulated seconds.
+    void BeforeFrame(double a_time);
+    // Measures the frame that ended at a_time; a_frame counts from 1.
+    void AfterFrame(double a_time, float a_dt, int a_frame);
+
+    // True once the animator has set itself up with a searchable database.
+    bool CanSearch() const;
+    engine::Node& Node() const { return *m_node; }
+    Orvo::OrvoAnimator& Animator() const { return *m_animator; }
+    float Speed() const { return m_speed; }
+    int ChosenClip() const;
+    // Search latencies (schedule to result), microseconds, one per search in order.
+    const std::vector<float>& SearchMicros() const { return m_searchMicros; }
+    int Searches() const { return static_cast<int>(m_searchMicros.size()); }
+    // The frame's searches: earliest schedule and latest result; false when none ran.
+    bool FrameSearchSpan(SteadyClock::time_point& a_first, SteadyClock::time_point& a_last) const;
+    double TrackingErrorSoFar() const;
+    const MotionQuality& Quality() const { return m_quality; }
+    const std::vector<FrameTrace>& Trace() const { return m_trace; }
+    const std::vector<SkeletonSnapshot>& Snapshots() const { return m_snapshots; }
+    const std::vector<engine::Vec3>& WorldJoints() const { return m_worldJoints; }
+    const engine::Skeleton& Skeleton() const { return *m_skeleton; }
+
+    // Folds the final state (position, rotation, chosen and current pose, local joint pose)
+    // into an FNV-1a hash.
+    std::uint64_t HashState(std::uint64_t a_hash) const;
+
+private:
+    void WrapSearchDelegates();
+    void ComputeWorldJoints();
+    std::pair<bool, bool> PlantedByTrack() const;
+
+    engine::Node* m_node = nullptr;
+    Orvo::OrvoAnimator* m_animator = nullptr;
+    Orvo::OrvoTrajectoryGenerator* m_generator = nullptr;
+    engine::AnimationComponent* m_animation = nullptr;
+    std::shared_ptr<Orvo::OrvoAnimData> m_data;
+    std::shared_ptr<const engine::Skeleton> m_skeleton;
+    const StickTimeline* m_stick = nullptr;
+    double m_timeOffset = 0.0;
+    bool m_traceOn = false;
+    std::pair<int, int> m_feet{-1, -1};
+
+    // Search probe.
+    bool m_searchPending = false;
+    SteadyClock::time_point m_scheduledAt;
+    bool m_frameSearched = false;
+    SteadyClock::time_point m_frameFirstSchedule;
+    SteadyClock::time_point m_frameLastResult;
+    std::vector<float> m_searchMicros;
+    int m_searchesBeforeFrame = 0;
+
+    engine::Vec3 m_lastPosition;
+    engine::Vec3 m_stickPath;
+    float m_speed = 0.0f;
+    double m_nextSnapshot = 0.0;
+    std::vector<engine::Transform> m_model;
+    std::vector<engine::Vec3> m_worldJoints;
+    MotionQuality m_quality;
+    std::vector<FrameTrace> m_trace;
+    std::vector<SkeletonSnapshot> m_snapshots;
+};
+
+}  // namespace orvodemo

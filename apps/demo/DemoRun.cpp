@@ -1,0 +1,321 @@
+#include "apps/demo/DemoRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "animation/core/OrvoAnimData.h"
+#include "animation/core/OrvoAnimator.h"
+#include "engine/animation/AnimationAssets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/jobs/JobSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+#include "tools/baker/bake/DefaultDatabase.h"
+#include "tools/baker/database/DatabaseFile.h"
+
+namespace orvodemo
+{
+
+namespace
+{
+constexpr float k_crowdSpacing = 2.0f;  // metres between neighbours of the crowd grid
+
+double Percentile(std::vector<float> a_values, double a_fraction)
+{
+    if (a_values.empty())
+    {
+        return 0.0;
+    }
+    std::sort(a_values.begin(), a_values.end());
+    const std::size_t index = std::min(
+        a_values.size() - 1, static_cast<std::size_t>(std::floor(a_fraction * (a_values.size() - 1) + 0.5)));
+    return a_values[index];
+}
+
+// The skeleton the bake wrote beside the database: the procedural default's or an imported one.
+std::filesystem::path FindSkeleton(const std::filesystem::path& a_database)
+{
+    const std::filesystem::path clips = a_database.parent_path() / "clips";
+    for (const char* name : {"humanoid.orvoskel", "skeleton.orvoskel"})
+    {
+        std::error_code ec;
+        if (std::filesystem::exists(clips / name, ec))
+        {
+            return clips / name;
+        }
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(clips, ec))
+    {
+        if (entry.path().extension() == ".orvoskel")
+        {
+            return entry.path();
+        }
+    }
+    return {};
+}
+}  // namespace
+
+// Owns the engine objects in the order they must be torn down: the world (whose animators
+// complete their jobs on destruction) before the job system, the physics before the world.
+class DemoRun::Scene
+{
+public:
+    explicit Scene(int a_threads) : jobs(engine::JobBackend::Tbb, a_threads), scope(jobs), physics(world) {}
+
+    OrvoBake::AnimDatabase database;
+    std::shared_ptr<const engine::Skeleton> skeleton;
+    engine::JobSystem jobs;
+    engine::ScopedJobSystem scope;
+    engine::World world;
+    engine::PhysicsWorld physics;
+};
+
+DemoRun::DemoRun(DemoOptions a_options) : m_options(std::move(a_options))
+{
+}
+
+DemoRun::~DemoRun()
+{
+    m_characters.clear();
+    m_scene.reset();
+}
+
+bool DemoRun::Load()
+{
+    std::string why;
+    m_stick = StickTimeline::Load(m_options.input, why);
+    if (!m_stick)
+    {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return false;
+    }
+
+    m_scene = std::make_unique<Scene>(m_options.threads);
+    const std::filesystem::path dbPath =
+        m_options.database.empty() ? OrvoBake::DefaultDatabase::BuildPath() : m_options.database;
+    // The default database is baked on first use when the build has not made it yet; a named
+    // file must exist.
+    std::optional<OrvoBake::AnimDatabase> db = m_options.database.empty()
+                                                   ? OrvoBake::DefaultDatabase::LoadOrBake(dbPath)
+                                                   : OrvoBake::DatabaseFile::Load(dbPath);
+    if (!db)
+    {
+        return false;  // the loader logged the reason
+    }
+    m_scene->database = std::move(*db);
+    m_summary.database = dbPath.string();
+    for (const OrvoBake::ClipReference& clip : m_scene->database.clips)
+    {
+        m_clipNames.push_back(clip.name);
+    }
+
+    const std::filesystem::path skeletonPath =
+        m_options.skeleton.empty() ? FindSkeleton(dbPath) : m_options.skeleton;
+    if (skeletonPath.empty())
+    {
+        std::fprintf(stderr,
+                     "%s: no skeleton beside the database (clips/*.orvoskel); name one with --skeleton\n",
+                     dbPath.string().c_str());
+        return false;
+    }
+    m_scene->skeleton = engine::AnimationAssets::LoadSkeleton(skeletonPath);
+    if (m_scene->skeleton == nullptr)
+    {
+        return false;
+    }
+
+    engine::World& world = m_scene->world;
+    world.SetPhysicsDelta(m_options.frameDelta);
+    if (!m_level.Load(world, m_options.level))
+    {
+        return false;
+    }
+
+    // Character 0 drives the pictures and runs the timeline as written; the rest of a crowd
+    // stand on a grid south of it, each with its own clock offset.
+    engine::Random random(m_options.seed);
+    engine::Random::Global().Seed(m_options.seed);
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(m_options.characters))));
+    for (int i = 0; i < m_options.characters; ++i)
+    {
+        DemoCharacter::Setup setup;
+        setup.data = m_scene->database.data;
+        setup.skeleton = m_scene->skeleton;
+        setup.stick = &*m_stick;
+        setup.start = {k_crowdSpacing * static_cast<float>(i % columns), 0.0f,
+                       -k_crowdSpacing * static_cast<float>(i / columns)};
+        setup.timeOffset = i == 0 ? 0.0 : random.Range(0.0f, m_stick->Duration());
+        setup.trace = i == 0;
+        m_characters.push_back(
+            std::make_unique<DemoCharacter>(world, "Character" + std::to_string(i), setup));
+    }
+    m_printedSearches.assign(m_characters.size(), 0);
+    return true;
+}
+
+void DemoRun::PrintSecond(int a_second)
+{
+    std::vector<float> micros;
+    int searches = 0;
+    double tracking = 0.0;
+    int trackingCount = 0;
+    for (std::size_t c = 0; c < m_characters.size(); ++c)
+    {
+        const std::vector<float>& all = m_characters[c]->SearchMicros();
+        micros.insert(micros.end(), all.begin() + static_cast<std::ptrdiff_t>(m_printedSearches[c]),
+                      all.end());
+        searches += static_cast<int>(all.size());
+        m_printedSearches[c] = all.size();
+        const double error = m_characters[c]->TrackingErrorSoFar();
+        if (std::isfinite(error))
+        {
+            tracking += error;
+            ++trackingCount;
+        }
+    }
+    const DemoCharacter& first = *m_characters.front();
+    const int clip = first.ChosenClip();
+    const std::string clipName =
+        clip >= 0 && static_cast<std::size_t>(clip) < m_clipNames.size() ? m_clipNames[clip] : "?";
+    const std::string label(m_stick->Sample(static_cast<double>(a_second) - 1e-3).label);
+    char trackingText[32] = "-";
+    if (trackingCount > 0)
+    {
+        std::snprintf(trackingText, sizeof(trackingText), "%.3f m", tracking / trackingCount);
+    }
+    std::printf(
+        "t=%3ds  speed %4.2f m/s  clip %-16s searches %6d (+%4zu)  median %6.1f us  tracking %s  [%s]\n",
+        a_second, first.Speed(), clipName.c_str(), searches, micros.size(), Percentile(micros, 0.5),
+        trackingText, label.c_str());
+}
+
+bool DemoRun::Run()
+{
+    engine::World& world = m_scene->world;
+    const double seconds = m_options.seconds > 0.0 ? m_options.seconds : m_stick->Duration();
+    const int frames = std::max(1, static_cast<int>(std::lround(seconds / m_options.frameDelta)));
+    std::vector<float> frameMicros;
+    std::vector<float> spanMillis;
+    frameMicros.reserve(static_cast<std::size_t>(frames));
+    int nextPrint = 1;
+    for (int frame = 1; frame <= frames; ++frame)
+    {
+        const double start = world.GetTime().FrameTime();
+        for (const auto& character : m_characters)
+        {
+            character->BeforeFrame(start);
+        }
+        const SteadyClock::time_point before = SteadyClock::now();
+        world.Step(m_options.frameDelta);
+        const SteadyClock::time_point after = SteadyClock::now();
+        frameMicros.push_back(std::chrono::duration<float, std::micro>(after - before).count());
+
+        if (frame == 1 && !m_characters.front()->CanSearch())
+        {
+            std::fprintf(stderr,
+                         "the motion matcher did not set up a search on %s (no native database copy or no "
+                         "search jobs); nothing to demonstrate\n",
+                         m_summary.database.c_str());
+            return false;
+        }
+        const double now = world.GetTime().FrameTime();
+        bool searched = false;
+        SteadyClock::time_point first = SteadyClock::time_point::max();
+        SteadyClock::time_point last = SteadyClock::time_point::min();
+        for (const auto& character : m_characters)
+        {
+            character->AfterFrame(now, m_options.frameDelta, frame);
+            SteadyClock::time_point a;
+            SteadyClock::time_point b;
+            if (character->FrameSearchSpan(a, b))
+            {
+                searched = true;
+                first = std::min(first, a);
+                last = std::max(last, b);
+            }
+        }
+        if (searched)
+        {
+            spanMillis.push_back(std::chrono::duration<float, std::milli>(last - first).count());
+        }
+        if (!m_options.quiet && now + 1e-6 >= static_cast<double>(nextPrint))
+        {
+            PrintSecond(nextPrint);
+            ++nextPrint;
+        }
+    }
+    m_summary.frames = frames;
+    m_summary.seconds = world.GetTime().FrameTime();
+    Summarise(frameMicros, spanMillis);
+    return true;
+}
+
+void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vector<float>& a_spanMillis)
+{
+    m_summary.characters = static_cast<int>(m_characters.size());
+    m_summary.threads = m_options.threads;
+    m_summary.seed = m_options.seed;
+    std::vector<float> searchMicros;
+    double skateTrack = 0.0;
+    int skateTrackCount = 0;
+    double skateHeight = 0.0;
+    int skateHeightCount = 0;
+    double tracking = 0.0;
+    int trackingCount = 0;
+    double switches = 0.0;
+    // FNV-1a offset basis; characters folded in creation order.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const auto& character : m_characters)
+    {
+        searchMicros.insert(searchMicros.end(), character->SearchMicros().begin(),
+                            character->SearchMicros().end());
+        const QualityFigures q = character->Quality().Figures();
+        if (std::isfinite(q.footSkateTrackCmPerS))
+        {
+            skateTrack += q.footSkateTrackCmPerS;
+            ++skateTrackCount;
+        }
+        if (std::isfinite(q.footSkateHeightCmPerS))
+        {
+            skateHeight += q.footSkateHeightCmPerS;
+            ++skateHeightCount;
+        }
+        if (std::isfinite(q.trackingErrorM))
+        {
+            tracking += q.trackingErrorM;
+            ++trackingCount;
+        }
+        m_summary.posePops += q.posePops;
+        switches += q.seconds > 0.0 ? q.poseSwitches / q.seconds : 0.0;
+        hash = character->HashState(hash);
+    }
+    const auto mean = [](double a_sum, int a_count)
+    { return a_count > 0 ? a_sum / a_count : std::numeric_limits<double>::quiet_NaN(); };
+    m_summary.searches = static_cast<int>(searchMicros.size());
+    m_summary.searchMicrosMedian = Percentile(searchMicros, 0.5);
+    m_summary.searchMicrosP99 = Percentile(searchMicros, 0.99);
+    m_summary.frameMicrosMedian = Percentile(a_frameMicros, 0.5);
+    m_summary.frameMicrosP99 = Percentile(a_frameMicros, 0.99);
+    m_summary.searchSpanMillisMedian = Percentile(a_spanMillis, 0.5);
+    m_summary.searchSpanMillisP99 = Percentile(a_spanMillis, 0.99);
+    m_summary.footSkateHeightCmPerS = mean(skateHeight, skateHeightCount);
+    m_summary.footSkateCmPerS =
+        skateTrackCount > 0 ? mean(skateTrack, skateTrackCount) : m_summary.footSkateHeightCmPerS;
+    m_summary.trackingErrorM = mean(tracking, trackingCount);
+    m_summary.poseSwitchesPerS =
+        switches / static_cast<double>(std::max<std::size_t>(1, m_characters.size()));
+    m_summary.hash = hash;
+    const DemoCharacter& first = *m_characters.front();
+    if (!first.Trace().empty())
+    {
+        m_summary.finalDistanceToStickPathM = engine::Distance(first.Trace().back().position.Horizontal(),
+                                                               first.Trace().back().stickPath.Horizontal());
+    }
+}
+
+}  // namespace orvodemo

@@ -1,0 +1,95 @@
+#pragma once
+// The demo run: loads the database, the level and the stick timeline, places the characters,
+// steps the world for the asked time while printing a line per simulated second, and gathers
+// the summary figures and the final-state hash.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/demo/DemoCharacter.h"
+#include "apps/demo/DemoLevel.h"
+#include "apps/demo/StickTimeline.h"
+
+namespace orvodemo
+{
+
+struct DemoOptions
+{
+    std::filesystem::path database;  // empty: the build's default database
+    std::filesystem::path skeleton;  // empty: the one baked beside the database
+    std::filesystem::path input;
+    std::filesystem::path level;
+    double seconds = 0.0;  // <= 0: the stick timeline's length
+    int characters = 1;
+    int threads = 0;  // 0: all
+    std::uint64_t seed = 1;
+    float frameDelta = 1.0f / 60.0f;
+    bool quiet = false;  // no per-second lines
+};
+
+struct DemoSummary
+{
+    std::string database;
+    int characters = 0;
+    int threads = 0;
+    std::uint64_t seed = 0;
+    double seconds = 0.0;
+    int frames = 0;
+    int searches = 0;
+    double searchMicrosMedian = 0.0;
+    double searchMicrosP99 = 0.0;
+    double frameMicrosMedian = 0.0;
+    double frameMicrosP99 = 0.0;
+    double searchSpanMillisMedian = 0.0;  // per frame: first search scheduled to last result
+    double searchSpanMillisP99 = 0.0;
+    double footSkateCmPerS = 0.0;        // by foot-step track where the database has them
+    double footSkateHeightCmPerS = 0.0;  // by the height test
+    double trackingErrorM = 0.0;
+    int posePops = 0;
+    double poseSwitchesPerS = 0.0;
+    double finalDistanceToStickPathM = 0.0;  // character 0
+    std::uint64_t hash = 0;
+    int errorLines = 0;
+    int warningLines = 0;
+};
+
+class DemoRun
+{
+public:
+    explicit DemoRun(DemoOptions a_options);
+    ~DemoRun();
+    DemoRun(const DemoRun&) = delete;
+    DemoRun& operator=(const DemoRun&) = delete;
+
+    // Loads everything; false after printing one line on stderr.
+    bool Load();
+    // Runs the simulation; false (after one line on stderr) when the motion matcher could not
+    // set up its search.
+    bool Run();
+
+    const DemoSummary& Summary() const { return m_summary; }
+    const DemoLevel& Level() const { return m_level; }
+    const StickTimeline& Stick() const { return *m_stick; }
+    const std::vector<std::unique_ptr<DemoCharacter>>& Characters() const { return m_characters; }
+
+private:
+    class Scene;
+
+    void PrintSecond(int a_second);
+    void Summarise(const std::vector<float>& a_frameMicros, const std::vector<float>& a_spanMillis);
+
+    DemoOptions m_options;
+    std::unique_ptr<Scene> m_scene;
+    std::optional<StickTimeline> m_stick;
+    DemoLevel m_level;
+    std::vector<std::string> m_clipNames;
+    std::vector<std::unique_ptr<DemoCharacter>> m_characters;
+    std::vector<std::size_t> m_printedSearches;
+    DemoSummary m_summary;
+};
+
+}  // namespace orvodemo

@@ -1,0 +1,246 @@
+// orvo-demo: the motion matcher on its own, headless. One character (or a grid of them) on the
+// built-in default database walks, jogs, runs, turns, strafes, stops and starts again through a
+// small walled level, steered by a scripted stick; the run prints a line per simulated second
+// and a summary, and writes path.png, timeline.png and summary.json.
+//
+//   orvo-demo                                   default database, data/demo/stick.json
+//   orvo-demo --db out/mocap.orvodb --seconds 26 --out out/mocap
+//   orvo-demo --characters 64 --threads 0       the crowd case
+//
+// Exit codes: 0 done, 1 the run failed (no search, or errors were logged), 2 bad options or
+// files, 3 the pictures or the summary could not be written.
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "apps/demo/DemoPictures.h"
+#include "apps/demo/DemoRun.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Node.h"
+#include "tools/baker/bake/DefaultDatabase.h"
+
+namespace
+{
+constexpr int k_exitRun = 1;
+constexpr int k_exitUsage = 2;
+constexpr int k_exitWrite = 3;
+
+std::string Hex(std::uint64_t a_value)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof(buffer), "%016llx", static_cast<unsigned long long>(a_value));
+    return buffer;
+}
+
+// NaN (a figure with no samples) becomes null in the file.
+nlohmann::json Number(double a_value)
+{
+    return std::isfinite(a_value) ? nlohmann::json(a_value) : nlohmann::json(nullptr);
+}
+
+bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path& a_file, std::string& a_why)
+{
+    nlohmann::json j;
+    j["database"] = a_s.database;
+    j["characters"] = a_s.characters;
+    j["threads"] = a_s.threads;
+    j["seed"] = a_s.seed;
+    j["seconds"] = Number(a_s.seconds);
+    j["frames"] = a_s.frames;
+    j["searches"] = a_s.searches;
+    j["searchMicrosMedian"] = Number(a_s.searchMicrosMedian);
+    j["searchMicrosP99"] = Number(a_s.searchMicrosP99);
+    j["frameMicrosMedian"] = Number(a_s.frameMicrosMedian);
+    j["frameMicrosP99"] = Number(a_s.frameMicrosP99);
+    j["searchSpanMillisPerFrameMedian"] = Number(a_s.searchSpanMillisMedian);
+    j["searchSpanMillisPerFrameP99"] = Number(a_s.searchSpanMillisP99);
+    j["footSkateCmPerS"] = Number(a_s.footSkateCmPerS);
+    j["footSkateHeightTestCmPerS"] = Number(a_s.footSkateHeightCmPerS);
+    j["trackingErrorM"] = Number(a_s.trackingErrorM);
+    j["posePops"] = a_s.posePops;
+    j["poseSwitchesPerS"] = Number(a_s.poseSwitchesPerS);
+    j["finalDistanceToStickPathM"] = Number(a_s.finalDistanceToStickPathM);
+    j["hash"] = Hex(a_s.hash);
+    j["errorLines"] = a_s.errorLines;
+    j["warningLines"] = a_s.warningLines;
+    const std::filesystem::path temporary = a_file.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        out << j.dump(2) << '\n';
+        if (!out)
+        {
+            a_why = temporary.string() + ": cannot be written";
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, a_file, ec);
+    if (ec)
+    {
+        a_why = a_file.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// Each distinct logged line once, with how often it came.
+void PrintLog(const engine::LogCapture& a_log)
+{
+    std::map<std::string, int> counts;
+    std::vector<std::string> order;
+    for (const engine::LogCapture::Line& line : a_log.Lines())
+    {
+        if (line.level == engine::LogLevel::Info)
+        {
+            continue;
+        }
+        const std::string text =
+            (line.level == engine::LogLevel::Error ? "error: " : "warning: ") + line.text;
+        if (counts[text]++ == 0)
+        {
+            order.push_back(text);
+        }
+    }
+    for (const std::string& text : order)
+    {
+        if (counts[text] > 1)
+        {
+            std::fprintf(stderr, "%s (x%d)\n", text.c_str(), counts[text]);
+        }
+        else
+        {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+    }
+}
+}  // namespace
+
+int main(int a_argc, char** a_argv)
+{
+    CLI::App app{"Motion matching on one character or a crowd, headless, with pictures and figures"};
+    orvodemo::DemoOptions options;
+    options.input = ORVO_DEMO_DATA_DIR "/stick.json";
+    options.level = ORVO_DEMO_DATA_DIR "/demo-level.json";
+    std::string database;
+    std::string skeleton;
+    std::string input = options.input.string();
+    std::string level = options.level.string();
+    std::string outDir = "out/demo";
+    app.add_option(
+        "--db", database,
+        "Animation database (default: the build's " + OrvoBake::DefaultDatabase::BuildPath().string() + ")");
+    app.add_option("--skeleton", skeleton, "Skeleton file (default: clips/*.orvoskel beside the database)");
+    app.add_option("--input", input, "Stick timeline (JSON)")->capture_default_str();
+    app.add_option("--level", level, "Level scene file (JSON)")->capture_default_str();
+    app.add_option("--seconds", options.seconds, "Simulated seconds (default: the stick timeline's length)")
+        ->check(CLI::Range(0.0, 3600.0));
+    app.add_option("--characters", options.characters,
+                   "Characters, on a grid, each with its own clock offset")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1024));
+    app.add_option("--threads", options.threads, "Job-system worker threads (0: all)")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 256));
+    app.add_option("--seed", options.seed,
+                   "Seed of the crowd's clock offsets and of the engine's random numbers")
+        ->capture_default_str();
+    app.add_option("--out", outDir, "Folder for path.png, timeline.png and summary.json")
+        ->capture_default_str();
+    app.add_flag("--quiet", options.quiet, "No line per simulated second");
+    try
+    {
+        app.parse(a_argc, a_argv);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : k_exitUsage;
+    }
+    options.database = database;
+    options.skeleton = skeleton;
+    options.input = input;
+    options.level = level;
+
+    engine::Log::SetQuiet(true);
+    engine::LogCapture log;
+    orvodemo::DemoRun run(options);
+    if (!run.Load())
+    {
+        PrintLog(log);
+        return k_exitUsage;
+    }
+    const bool ran = run.Run();
+    PrintLog(log);
+    if (!ran)
+    {
+        return k_exitRun;
+    }
+    orvodemo::DemoSummary summary = run.Summary();
+    summary.errorLines = static_cast<int>(log.Count(engine::LogLevel::Error));
+    summary.warningLines = static_cast<int>(log.Count(engine::LogLevel::Warning));
+
+    std::printf("\nsummary: %d character(s), %d frames (%.1f s simulated), %d threads%s\n",
+                summary.characters, summary.frames, summary.seconds, summary.threads,
+                summary.threads == 0 ? " (all)" : "");
+    std::printf("  searches            %d\n", summary.searches);
+    std::printf("  search time         median %.1f us, p99 %.1f us (schedule to result)\n",
+                summary.searchMicrosMedian, summary.searchMicrosP99);
+    std::printf("  search span/frame   median %.3f ms, p99 %.3f ms (first scheduled to last result)\n",
+                summary.searchSpanMillisMedian, summary.searchSpanMillisP99);
+    std::printf("  frame time          median %.1f us, p99 %.1f us\n", summary.frameMicrosMedian,
+                summary.frameMicrosP99);
+    std::printf("  foot skate          %.2f cm/s (foot-step tracks), %.2f cm/s (height test)\n",
+                summary.footSkateCmPerS, summary.footSkateHeightCmPerS);
+    std::printf("  tracking error      %.3f m (desired 0.5 s ahead vs reached)\n", summary.trackingErrorM);
+    std::printf("  pose pops           %d frames with a joint faster than 10 m/s\n", summary.posePops);
+    std::printf("  pose switches       %.2f per second\n", summary.poseSwitchesPerS);
+    std::printf("  end vs stick path   %.2f m (character 0)\n", summary.finalDistanceToStickPathM);
+    std::printf("  state hash          %s\n", Hex(summary.hash).c_str());
+    std::printf("  log                 %d error(s), %d warning(s)\n", summary.errorLines,
+                summary.warningLines);
+
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    if (ec)
+    {
+        std::fprintf(stderr, "%s: cannot create the folder: %s\n", outDir.c_str(), ec.message().c_str());
+        return k_exitWrite;
+    }
+    orvodemo::PictureInput pictures;
+    pictures.level = &run.Level();
+    pictures.traced = run.Characters().front().get();
+    pictures.stick = &run.Stick();
+    for (std::size_t i = 1; i < run.Characters().size(); ++i)
+    {
+        pictures.otherFinalPositions.push_back(run.Characters()[i]->Node().Position());
+    }
+    pictures.title = "orvo-demo: " + std::filesystem::path(summary.database).filename().string() + ", " +
+                     std::to_string(summary.characters) + " character(s), " + std::to_string(summary.frames) +
+                     " frames";
+    char subtitle[256];
+    std::snprintf(
+        subtitle, sizeof(subtitle),
+        "foot skate %.2f cm/s   tracking %.3f m   pops %d   switches %.2f/s   search median %.0f us",
+        summary.footSkateCmPerS, summary.trackingErrorM, summary.posePops, summary.poseSwitchesPerS,
+        summary.searchMicrosMedian);
+    pictures.subtitle = subtitle;
+    std::string why;
+    const std::filesystem::path out(outDir);
+    if (!orvodemo::DemoPictures::WritePath(pictures, out / "path.png", why) ||
+        !orvodemo::DemoPictures::WriteTimeline(pictures, out / "timeline.png", why) ||
+        !WriteSummary(summary, out / "summary.json", why))
+    {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return k_exitWrite;
+    }
+    std::printf("wrote %s, %s and %s\n", (out / "path.png").string().c_str(),
+                (out / "timeline.png").string().c_str(), (out / "summary.json").string().c_str());
+    return summary.errorLines == 0 ? 0 : k_exitRun;
+}
