@@ -60,7 +60,7 @@ void Progress(std::size_t a_done, std::size_t a_total, const std::string& a_name
     std::fflush(stderr);
 }
 
-// The spec cut down to some clips, dropping every record that refers to another clip.
+// The BakeSpec cut down to some clips, dropping every record that refers to another clip.
 OrvoBake::BakeSpec Restricted(OrvoBake::BakeSpec a_spec, const std::vector<std::string>& a_keep)
 {
     auto kept = [&](const std::string& a_name)

@@ -1,5 +1,5 @@
 #pragma once
-// Writes a bake's results: the runtime clip assets and skeleton the spec carries (at their paths
+// Writes a bake's results: the runtime clip assets and skeleton the BakeSpec carries (at their paths
 // relative to the database), then the database itself, each through a temporary file and a
 // rename. The database comes last so it never refers to an asset that is not there yet.
 

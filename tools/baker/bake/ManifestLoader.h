@@ -1,5 +1,5 @@
 #pragma once
-// Reads a bake manifest (JSON) and loads the clips it names into a bake spec.
+// Reads a bake manifest (JSON) and loads the clips it names into a BakeSpec.
 //
 // Shape (every field but "clips" and "matchBones" optional):
 //   poseInterval      seconds between poses (0.1)

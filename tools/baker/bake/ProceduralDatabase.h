@@ -1,5 +1,5 @@
 #pragma once
-// The bake spec of the built-in default database: every procedural clip, crouch as a required tag
+// The BakeSpec of the built-in default database: every procedural clip, crouch as a required tag
 // (Tag1 "Crouch"), walk and run favour tags, a standing and a crouched idle set, a composite, a
 // blend space, a blended clip and the vault and step-up events. Matched joints: both feet and the
 // hips.
