@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <span>
 #include <vector>
@@ -231,52 +232,71 @@ float StreamRead(const std::vector<std::span<const float>>& a_readSet)
     return tail;
 }
 
-// Median wall time of a_function in microseconds, over enough runs to fill about a_budgetMs.
-template <class TFunction>
-double MedianMicros(TFunction&& a_function, double a_budgetMs = 400.0)
+// Median wall times in microseconds of several measurements, taken in turns (one run of each per
+// round) so that a change in the machine's load affects all of them alike; as many rounds as fit
+// in about a_budgetMs.
+std::vector<double> InterleavedMedians(const std::vector<std::function<void()>>& a_functions,
+                                       double a_budgetMs = 1500.0)
 {
     using Clock = std::chrono::steady_clock;
-    a_function();  // warm caches and pages
-    const auto probeStart = Clock::now();
-    a_function();
-    const double probe = std::chrono::duration<double, std::micro>(Clock::now() - probeStart).count();
-    const int runs = std::clamp(static_cast<int>(a_budgetMs * 1000.0 / std::max(probe, 1.0)), 15, 2001);
-    std::vector<double> times;
-    times.reserve(static_cast<std::size_t>(runs));
-    for (int r = 0; r < runs; ++r)
+    double probe = 0.0;
+    for (const auto& function : a_functions)
     {
+        function();  // warm caches and pages
         const auto start = Clock::now();
-        a_function();
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        function();
+        probe += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[static_cast<std::size_t>(runs / 2)];
+    const int rounds = std::clamp(static_cast<int>(a_budgetMs * 1000.0 / std::max(probe, 1.0)), 15, 2001);
+    std::vector<std::vector<double>> times(a_functions.size());
+    for (int r = 0; r < rounds; ++r)
+    {
+        for (std::size_t k = 0; k < a_functions.size(); ++k)
+        {
+            const auto start = Clock::now();
+            a_functions[k]();
+            times[k].push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& samples : times)
+    {
+        std::nth_element(samples.begin(), samples.begin() + rounds / 2, samples.end());
+        medians.push_back(samples[static_cast<std::size_t>(rounds / 2)]);
+    }
+    return medians;
 }
 
-volatile std::int32_t s_sinkIndex = 0;
 volatile float s_sinkFloat = 0.0f;
 
 template <int TJoints, int TPoints>
 void RunCase(int a_poses, [[maybe_unused]] void* a_jobs)
 {
     Database<TJoints, TPoints> database(a_poses);
-    const double native = MedianMicros(
-        [&] { s_sinkIndex = SearchSingleThread<TJoints, TPoints, Simd::FloatNative>(database); });
-    const std::int32_t nativeWinner = s_sinkIndex;
-    const double scalar = MedianMicros(
-        [&] { s_sinkIndex = SearchSingleThread<TJoints, TPoints, Simd::FloatScalar>(database); });
-    const std::int32_t scalarWinner = s_sinkIndex;
-    double allWorkers = native;
+    const auto readSet = database.ReadSet();
+    std::int32_t nativeWinner = 0;
+    std::int32_t scalarWinner = 0;
+    std::int32_t parallelWinner = 0;
+    std::vector<std::function<void()>> measurements = {
+        [&] { nativeWinner = SearchSingleThread<TJoints, TPoints, Simd::FloatNative>(database); },
+        [&] { scalarWinner = SearchSingleThread<TJoints, TPoints, Simd::FloatScalar>(database); },
+        [&] { s_sinkFloat = StreamRead(readSet); },
+    };
 #if defined(ORVO_BENCH_HAVE_JOBS)
     auto& jobs = *static_cast<engine::JobSystem*>(a_jobs);
-    allWorkers = MedianMicros(
-        [&] { s_sinkIndex = SearchAllWorkers<TJoints, TPoints, Simd::FloatNative>(jobs, database); });
-    const std::int32_t parallelWinner = s_sinkIndex;
-#else
-    const std::int32_t parallelWinner = nativeWinner;
+    measurements.push_back(
+        [&] { parallelWinner = SearchAllWorkers<TJoints, TPoints, Simd::FloatNative>(jobs, database); });
 #endif
-    const auto readSet = database.ReadSet();
-    const double floor = MedianMicros([&] { s_sinkFloat = StreamRead(readSet); });
+    const std::vector<double> medians = InterleavedMedians(measurements);
+    const double native = medians[0];
+    const double scalar = medians[1];
+    const double floor = medians[2];
+#if defined(ORVO_BENCH_HAVE_JOBS)
+    const double allWorkers = medians[3];
+#else
+    const double allWorkers = native;
+    parallelWinner = nativeWinner;
+#endif
     if (nativeWinner != scalarWinner || nativeWinner != parallelWinner)
     {
         std::printf("warning: winners differ (native %d, scalar %d, all workers %d)\n", nativeWinner,
