@@ -632,6 +632,11 @@ void OrvoAnimator::OnDisable()
 
 void OrvoAnimator::OnDestroy()
 {
+    // A game-built graph outlives this animator: its script node must stop calling it.
+    if (auto* behaviour = dynamic_cast<MotionMatchingPlayable*>(m_motionMatchPlayable.Behaviour()))
+    {
+        behaviour->SetOrvoAnimator(nullptr);
+    }
     if (!p_DIYPlayableGraph && m_playableGraph.IsValid())
     {
         m_playableGraph.Destroy();

@@ -297,3 +297,27 @@ TEST(AnimatorLifecycle, CollaboratorsDestroyedOnTheirOwnAreNotUsed)
 
 }  // namespace
 }  // namespace Orvo
+
+namespace Orvo
+{
+namespace
+{
+
+TEST(AnimatorLifecycle, AGameBuiltGraphOutlivesItsAnimator)
+{
+    AnimatorScene scene;
+    Character& hero = scene.AddCharacter(ThreePoseDatabase());
+    hero.animator->p_DIYPlayableGraph = true;
+    engine::AnimGraph graph = engine::AnimGraph::Create("Game");
+    const engine::AnimNode script = hero.animator->CreateMotionMatchingPlayable(graph);
+    ASSERT_TRUE(script.IsValid());
+    graph.Evaluate(script, 0.016f);  // phase 2 runs from the script node
+    hero.node->Destroy();
+    scene.Step(0.016f);
+    EXPECT_TRUE(graph.IsValid());
+    graph.Evaluate(script, 0.016f);  // the script node no longer calls the destroyed animator
+    graph.Destroy();
+}
+
+}  // namespace
+}  // namespace Orvo
