@@ -44,7 +44,8 @@ double Seconds(Clock::time_point a_since)
     return std::chrono::duration<double>(Clock::now() - a_since).count();
 }
 
-// Progress on one terminal line, redrawn in place; only when stderr is a terminal.
+// Progress on one terminal line, redrawn in place; only when stderr is a terminal. A total of 0
+// counts without a total; (0, 0) ends the line.
 void Progress(std::size_t a_done, std::size_t a_total, const std::string& a_name)
 {
     static const bool s_tty = isatty(fileno(stderr)) != 0;
@@ -52,10 +53,21 @@ void Progress(std::size_t a_done, std::size_t a_total, const std::string& a_name
     {
         return;
     }
-    std::fprintf(stderr, "\r  [%zu/%zu] %-40.40s", a_done, a_total, a_name.c_str());
-    if (a_done == a_total)
+    if (a_done == 0 && a_total == 0)
     {
         std::fprintf(stderr, "\n");
+    }
+    else if (a_total == 0)
+    {
+        std::fprintf(stderr, "\r  [%zu] %-50.50s", a_done, a_name.c_str());
+    }
+    else
+    {
+        std::fprintf(stderr, "\r  [%zu/%zu] %-50.50s", a_done, a_total, a_name.c_str());
+        if (a_done == a_total)
+        {
+            std::fprintf(stderr, "\n");
+        }
     }
     std::fflush(stderr);
 }
@@ -114,8 +126,10 @@ int main(int a_argc, char** a_argv)
     app.require_subcommand(1);
     app.footer(
         "Exit codes: 0 done, 2 bad command line, 3 bad manifest or clip, 4 bake failed, 5 write failed, "
-        "6 not a valid database.\nPrediction times default to -0.3, -0.15, 0.15, 0.3, 0.6 and 1.0 s; one-shot "
-        "clips extrapolate their root past either end with the velocity and yaw rate of their first or last 0.1 s.");
+        "6 not a valid database.\nPrediction times default to -0.3, -0.15, 0.15, 0.3, 0.6 and 1.0 s; "
+        "one-shot "
+        "clips extrapolate their root past either end with the velocity and yaw rate of their first or last "
+        "0.1 s.");
 
     std::string out;
     std::vector<std::string> only;
@@ -160,7 +174,18 @@ int main(int a_argc, char** a_argv)
     if (bake->parsed())
     {
         std::string why;
-        auto spec = OrvoBake::ManifestLoader::Load(manifest, root, why);
+        std::size_t imported = 0;
+        auto importer = [&imported](const std::filesystem::path& a_file, bool a_looping,
+                                    OrvoBake::ManifestLoader::ImportedClip& a_clip, std::string& a_why)
+        {
+            Progress(++imported, 0, "importing " + a_file.filename().string());
+            return OrvoBake::ManifestLoader::ImportClip(a_file, a_looping, a_clip, a_why);
+        };
+        auto spec = OrvoBake::ManifestLoader::Load(manifest, root, why, importer);
+        if (imported > 0)
+        {
+            Progress(0, 0, "");
+        }
         if (!spec)
         {
             std::cerr << "orvo-bake: " << why << "\n";

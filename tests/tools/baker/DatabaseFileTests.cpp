@@ -9,6 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "animation/events/EventData.h"
 #include "engine/animation/Clip.h"
@@ -16,6 +19,7 @@
 #include "tests/tools/baker/BakeFixture.h"
 #include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/DefaultDatabase.h"
+#include "tools/baker/database/DatabaseDump.h"
 #include "tools/baker/database/DatabaseFile.h"
 
 namespace
@@ -448,5 +452,30 @@ TEST_F(DatabaseFileTest, DefaultDatabaseIsBakedOnFirstUseAndLoadedAfter)
     EXPECT_EQ(std::filesystem::last_write_time(path), written);  // loaded, not baked again
     ExpectSame(*first, *second);
     EXPECT_EQ(OrvoBake::DefaultDatabase::BuildPath().filename(), "default.orvodb");
+}
+}  // namespace
+
+namespace
+{
+TEST(DatabaseDump, SummarisesCountsTagSetsClipsAndEvents)
+{
+    const AnimDatabase& db = bakertest::DefaultDatabase();
+    const auto j = nlohmann::json::parse(OrvoBake::DatabaseDump::ToJson(db), nullptr, false);
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j["poses"], db.data->Poses.size());
+    EXPECT_EQ(j["clips"].size(), db.clips.size());
+    EXPECT_EQ(j["clips"][0]["name"], "idle");
+    std::map<std::string, std::size_t> sets;
+    for (const auto& s : j["tagSets"])
+    {
+        sets[s["tags"].get<std::string>()] = s["poses"].get<std::size_t>();
+    }
+    EXPECT_GT(sets["None"], 0u);
+    EXPECT_GT(sets["Crouch"], 0u);
+    EXPECT_GT(sets["DoNotUse"], 0u);
+    ASSERT_EQ(j["events"].size(), 2u);
+    EXPECT_EQ(j["events"][0]["name"], "vault");
+    EXPECT_EQ(j["events"][0]["actions"].size(), 2u);
+    EXPECT_EQ(j["idleSets"][1]["tags"], "Crouch");
 }
 }  // namespace
