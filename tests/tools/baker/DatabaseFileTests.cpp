@@ -479,3 +479,16 @@ TEST(DatabaseDump, SummarisesCountsTagSetsClipsAndEvents)
     EXPECT_EQ(j["idleSets"][1]["tags"], "Crouch");
 }
 }  // namespace
+
+namespace
+{
+// The default data is reproducible: a fresh generation and bake gives the same file, byte for byte.
+TEST(DatabaseFile, TheDefaultBakeIsReproducible)
+{
+    const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
+    std::string why;
+    auto db = OrvoBake::DatabaseBaker::Bake(OrvoBake::ProceduralDatabase::Spec(set), why);
+    ASSERT_TRUE(db.has_value()) << why;
+    EXPECT_EQ(DatabaseFile::Serialize(*db), DatabaseFile::Serialize(bakertest::DefaultDatabase()));
+}
+}  // namespace
