@@ -318,8 +318,26 @@ TEST(DatabaseBaker, MirroringDoublesAClipAsItsMirrorImage)
     auto db = OrvoBake::DatabaseBaker::Bake(spec, why);
     ASSERT_TRUE(db.has_value()) << why;
     ASSERT_EQ(db->clips.size(), 2u);
-    EXPECT_TRUE(db->clips[1].mirrored);
     EXPECT_EQ(db->clips[1].name, "walk_turn_left_mirror");
+    // The built-in rig is symmetric, so the mirror image has a clip asset of its own ...
+    EXPECT_FALSE(db->clips[1].mirrored);
+    EXPECT_EQ(db->clips[1].path, "clips/walk_turn_left_mirror.orvoclip");
+    // ... whose playback through the runtime's forward kinematics is the mirrored motion.
+    const auto mirroredMotion = OrvoBake::BakeClip::FromEngine(*spec.skeleton, *db->data->Clips[1]);
+    const auto expected = spec.clips[0].clip.Mirrored("expected");
+    ASSERT_EQ(mirroredMotion.positions.size(), expected.positions.size());
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < expected.positions.size(); ++i)
+    {
+        worst = std::max(worst, engine::Distance(mirroredMotion.positions[i], expected.positions[i]));
+    }
+    EXPECT_LT(worst, 1e-4f);
+    // Without a runtime clip to mirror, the reference asks for the source played mirrored.
+    spec.clips[0].runtimeClip = nullptr;
+    auto timed = OrvoBake::DatabaseBaker::Bake(spec, why);
+    ASSERT_TRUE(timed.has_value()) << why;
+    EXPECT_TRUE(timed->clips[1].mirrored);
+    EXPECT_EQ(timed->clips[1].path, timed->clips[0].path);
     const auto a = PosesOf(*db, "walk_turn_left");
     const auto b = PosesOf(*db, "walk_turn_left_mirror");
     ASSERT_EQ(a.size(), b.size());

@@ -179,6 +179,7 @@ TEST_F(DatabaseFileTest, RoundTripKeepsEveryRecord)
     withMask.poseUtilisation.assign(withMask.data->Poses.size(), 0);
     withMask.poseUtilisation[3] = 7;
     withMask.data->PoseUtilisationLevel = 2;
+    withMask.data->Clips = db.data->Clips;  // the runtime clips, which the writer stores as assets
 
     // Through the file on disk, with the clip assets resolved from their files.
     const auto path = m_dir / "default.orvodb";

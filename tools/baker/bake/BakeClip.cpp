@@ -7,6 +7,7 @@
 #include "engine/animation/Skeleton.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
+#include "tools/baker/bake/ClipMirror.h"
 #include "tools/baker/procedural/ProceduralClip.h"
 
 namespace OrvoBake
@@ -56,27 +57,6 @@ long long Cycles(float a_time, float a_length)
     return static_cast<long long>(std::clamp(k, -1e9, 1e9));
 }
 
-std::string SwapSide(const std::string& a_name)
-{
-    static const std::pair<const char*, const char*> k_pairs[] = {
-        {"Left", "Right"}, {"left", "right"}, {"_L", "_R"}, {"L_", "R_"}, {".L", ".R"}, {"_l", "_r"}};
-    for (const auto& [a, b] : k_pairs)
-    {
-        for (int dir = 0; dir < 2; ++dir)
-        {
-            const std::string from = dir == 0 ? a : b;
-            const std::string to = dir == 0 ? b : a;
-            const auto at = a_name.find(from);
-            if (at != std::string::npos)
-            {
-                std::string s = a_name;
-                s.replace(at, from.size(), to);
-                return s;
-            }
-        }
-    }
-    return a_name;
-}
 }  // namespace
 
 int BakeClip::FindJoint(std::string_view a_name) const
@@ -191,7 +171,7 @@ BakeClip BakeClip::Mirrored(const std::string& a_name) const
     std::vector<int> source(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j)
     {
-        const int other = FindJoint(SwapSide(jointNames[static_cast<std::size_t>(j)]));
+        const int other = FindJoint(ClipMirror::SwapSide(jointNames[static_cast<std::size_t>(j)]));
         source[static_cast<std::size_t>(j)] = other >= 0 ? other : j;
     }
     for (int f = 0; f < frameCount; ++f)

@@ -12,15 +12,20 @@ bool BakeOutput::Write(const BakeSpec& a_spec, const AnimDatabase& a_db, const s
 {
     const std::filesystem::path dir = a_path.parent_path();
     std::set<std::string> written;
-    for (const ClipSpec& c : a_spec.clips)
+    for (std::size_t i = 0; i < a_db.clips.size() && i < a_db.data->Clips.size(); ++i)
     {
-        if (!c.runtimeClip || c.assetPath.empty() || !written.insert(c.assetPath).second)
+        // Timed clips (no joints) and references to a source played mirrored have no asset of
+        // their own.
+        const ClipReference& ref = a_db.clips[i];
+        const auto& clip = a_db.data->Clips[i];
+        if (ref.path.empty() || ref.mirrored || !clip || clip->JointCount() == 0 ||
+            !written.insert(ref.path).second)
         {
             continue;
         }
         std::error_code ec;
-        std::filesystem::create_directories((dir / c.assetPath).parent_path(), ec);
-        if (!engine::AnimationAssets::WriteClip(*c.runtimeClip, dir / c.assetPath))
+        std::filesystem::create_directories((dir / ref.path).parent_path(), ec);
+        if (!engine::AnimationAssets::WriteClip(*clip, dir / ref.path))
         {
             return false;
         }

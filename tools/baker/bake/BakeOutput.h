@@ -1,7 +1,7 @@
 #pragma once
-// Writes a bake's results: the runtime clip assets and skeleton the BakeSpec carries (at their paths
-// relative to the database), then the database itself, each through a temporary file and a
-// rename. The database comes last so it never refers to an asset that is not there yet.
+// Writes a bake's results: the database's runtime clips and the BakeSpec's skeleton as assets (at
+// their paths relative to the database), then the database itself, each through a temporary file
+// and a rename. The database comes last so it never refers to an asset that is not there yet.
 
 #include <filesystem>
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
+#include "tools/baker/bake/ClipMirror.h"
 #include "tools/baker/bake/FootContactDetector.h"
 #include "tools/baker/database/DatabaseValidator.h"
 
@@ -194,7 +196,25 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         if (c.mirror)
         {
             owned.push_back(owned.back().Mirrored(c.name + "_mirror"));
-            addClip(c.name + "_mirror", owned.back(), c.assetPath, c.looping, true, c.runtimeClip);
+            // A symmetric rig gets a mirrored clip asset of its own; otherwise the reference asks
+            // the runtime to play the source clip mirrored.
+            const std::string mirrorName = c.name + "_mirror";
+            std::shared_ptr<const engine::Clip> mirrored;
+            if (c.runtimeClip && a_spec.skeleton)
+            {
+                mirrored = ClipMirror::Mirror(*a_spec.skeleton, *c.runtimeClip, mirrorName);
+            }
+            if (mirrored)
+            {
+                const std::filesystem::path source(c.assetPath);
+                const std::string path =
+                    (source.parent_path() / (mirrorName + source.extension().string())).generic_string();
+                addClip(mirrorName, owned.back(), path, c.looping, false, mirrored);
+            }
+            else
+            {
+                addClip(mirrorName, owned.back(), c.assetPath, c.looping, true, c.runtimeClip);
+            }
             specByName[c.name + "_mirror"] = &c;
         }
     }

@@ -52,7 +52,7 @@ struct ClipReference
     float frameRate = 30.0f;
     std::int32_t frameCount = 0;
     bool looping = false;
-    bool mirrored = false;  // played mirrored left to right
+    bool mirrored = false;  // the asset is the source clip, to be played mirrored left to right
     bool operator==(const ClipReference&) const = default;
 };
 
