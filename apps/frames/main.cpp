@@ -11,16 +11,6 @@
 #include "engine/scene/FrameProbe.h"
 #include "engine/scene/World.h"
 
-namespace
-{
-constexpr engine::EFrameSlot k_slots[] = {
-    engine::EFrameSlot::PhysicsAnimation, engine::EFrameSlot::PhysicsSimulation,
-    engine::EFrameSlot::Triggers,         engine::EFrameSlot::Navigation,
-    engine::EFrameSlot::Animation,        engine::EFrameSlot::RootMotion,
-    engine::EFrameSlot::Tweens,           engine::EFrameSlot::Draw,
-};
-}  // namespace
-
 int main(int a_argc, char** a_argv)
 {
     CLI::App app{"Runs a scene headless and prints the order of the frame loop's calls"};
@@ -63,7 +53,7 @@ int main(int a_argc, char** a_argv)
     if (slots)
     {
         // No module fills the slots in this app; mark each one so the whole order is visible.
-        for (engine::EFrameSlot slot : k_slots)
+        for (engine::EFrameSlot slot : engine::k_frameSlots)
         {
             world.AddSystem(slot, [](engine::World& a_world)
                             { a_world.Trace(engine::FormatFrameLine(a_world, "-", "-", "slot")); });

@@ -1,6 +1,7 @@
 #include "engine/input/Input.h"
 
 #include <algorithm>
+#include <bitset>
 #include <map>
 
 #include "engine/core/Log.h"
@@ -13,6 +14,14 @@ namespace engine
 namespace
 {
 constexpr float k_mouseAxisPerPixel = 0.1f;
+
+// Whether bit a_code went to a_down between the two samples.
+template <std::size_t N>
+bool FrameEdge(const std::bitset<N>& a_now, const std::bitset<N>& a_before, int a_code, bool a_down)
+{
+    const auto bit = static_cast<std::size_t>(a_code);
+    return a_now.test(bit) == a_down && a_before.test(bit) != a_down;
+}
 
 std::map<const World*, Input*>& Registry()
 {
@@ -32,10 +41,10 @@ Input::Input(World& a_world) : m_world(a_world)
     }
     registry[&a_world] = this;
     m_registered = true;
-    // Each physics step claims the edges pending before it even when no one reads them, and
-    // each frame is sampled even when no one reads it, so that edges are never shifted.
+    // Each frame is sampled before anything of it runs, and each physics step claims the edges
+    // pending before it even when no one reads them, so that edges are never shifted.
+    m_frameSystem = a_world.AddSystem(EFrameSlot::FrameStart, [this](World&) { EnsureSampled(); });
     m_stepSystem = a_world.AddSystem(EFrameSlot::PhysicsAnimation, [this](World&) { EnsureStep(); });
-    m_frameSystem = a_world.AddSystem(EFrameSlot::Navigation, [this](World&) { EnsureSampled(); });
 }
 
 Input::~Input()
@@ -337,36 +346,12 @@ bool Input::GetKey(EKey a_key)
 
 bool Input::GetKeyDown(EKey a_key)
 {
-    EnsureSampled();
-    const int key = static_cast<int>(a_key);
-    if (key < 0 || key >= k_keyCount)
-    {
-        return false;
-    }
-    if (InPhysics())
-    {
-        EnsureStep();
-        return m_step.keysDown.count(key) != 0;
-    }
-    const auto bit = static_cast<std::size_t>(key);
-    return m_current.state.keys.test(bit) && !m_previous.state.keys.test(bit);
+    return KeyEdge(static_cast<int>(a_key), true);
 }
 
 bool Input::GetKeyUp(EKey a_key)
 {
-    EnsureSampled();
-    const int key = static_cast<int>(a_key);
-    if (key < 0 || key >= k_keyCount)
-    {
-        return false;
-    }
-    if (InPhysics())
-    {
-        EnsureStep();
-        return m_step.keysUp.count(key) != 0;
-    }
-    const auto bit = static_cast<std::size_t>(key);
-    return !m_current.state.keys.test(bit) && m_previous.state.keys.test(bit);
+    return KeyEdge(static_cast<int>(a_key), false);
 }
 
 bool Input::GetMouseButton(int a_button)
@@ -378,21 +363,30 @@ bool Input::GetMouseButton(int a_button)
 
 bool Input::GetMouseButtonDown(int a_button)
 {
+    return MouseEdge(a_button, true);
+}
+
+bool Input::GetMouseButtonUp(int a_button)
+{
+    return MouseEdge(a_button, false);
+}
+
+bool Input::KeyEdge(int a_key, bool a_down)
+{
     EnsureSampled();
-    if (a_button < 0 || a_button >= k_mouseButtonCount)
+    if (a_key < 0 || a_key >= k_keyCount)
     {
         return false;
     }
     if (InPhysics())
     {
         EnsureStep();
-        return m_step.mouseDown.count(a_button) != 0;
+        return (a_down ? m_step.keysDown : m_step.keysUp).count(a_key) != 0;
     }
-    const auto bit = static_cast<std::size_t>(a_button);
-    return m_current.state.mouseButtons.test(bit) && !m_previous.state.mouseButtons.test(bit);
+    return FrameEdge(m_current.state.keys, m_previous.state.keys, a_key, a_down);
 }
 
-bool Input::GetMouseButtonUp(int a_button)
+bool Input::MouseEdge(int a_button, bool a_down)
 {
     EnsureSampled();
     if (a_button < 0 || a_button >= k_mouseButtonCount)
@@ -402,10 +396,9 @@ bool Input::GetMouseButtonUp(int a_button)
     if (InPhysics())
     {
         EnsureStep();
-        return m_step.mouseUp.count(a_button) != 0;
+        return (a_down ? m_step.mouseDown : m_step.mouseUp).count(a_button) != 0;
     }
-    const auto bit = static_cast<std::size_t>(a_button);
-    return !m_current.state.mouseButtons.test(bit) && m_previous.state.mouseButtons.test(bit);
+    return FrameEdge(m_current.state.mouseButtons, m_previous.state.mouseButtons, a_button, a_down);
 }
 
 Vec2 Input::MousePosition()

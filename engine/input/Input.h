@@ -7,9 +7,9 @@
 //   IInputDevice         (IInputDevice.h) where the state comes from.
 //   ScriptedInputDevice  (ScriptedInputDevice.h) a timeline of inputs, in code or from JSON.
 //
-// Sampling: the device is sampled once per frame, before anything of that frame reads input
-// (at the first read or frame-loop slot of the frame, whichever comes first; a frame with no
-// reader is still sampled). Every read in a frame sees that one sample.
+// Sampling: the device is sampled once per frame, in the frame-start slot, before anything of
+// that frame runs (a frame with no reader is still sampled). Every read in a frame sees that one
+// sample. A read before the first frame, or in the frame that created this Input, samples then.
 //
 // Edges ("down": pressed in this sample and not in the previous one; "up": the reverse):
 //   - outside physics steps (per-frame updates, animation, ...) they are the frame's edges;
@@ -129,6 +129,9 @@ private:
     // Inside a physics step: makes sure the edges pending before it are the step's.
     void EnsureStep();
     bool InPhysics() const;
+    // A key / mouse-button edge as the read's context sees it (see the edges above).
+    bool KeyEdge(int a_key, bool a_down);
+    bool MouseEdge(int a_button, bool a_down);
     bool Known(std::string_view a_name, bool a_axis);
     void AddDefaultBindings();
 

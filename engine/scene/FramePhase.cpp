@@ -9,6 +9,8 @@ std::string_view FramePhaseName(EFramePhase a_phase)
     {
         case EFramePhase::Idle:
             return "idle";
+        case EFramePhase::FrameStart:
+            return "frame-start";
         case EFramePhase::PhysicsStep:
             return "physics-step";
         case EFramePhase::PhysicsAnimation:
@@ -45,6 +47,8 @@ EFramePhase PhaseOfSlot(EFrameSlot a_slot)
 {
     switch (a_slot)
     {
+        case EFrameSlot::FrameStart:
+            return EFramePhase::FrameStart;
         case EFrameSlot::PhysicsAnimation:
             return EFramePhase::PhysicsAnimation;
         case EFrameSlot::PhysicsSimulation:

@@ -1,6 +1,7 @@
 #pragma once
 // The phases of one World::Step, in order, and the slots that engine modules fill.
 
+#include <array>
 #include <string_view>
 
 namespace engine
@@ -10,6 +11,7 @@ namespace engine
 enum class EFramePhase
 {
     Idle,               // outside Step (loading, tests driving objects directly)
+    FrameStart,         // the frame's clock has advanced, nothing of the frame has run yet
     PhysicsStep,        // OnPhysicsStep of every running component
     PhysicsAnimation,   // animation passes of animators that animate in the physics step
     PhysicsSimulation,  // the physics world advances one step
@@ -30,6 +32,7 @@ enum class EFramePhase
 // destruction are the World's own.
 enum class EFrameSlot
 {
+    FrameStart,  // once per frame, before the physics steps: device sampling and the like
     PhysicsAnimation,
     PhysicsSimulation,
     Triggers,
@@ -40,7 +43,14 @@ enum class EFrameSlot
     Draw,
 };
 
-inline constexpr int k_frameSlotCount = 8;
+inline constexpr int k_frameSlotCount = static_cast<int>(EFrameSlot::Draw) + 1;
+
+// Every slot, in the order a frame runs them (for tools and tests that trace them all).
+inline constexpr std::array<EFrameSlot, k_frameSlotCount> k_frameSlots = {
+    EFrameSlot::FrameStart, EFrameSlot::PhysicsAnimation, EFrameSlot::PhysicsSimulation,
+    EFrameSlot::Triggers,   EFrameSlot::Navigation,       EFrameSlot::Animation,
+    EFrameSlot::RootMotion, EFrameSlot::Tweens,           EFrameSlot::Draw,
+};
 
 std::string_view FramePhaseName(EFramePhase a_phase);
 EFramePhase PhaseOfSlot(EFrameSlot a_slot);

@@ -61,6 +61,7 @@ void World::Step(float a_frameDelta)
     }
     m_inStep = true;
     m_time.BeginFrame(a_frameDelta);
+    RunSlot(EFrameSlot::FrameStart);
 
     const double physicsDelta = m_time.PhysicsDelta();
     while (m_time.PhysicsTime() + physicsDelta <= m_time.FrameTime() + k_stepTolerance)
@@ -146,6 +147,11 @@ World::SystemId World::AddSystem(EFrameSlot a_slot, System a_system)
     if (!a_system)
     {
         Log::Error("World::AddSystem: empty system");
+        return 0;
+    }
+    if (static_cast<int>(a_slot) < 0 || static_cast<int>(a_slot) >= k_frameSlotCount)
+    {
+        Log::Error(Str("World::AddSystem: no frame slot ", static_cast<int>(a_slot)));
         return 0;
     }
     const auto listId = m_slots[static_cast<std::size_t>(a_slot)].Add(std::move(a_system));

@@ -28,6 +28,7 @@
 // Animation or RootMotion); a physics module calls Node::SendTrigger* from Triggers.
 //
 // One frame, World::Step(frameDelta), in this order:
+//   0. slot FrameStart (the frame's clock has advanced; Time::FrameCount() is the new frame's);
 //   1. every physics step that falls due (a fixed-step accumulator: 0, 1 or more per frame;
 //      a step is due while the physics clock plus one step does not pass the frame clock),
 //      each: OnPhysicsStep hooks, slot PhysicsAnimation, slot PhysicsSimulation, slot Triggers;

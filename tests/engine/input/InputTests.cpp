@@ -151,6 +151,45 @@ TEST(Input, EveryReaderOfAStepSeesTheEdgeAndUpdatesSeeTheirFrame)
                                 "1.2 b step held", "1.0 a update down held", "1.0 b update down held"}));
 }
 
+// The device is sampled in the frame-start slot, once per frame, whether the frame has no
+// physics step, one or two, and whether anyone reads; frame-start code after the Input sees the
+// frame's sample.
+TEST(Input, SamplesOncePerFrameAtFrameStart)
+{
+    struct PhaseDevice : ScriptedInputDevice
+    {
+        World* world = nullptr;
+        Lines samples;
+        void Sample(std::uint64_t a_frame, InputState& a_state) override
+        {
+            samples.push_back(Str(a_frame, " ", FramePhaseName(world->Phase())));
+            ScriptedInputDevice::Sample(a_frame, a_state);
+        }
+    };
+    InputScene scene;
+    PhaseDevice device;
+    device.world = &scene.world;
+    scene.input.SetDevice(&device);
+    device.Press("Jump", 2, 3);
+    Lines seen;
+    scene.world.AddSystem(EFrameSlot::FrameStart,
+                          [&](World& a_world)
+                          {
+                              // Only frame 2 reads: the other frames are sampled unread.
+                              const std::uint64_t frame = a_world.GetTime().FrameCount();
+                              if (frame == 2 && scene.input.GetButtonDown("Jump"))
+                              {
+                                  seen.push_back(Str(frame, " down"));
+                              }
+                          });
+    for (const float frameDelta : {0.5f * k_physicsDelta, k_physicsDelta, 2.0f * k_physicsDelta})
+    {
+        scene.world.Step(frameDelta);
+    }
+    EXPECT_EQ(device.samples, (Lines{"1 frame-start", "2 frame-start", "3 frame-start"}));
+    EXPECT_EQ(seen, Lines{"2 down"});
+}
+
 TEST(Input, KeysMouseButtonsAndAxes)
 {
     InputScene scene;

@@ -84,10 +84,7 @@ TEST(FrameLoop, RunsEveryPhaseInOrder)
     std::vector<std::string> log;
     engine::World world;
     world.SetPhysicsDelta(0.02f);
-    for (engine::EFrameSlot slot :
-         {engine::EFrameSlot::PhysicsAnimation, engine::EFrameSlot::PhysicsSimulation,
-          engine::EFrameSlot::Triggers, engine::EFrameSlot::Navigation, engine::EFrameSlot::Animation,
-          engine::EFrameSlot::RootMotion, engine::EFrameSlot::Tweens, engine::EFrameSlot::Draw})
+    for (engine::EFrameSlot slot : engine::k_frameSlots)
     {
         world.AddSystem(slot, [&log](engine::World& a_world)
                         { log.push_back(std::string(engine::FramePhaseName(a_world.Phase())) + " slot"); });
@@ -107,6 +104,7 @@ TEST(FrameLoop, RunsEveryPhaseInOrder)
     world.Step(0.04f);  // two physics steps
 
     const std::vector<std::string> expected = {
+        "frame-start slot",
         "physics-step r.OnStart",
         "physics-step r.OnPhysicsStep",
         "physics-animation slot",

@@ -19,10 +19,7 @@ TEST(FrameProbeScene, PrintsTheWholeFrameOrder)
         engine::World world;
         world.SetPhysicsDelta(0.02f);
         world.SetTraceSink([&lines](const std::string& a_line) { lines.push_back(a_line); });
-        for (engine::EFrameSlot slot :
-             {engine::EFrameSlot::PhysicsAnimation, engine::EFrameSlot::PhysicsSimulation,
-              engine::EFrameSlot::Triggers, engine::EFrameSlot::Navigation, engine::EFrameSlot::Animation,
-              engine::EFrameSlot::RootMotion, engine::EFrameSlot::Tweens, engine::EFrameSlot::Draw})
+        for (engine::EFrameSlot slot : engine::k_frameSlots)
         {
             world.AddSystem(slot, [](engine::World& a_world)
                             { a_world.Trace(engine::FormatFrameLine(a_world, "-", "-", "slot")); });
@@ -40,6 +37,7 @@ TEST(FrameProbeScene, PrintsTheWholeFrameOrder)
         "frame 0 | idle | Lamp | FrameProbe(inactive) | OnCreate",
         "frame 0 | idle | Player | FrameProbe(a) | OnEnable",
         "frame 0 | idle | Model | FrameProbe(c) | OnEnable",
+        "frame 1 | frame-start | - | - | slot",
         "frame 1 | update | Player | FrameProbe(a) | OnStart",
         "frame 1 | update | Player | FrameProbe(b) | OnStart",
         "frame 1 | update | Model | FrameProbe(c) | OnStart",
@@ -52,6 +50,7 @@ TEST(FrameProbeScene, PrintsTheWholeFrameOrder)
         "frame 1 | after-animation | Player | FrameProbe(a) | OnAfterAnimation",
         "frame 1 | tweens | - | - | slot",
         "frame 1 | draw | - | - | slot",
+        "frame 2 | frame-start | - | - | slot",
         "frame 2 | physics-step #1 | Player | FrameProbe(a) | OnPhysicsStep",
         "frame 2 | physics-step #1 | Model | FrameProbe(c) | OnPhysicsStep",
         "frame 2 | physics-animation #1 | - | - | slot",
@@ -69,6 +68,7 @@ TEST(FrameProbeScene, PrintsTheWholeFrameOrder)
         "frame 2 | after-animation | Player | FrameProbe(a) | OnAfterAnimation",
         "frame 2 | tweens | - | - | slot",
         "frame 2 | draw | - | - | slot",
+        "frame 3 | frame-start | - | - | slot",
         "frame 3 | physics-step #1 | Model | FrameProbe(c+) | OnStart",
         "frame 3 | physics-step #1 | Player | FrameProbe(a) | OnPhysicsStep",
         "frame 3 | physics-step #1 | Model | FrameProbe(c) | OnPhysicsStep",
