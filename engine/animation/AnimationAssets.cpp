@@ -29,6 +29,9 @@ constexpr std::uint8_t k_clipMagic[4] = {'O', 'V', 'C', 'L'};
 constexpr std::uint8_t k_skeletonMagic[4] = {'O', 'V', 'S', 'K'};
 constexpr std::uint32_t k_maxString = 4096;
 constexpr std::uint32_t k_maxJoints = 65535;
+// Over three days at 60 Hz; keeps frame counts within int (a clip without joints has no key
+// bytes to bound it).
+constexpr std::uint32_t k_maxFrames = 1u << 24;
 
 class Writer
 {
@@ -441,6 +444,10 @@ std::shared_ptr<Clip> AnimationAssets::ParseClip(std::span<const std::uint8_t> a
             (frames > 1 && !(length > 0.0f)))
         {
             r.Fail(Str("bad timing: ", frames, " frames, ", rate, " per second, length ", length));
+        }
+        else if (frames > k_maxFrames)
+        {
+            r.Fail(Str(frames, " frames is more than ", k_maxFrames));
         }
         else if (joints > k_maxJoints)
         {

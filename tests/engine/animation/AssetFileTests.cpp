@@ -155,6 +155,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  "truncated: 2 frames of 3 joints need 200 bytes, 10 are left"}),
     [](const auto& a_info) { return std::string(a_info.param.name); });
 
+// A clip without joints has no key bytes, so only an explicit bound stops a frame count that
+// does not fit the clip's int frame count.
+TEST(DamagedFiles, JointlessClipWithAHugeFrameCountIsRejected)
+{
+    std::vector<std::uint8_t> bytes =
+        AnimationAssets::SerializeClip(engine::Clip::Timed("t", 1.0f, false, 30.0f));
+    constexpr std::size_t k_frameCountAt = 8 + 4 + 1 + 4 + 4;  // header, name "t", length, rate
+    const std::uint32_t frames = 0x80000000u;
+    std::memcpy(&bytes[k_frameCountAt], &frames, 4);
+    const auto path = TempPath("huge_frames.clip");
+    WriteBytes(path, bytes);
+    engine::LogCapture capture;
+    EXPECT_EQ(AnimationAssets::LoadClip(path), nullptr);
+    EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
+              std::vector<std::string>{"Clip file '" + path.string() +
+                                       "': 2147483648 frames is more than 16777216"});
+    std::filesystem::remove(path);
+}
+
 TEST(DamagedFiles, EveryTruncationOfEitherFileIsOneLine)
 {
     const std::vector<std::uint8_t> clip = AnimationAssets::SerializeClip(*RichClip());
