@@ -7,6 +7,16 @@
 namespace
 {
 std::atomic<long> g_allocations{0};
+}  // namespace
+
+long animtest::AllocationCount()
+{
+    return g_allocations.load(std::memory_order_relaxed);
+}
+
+#if !defined(ORVO_TEST_SANITIZER_OWNS_NEW)
+namespace
+{
 
 void* Allocate(std::size_t a_size)
 {
@@ -18,11 +28,6 @@ void* Allocate(std::size_t a_size)
     throw std::bad_alloc();
 }
 }  // namespace
-
-long animtest::AllocationCount()
-{
-    return g_allocations.load(std::memory_order_relaxed);
-}
 
 void* operator new(std::size_t a_size)
 {
@@ -48,3 +53,4 @@ void operator delete[](void* a_p, std::size_t) noexcept
 {
     std::free(a_p);
 }
+#endif

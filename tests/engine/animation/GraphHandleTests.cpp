@@ -227,6 +227,10 @@ TEST(Structure, DurationAndDone)
 
 TEST(Evaluation, WarmedUpPassAllocatesNothing)
 {
+    if (!animtest::AllocationCounting())
+    {
+        GTEST_SKIP() << "this sanitizer build owns operator new";
+    }
     auto skeleton = animtest::MakeChain();
     AnimGraph graph = AnimGraph::Create("alloc");
     AnimNode layers = graph.CreateLayerMixerNode(2);
