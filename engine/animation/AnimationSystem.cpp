@@ -54,13 +54,13 @@ std::vector<AnimationComponent*> AnimationSystem::Components(const World& a_worl
     return it != States().end() ? it->second.components : std::vector<AnimationComponent*>{};
 }
 
-void AnimationSystem::RunPasses(World& a_world, bool a_physicsStep)
+template <class F>
+void AnimationSystem::ForEachInMode(World& a_world, EAnimatorUpdateMode a_mode, F&& a_function)
 {
-    const EAnimatorUpdateMode mode =
-        a_physicsStep ? EAnimatorUpdateMode::PhysicsStep : EAnimatorUpdateMode::PerFrame;
-    // By index: a pass may create components (they join from the next pass on).
-    const float dt = a_world.GetTime().DeltaTime();
-    const std::size_t count = States()[&a_world].components.size();
+    // By index, looking the world up each time: a pass may create components (they join from
+    // the next pass on) or remove the last one, which drops the world's state.
+    const auto first = States().find(&a_world);
+    const std::size_t count = first == States().end() ? 0 : first->second.components.size();
     for (std::size_t i = 0; i < count; ++i)
     {
         auto it = States().find(&a_world);
@@ -69,35 +69,35 @@ void AnimationSystem::RunPasses(World& a_world, bool a_physicsStep)
             return;
         }
         AnimationComponent* c = it->second.components[i];
-        if (c->m_updateMode == mode && c->IsActiveForPasses())
+        if (c->m_updateMode == a_mode && c->IsActiveForPasses())
         {
-            c->RunPass(dt);
-            if (a_physicsStep)
-            {
-                // Inside a physics step the motion is delivered right after the pass, so the
-                // step's own simulation sees it.
-                c->DeliverRootMotion();
-            }
+            a_function(*c);
         }
     }
 }
 
+void AnimationSystem::RunPasses(World& a_world, bool a_physicsStep)
+{
+    const EAnimatorUpdateMode mode =
+        a_physicsStep ? EAnimatorUpdateMode::PhysicsStep : EAnimatorUpdateMode::PerFrame;
+    const float dt = a_world.GetTime().DeltaTime();
+    ForEachInMode(a_world, mode,
+                  [dt, a_physicsStep](AnimationComponent& a_component)
+                  {
+                      a_component.RunPass(dt);
+                      if (a_physicsStep)
+                      {
+                          // Inside a physics step the motion is delivered right after the pass,
+                          // so the step's own simulation sees it.
+                          a_component.DeliverRootMotion();
+                      }
+                  });
+}
+
 void AnimationSystem::Deliver(World& a_world)
 {
-    const std::size_t count = States()[&a_world].components.size();
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        auto it = States().find(&a_world);
-        if (it == States().end() || i >= it->second.components.size())
-        {
-            return;
-        }
-        AnimationComponent* c = it->second.components[i];
-        if (c->m_updateMode == EAnimatorUpdateMode::PerFrame && c->IsActiveForPasses())
-        {
-            c->DeliverRootMotion();
-        }
-    }
+    ForEachInMode(a_world, EAnimatorUpdateMode::PerFrame,
+                  [](AnimationComponent& a_component) { a_component.DeliverRootMotion(); });
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@ namespace engine
 {
 
 class AnimationComponent;
+enum class EAnimatorUpdateMode;
 
 class AnimationSystem
 {
@@ -29,6 +30,10 @@ private:
         std::vector<World::SystemId> systems;
     };
     static std::unordered_map<const World*, WorldState>& States();
+    // Calls a_function(AnimationComponent&) for each component of a_world in mode a_mode that
+    // takes part in passes now.
+    template <class F>
+    static void ForEachInMode(World& a_world, EAnimatorUpdateMode a_mode, F&& a_function);
     static void RunPasses(World& a_world, bool a_physicsStep);
     static void Deliver(World& a_world);
 };

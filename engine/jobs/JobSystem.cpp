@@ -59,17 +59,7 @@ JobSystem::~JobSystem()
     s_current.compare_exchange_strong(self, nullptr);
     // Whatever is still queued runs now: a job's outputs may be owned by code that waits for it,
     // and a record must not be freed under a running job.
-    m_toStart.clear();
-    for (const QueuedJob& queued : m_queue)
-    {
-        if (queued.record->generation == queued.generation && !queued.record->started)
-        {
-            queued.record->started = true;
-            m_toStart.push_back(queued.record);
-        }
-    }
-    m_queue.clear();
-    m_executor->Start(m_toStart);
+    StartQueue();
     m_executor->WaitAll();
     m_executor.reset();
 }
@@ -285,9 +275,15 @@ void JobSystem::StartScheduled()
         return;
     }
     Sweep();
+    StartQueue();
+}
+
+void JobSystem::StartQueue()
+{
     m_toStart.clear();
     for (const QueuedJob& queued : m_queue)
     {
+        // A queue entry outlives its job when the record was recycled for another.
         if (queued.record->generation == queued.generation && !queued.record->started)
         {
             queued.record->started = true;

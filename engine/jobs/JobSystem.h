@@ -281,6 +281,8 @@ private:
     bool IsFinished(const detail::JobRecord& a_record, std::uint32_t a_generation) const;
     detail::JobRecord* AcquireRecord();
     void Sweep();
+    // Starts every queued job that has not started yet and empties the queue.
+    void StartQueue();
     // Fills m_toStart with a_root and its unstarted dependencies, in schedule order, marked started.
     void CollectUnstarted(detail::JobRecord& a_root);
 
