@@ -1,0 +1,158 @@
+// An animator on the procedural default database, steered by a goal that asks for walking, then
+// a right turn, then stopping, through the engine's frame loop with the search on jobs.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/core/OrvoAnimator.h"
+#include "animation/trajectory/OrvoConstantVelocityTrajectoryGenerator.h"
+#include "engine/animation/AnimationComponent.h"
+#include "engine/core/Log.h"
+#include "engine/jobs/JobSystem.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+#include "tools/baker/bake/DatabaseBaker.h"
+#include "tools/baker/bake/ProceduralDatabase.h"
+#include "tools/baker/procedural/ProceduralCharacter.h"
+#include "tools/baker/procedural/ProceduralExport.h"
+
+namespace
+{
+using engine::Vec3;
+
+constexpr float k_dt = 1.0f / 60.0f;
+constexpr int k_walkFrames = 240;  // 4 s forward at walking speed
+constexpr int k_turnFrames = 180;  // 3 s walking to the right (a 90 degree turn)
+constexpr int k_stopFrames = 180;  // 3 s standing
+constexpr float k_walkSpeed = 1.4f;
+
+struct Baked
+{
+    std::shared_ptr<Orvo::OrvoAnimData> data;
+    std::shared_ptr<engine::Skeleton> skeleton;
+};
+
+const Baked& DefaultDatabase()
+{
+    static const Baked s_baked = []
+    {
+        const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
+        std::string why;
+        auto db = OrvoBake::DatabaseBaker::Bake(OrvoBake::ProceduralDatabase::Spec(set), why);
+        EXPECT_TRUE(db.has_value()) << why;
+        return Baked{db ? db->data : nullptr, OrvoBake::ProceduralExport::ToSkeleton(set.skeleton)};
+    }();
+    return s_baked;
+}
+
+// Which clips the animator chose, phase by phase, by frames spent on each.
+struct PlayResult
+{
+    std::vector<std::map<std::string, int>> clipFramesByPhase;
+    std::vector<std::string> lastClipOfPhase;
+    float finalYaw = 0.0f;
+    float finalSpeed = 0.0f;
+    std::size_t errorLines = 0;
+    std::string firstError;
+};
+
+PlayResult Play(engine::JobSystem& a_jobs)
+{
+    PlayResult run;
+    const Baked& baked = DefaultDatabase();
+    engine::ScopedJobSystem scope(a_jobs);
+    engine::World world;
+    engine::Node& hero = world.CreateNode("Hero");
+    auto& animation = hero.AddComponent<engine::AnimationComponent>();
+    animation.SetSkeleton(baked.skeleton);
+    auto& animator = hero.AddComponent<Orvo::OrvoAnimator>();
+    animator.m_animData.push_back(baked.data);
+    animator.m_rootMotionMode = Orvo::EOrvoRootMotion::On;
+    auto& goal = hero.AddComponent<Orvo::OrvoConstantVelocityTrajectoryGenerator>();
+
+    engine::LogCapture log;
+    const Vec3 phaseVelocity[] = {{0.0f, 0.0f, k_walkSpeed}, {k_walkSpeed, 0.0f, 0.0f}, Vec3::Zero()};
+    const int phaseFrames[] = {k_walkFrames, k_turnFrames, k_stopFrames};
+    Vec3 previous = hero.Position();
+    for (int phase = 0; phase < 3; ++phase)
+    {
+        goal.SetVelocity(phaseVelocity[phase]);
+        std::map<std::string, int> frames;
+        std::string clip;
+        for (int f = 0; f < phaseFrames[phase]; ++f)
+        {
+            world.Step(k_dt);
+            const Orvo::PoseData& chosen =
+                baked.data->Poses.at(static_cast<std::size_t>(animator.m_curChosenPoseId));
+            clip = baked.data->Clips.at(static_cast<std::size_t>(chosen.PrimaryClipId))->Name();
+            ++frames[clip];
+            run.finalSpeed = engine::Distance(hero.Position(), previous) / k_dt;
+            previous = hero.Position();
+        }
+        run.clipFramesByPhase.push_back(frames);
+        run.lastClipOfPhase.push_back(clip);
+    }
+    run.finalYaw = engine::DeltaAngle(0.0f, hero.Yaw());
+    run.errorLines = log.Count(engine::LogLevel::Error);
+    if (run.errorLines > 0)
+    {
+        run.firstError = log.Texts(engine::LogLevel::Error).front();
+    }
+    return run;
+}
+
+std::string Describe(const std::map<std::string, int>& a_frames)
+{
+    std::string text;
+    for (const auto& [clip, frames] : a_frames)
+    {
+        text += clip + ":" + std::to_string(frames) + " ";
+    }
+    return text;
+}
+
+bool StartsWith(const std::string& a_text, const char* a_prefix) { return a_text.rfind(a_prefix, 0) == 0; }
+
+TEST(MatchingIntegration, WalkTurnRightAndStopEndInTheExpectedClips)
+{
+    engine::JobSystem jobs(engine::JobBackend::Inline);
+    const PlayResult run = Play(jobs);
+    for (std::size_t p = 0; p < run.clipFramesByPhase.size(); ++p)
+    {
+        std::printf("phase %zu: %s| last %s\n", p, Describe(run.clipFramesByPhase[p]).c_str(),
+                    run.lastClipOfPhase[p].c_str());
+    }
+    std::printf("final yaw %.1f deg, final speed %.2f m/s\n", run.finalYaw, run.finalSpeed);
+
+    EXPECT_EQ(run.errorLines, 0u) << run.firstError;
+    const auto walking = [](const std::string& a_clip) { return a_clip == "walk" || a_clip == "walk_slow"; };
+    // Starting to walk goes through the start transition and settles in a walk cycle.
+    EXPECT_GT(run.clipFramesByPhase[0].count("walk_start"), 0u) << Describe(run.clipFramesByPhase[0]);
+    EXPECT_TRUE(walking(run.lastClipOfPhase[0])) << run.lastClipOfPhase[0];
+    // The right turn is taken by the right-turning clip, never the left one, and ends walking.
+    const auto& turn = run.clipFramesByPhase[1];
+    EXPECT_GT(turn.count("walk_turn_right"), 0u) << Describe(turn);
+    EXPECT_EQ(turn.count("walk_turn_left"), 0u) << Describe(turn);
+    EXPECT_TRUE(walking(run.lastClipOfPhase[1])) << run.lastClipOfPhase[1];
+    EXPECT_NEAR(run.finalYaw, 90.0f, 10.0f);
+    // Stopping plays the stop transition and ends standing in the idle family, at rest.
+    EXPECT_GT(run.clipFramesByPhase[2].count("walk_stop"), 0u) << Describe(run.clipFramesByPhase[2]);
+    EXPECT_TRUE(StartsWith(run.lastClipOfPhase[2], "idle")) << run.lastClipOfPhase[2];
+    EXPECT_LT(run.finalSpeed, 0.05f);
+}
+
+TEST(MatchingIntegration, SameClipsWithAnyWorkerCount)
+{
+    engine::JobSystem inlineJobs(engine::JobBackend::Inline);
+    engine::JobSystem threeWorkers(engine::JobBackend::Tbb, 3);
+    const PlayResult a = Play(inlineJobs);
+    const PlayResult b = Play(threeWorkers);
+    EXPECT_EQ(a.clipFramesByPhase, b.clipFramesByPhase);
+    EXPECT_EQ(a.finalYaw, b.finalYaw);
+}
+
+}  // namespace
