@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-exec ./build/release/apps/frames/orvo-frames data/scenes/frame-order.json --frames 3 "$@"
+# The motion-matching demo: one character through the demo level on the default database; it
+# prints a line per simulated second, the summary, and where it wrote its pictures.
+exec ./build/release/apps/demo/orvo-demo --seconds 26 --out out/demo "$@"

@@ -91,6 +91,17 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
               m_skeleton->HumanJoint(engine::EHumanBone::RightFoot)};
     m_lastPosition = a_setup.start;
     m_stickPath = a_setup.start;
+    const int rootMotionJoint = m_skeleton->RootMotionJoint();
+    m_body.assign(static_cast<std::size_t>(m_skeleton->JointCount()), rootMotionJoint < 0 ? 1 : 0);
+    for (int j = std::max(0, rootMotionJoint); j < m_skeleton->JointCount(); ++j)
+    {
+        // Parents come first, so one forward pass marks the whole subtree.
+        const int parent = m_skeleton->JointAt(j).parent;
+        if (j == rootMotionJoint || (parent >= 0 && m_body[static_cast<std::size_t>(parent)] != 0))
+        {
+            m_body[static_cast<std::size_t>(j)] = 1;
+        }
+    }
 }
 
 void DemoCharacter::WrapSearchDelegates()
@@ -209,7 +220,7 @@ void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
     // A new pose was chosen in this frame's phase 2 (phase 1 had advanced the timer).
     const bool switched = a_frame > 1 && m_animator->m_timeSinceMotionChosen == 0.0f;
     ComputeWorldJoints();
-    m_quality.AddFrame(a_dt, m_worldJoints, m_feet, PlantedByTrack(), switched);
+    m_quality.AddFrame(a_dt, m_worldJoints, m_body, m_feet, PlantedByTrack(), switched);
     const int lookAheadFrames =
         a_dt > 0.0f ? static_cast<int>(std::lround(MotionQuality::k_lookAhead / a_dt)) : 0;
     m_quality.AddTracking(a_frame, lookAheadFrames, position,

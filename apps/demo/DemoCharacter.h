@@ -98,6 +98,9 @@ public:
     const std::vector<SkeletonSnapshot>& Snapshots() const { return m_snapshots; }
     const std::vector<engine::Vec3>& WorldJoints() const { return m_worldJoints; }
     const engine::Skeleton& Skeleton() const { return *m_skeleton; }
+    // Per joint: 1 for the body (the root-motion joint and below it), 0 for the joints above it,
+    // which carry the extracted root rather than the character.
+    const std::vector<std::uint8_t>& BodyJoints() const { return m_body; }
 
     // Folds the final state (position, rotation, chosen and current pose, local joint pose)
     // into an FNV-1a hash.
@@ -118,6 +121,7 @@ private:
     double m_timeOffset = 0.0;
     bool m_traceOn = false;
     std::pair<int, int> m_feet{-1, -1};
+    std::vector<std::uint8_t> m_body;
 
     // Search probe.
     bool m_searchPending = false;

@@ -191,7 +191,8 @@ bool DemoPictures::WritePath(const PictureInput& a_input, const std::filesystem:
         for (int j = 0; j < skeleton.JointCount() && static_cast<std::size_t>(j) < snap.joints.size(); ++j)
         {
             const int parent = skeleton.JointAt(j).parent;
-            if (parent < 0)
+            const std::vector<std::uint8_t>& body = a_input.traced->BodyJoints();
+            if (parent < 0 || body[static_cast<std::size_t>(parent)] == 0)
             {
                 continue;
             }
@@ -199,9 +200,10 @@ bool DemoPictures::WritePath(const PictureInput& a_input, const std::filesystem:
             const engine::Vec3& b = snap.joints[static_cast<std::size_t>(parent)];
             canvas.Line(view.X(a.x), view.Y(a.z), view.X(b.x), view.Y(b.z), k_skeleton, 1.5f, 0.8f);
         }
-        if (!snap.joints.empty())
+        const int hips = std::max(0, skeleton.RootMotionJoint());
+        if (static_cast<std::size_t>(hips) < snap.joints.size())
         {
-            const engine::Vec3& root = snap.joints.front();
+            const engine::Vec3& root = snap.joints[static_cast<std::size_t>(hips)];
             canvas.Text(view.X(root.x) + 8.0f, view.Y(root.z) + 6.0f, Format("%.0fs", snap.time), k_skeleton,
                         1.2f);
         }

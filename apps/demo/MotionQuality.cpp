@@ -7,7 +7,8 @@
 namespace orvodemo
 {
 
-void MotionQuality::AddFrame(float a_dt, std::span<const engine::Vec3> a_joints, std::pair<int, int> a_feet,
+void MotionQuality::AddFrame(float a_dt, std::span<const engine::Vec3> a_joints,
+                             std::span<const std::uint8_t> a_body, std::pair<int, int> a_feet,
                              std::pair<bool, bool> a_plantedByTrack, bool a_poseSwitched)
 {
     m_seconds += a_dt;
@@ -18,7 +19,8 @@ void MotionQuality::AddFrame(float a_dt, std::span<const engine::Vec3> a_joints,
         bool pop = false;
         for (std::size_t j = 0; j < a_joints.size(); ++j)
         {
-            pop = pop || engine::Distance(a_joints[j], m_lastJoints[j]) / a_dt > k_popSpeed;
+            pop = pop || (j < a_body.size() && a_body[j] != 0 &&
+                          engine::Distance(a_joints[j], m_lastJoints[j]) / a_dt > k_popSpeed);
         }
         m_pops += pop ? 1 : 0;
 

@@ -42,10 +42,11 @@ public:
     static constexpr float k_contactHeight = 0.03f;  // metres above the lowest foot height
 
     // One simulated frame of a_dt seconds. a_joints are this frame's world joint positions (the
-    // same joints every frame); a_feet the indices of the left and right foot (-1: unknown);
-    // a_plantedByTrack whether each foot's track says it is planted.
-    void AddFrame(float a_dt, std::span<const engine::Vec3> a_joints, std::pair<int, int> a_feet,
-                  std::pair<bool, bool> a_plantedByTrack, bool a_poseSwitched);
+    // same joints every frame), of which only those with a_body set count for pops; a_feet the
+    // indices of the left and right foot (-1: unknown); a_plantedByTrack whether each foot's
+    // track says it is planted.
+    void AddFrame(float a_dt, std::span<const engine::Vec3> a_joints, std::span<const std::uint8_t> a_body,
+                  std::pair<int, int> a_feet, std::pair<bool, bool> a_plantedByTrack, bool a_poseSwitched);
     // The character's position this frame and where it is wanted k_lookAhead seconds from now
     // (a_frame counts frames; a_lookAheadFrames is k_lookAhead in frames).
     void AddTracking(int a_frame, int a_lookAheadFrames, const engine::Vec3& a_position,
