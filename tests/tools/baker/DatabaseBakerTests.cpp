@@ -13,6 +13,7 @@
 #include "tests/support/SharedData.h"
 #include "tests/tools/baker/BakeFixture.h"
 #include "tools/baker/bake/BakeOutput.h"
+#include "tools/baker/bake/FootContactDetector.h"
 #include "tools/baker/bake/ManifestLoader.h"
 #include "tools/baker/database/DatabaseFile.h"
 
@@ -283,6 +284,56 @@ TEST(EventFrameData, InterpolatesYawTheShortWayAndTakesFlagsFromTheNearerSample)
     EXPECT_FLOAT_EQ(e.TimeToHit, 0.5f);
     EXPECT_FLOAT_EQ(e.TotalActionDuration, 0.55f);
     EXPECT_FLOAT_EQ(e.Length, 1.65f);
+}
+
+// Contact detection: low and slow is planted; blips shorter than the minimum neither start nor
+// break a contact.
+TEST(FootContactDetector, FindsLowSlowFramesAndFiltersBlips)
+{
+    // One foot over 20 frames at 10 Hz: 'p' planted (low, still), 'l' lifted, 'm' low but moving.
+    auto clipOf = [](const std::string& a_pattern)
+    {
+        OrvoBake::BakeClip c;
+        c.sampleRate = 10.0f;
+        c.frameCount = static_cast<int>(a_pattern.size());
+        c.jointNames = {"LeftFoot"};
+        float z = 0.0f;
+        for (char ch : a_pattern)
+        {
+            z += ch == 'm' ? 0.1f : 0.0f;  // 1 m/s while moving
+            c.positions.push_back({0.0f, ch == 'l' ? 0.3f : 0.08f, z});
+            c.roots.push_back({});
+        }
+        return c;
+    };
+    OrvoBake::FootContactSettings settings;
+    settings.minFrames = 3;
+    struct Case
+    {
+        const char* pattern;
+        const char* expected;  // '1' planted
+    };
+    const Case cases[] = {
+        {"pppppllllllpppppllll", "11111000000111110000"},
+        {"pppppplppppppp", "11111111111111"},  // a one-frame lift does not break the plant
+        {"lllllpplllllll", "00000000000000"},  // a two-frame touch is no plant
+        {"ppppmmmmpppp", "111000000111"},      // sliding is not planted
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pattern);
+        const auto flags = OrvoBake::FootContactDetector::Detect(clipOf(c.pattern), 0, settings);
+        std::string got;
+        for (bool f : flags)
+        {
+            got += f ? '1' : '0';
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+    const auto ranges = OrvoBake::FootContactDetector::Ranges({true, true, false, true}, 10.0f);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0], engine::Vec2(0.0f, 0.1f));
+    EXPECT_EQ(ranges[1], engine::Vec2(0.3f, 0.3f));
 }
 
 TEST(DatabaseBaker, FootStepTracksHoldOneStepPerPlant)
