@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/Quat.h"
 #include "engine/core/Time.h"
@@ -11,6 +13,44 @@
 
 namespace engine
 {
+namespace
+{
+// The vehicles of each world, in creation order. Every vehicle looks at the others in each
+// physics step; a search over all components of the world there cost most of a busy crossing's
+// frame time.
+std::unordered_map<const World*, std::vector<LaneMover*>>& Vehicles()
+{
+    static std::unordered_map<const World*, std::vector<LaneMover*>> s_vehicles;
+    return s_vehicles;
+}
+}  // namespace
+
+LaneMover::~LaneMover()
+{
+    // Here rather than in OnDestroy: a component freed without its hooks must not stay listed.
+    if (m_listedIn == nullptr)
+    {
+        return;
+    }
+    const auto it = Vehicles().find(m_listedIn);
+    if (it != Vehicles().end())
+    {
+        std::erase(it->second, this);
+        if (it->second.empty())
+        {
+            Vehicles().erase(it);
+        }
+    }
+}
+
+void LaneMover::OnCreate()
+{
+    if (m_listedIn == nullptr)
+    {
+        m_listedIn = &GetWorld();
+        Vehicles()[m_listedIn].push_back(this);
+    }
+}
 
 void LaneMover::DescribeFields(FieldList& a_fields)
 {
@@ -73,9 +113,13 @@ float LaneMover::FreeDistance(float a_length) const
             free = std::min(free, std::max(0.0f, ahead - k_stopMargin));
         }
     }
-    for (const LaneMover* other : GetWorld().FindAll<LaneMover>())
+    const auto listed = Vehicles().find(&GetWorld());
+    const std::vector<LaneMover*> none;
+    for (const LaneMover* other : listed != Vehicles().end() ? listed->second : none)
     {
-        if (other == this || other->m_path.Get() != m_path.Get())
+        // As World::FindAll sees them: dying ones and those on inactive nodes are gone.
+        if (other == this || other->m_path.Get() != m_path.Get() || other->IsPendingDestroy() ||
+            !other->GetNode().ActiveInHierarchy())
         {
             continue;
         }

@@ -48,6 +48,11 @@ public:
     // Closer than this to its rest point, a vehicle arrives there and stands (metres).
     static constexpr float k_arrivalTolerance = 0.001f;
 
+    ~LaneMover() override;
+
+    // Joins the world's list of vehicles that FreeDistance looks through (a subclass that
+    // overrides it calls it); the vehicle leaves the list when it is freed.
+    void OnCreate() override;
     void OnStart() override;
     void OnPhysicsStep() override;
 
@@ -86,6 +91,7 @@ private:
 
     float m_currentSpeed = 0.0f;
     int m_stopLineCrossings = 0;
+    const World* m_listedIn = nullptr;  // the world whose vehicle list holds this one
 };
 
 }  // namespace engine

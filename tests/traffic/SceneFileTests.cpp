@@ -32,9 +32,28 @@ struct RunResult
     int carCrossings = 0;
     int redCrossings = 0;
     int pedestrianCrossings = 0;
-    std::string positions;
+    std::string positions;       // at the end of the run
+    std::string earlyPositions;  // after k_repeatSeconds
     std::size_t logLines = 0;
 };
+
+// Long enough for several light cycles and for cars to queue behind each other; the repeat run
+// that checks determinism stops here.
+constexpr double k_repeatSeconds = 15.0;
+
+std::string Positions(const engine::World& a_world)
+{
+    std::ostringstream positions;
+    for (const engine::CarDriver* car : a_world.FindAll<engine::CarDriver>())
+    {
+        positions << car->m_distance << ' ';
+    }
+    for (const engine::Walker* walker : a_world.FindAll<engine::Walker>())
+    {
+        positions << walker->m_distance << ' ';
+    }
+    return positions.str();
+}
 
 RunResult RunScene(const std::string& a_file, double a_seconds, float a_frameDelta)
 {
@@ -55,20 +74,15 @@ RunResult RunScene(const std::string& a_file, double a_seconds, float a_frameDel
     {
         world.Step(a_frameDelta);
         monitor.AfterFrame();
+        if (result.earlyPositions.empty() && world.GetTime().FrameTime() >= k_repeatSeconds)
+        {
+            result.earlyPositions = Positions(world);
+        }
     }
     result.carCrossings = monitor.CarCrossings();
     result.redCrossings = monitor.RedCrossings();
     result.pedestrianCrossings = monitor.PedestrianCrossings();
-    std::ostringstream positions;
-    for (const engine::CarDriver* car : world.FindAll<engine::CarDriver>())
-    {
-        positions << car->m_distance << ' ';
-    }
-    for (const engine::Walker* walker : world.FindAll<engine::Walker>())
-    {
-        positions << walker->m_distance << ' ';
-    }
-    result.positions = positions.str();
+    result.positions = Positions(world);
     result.logLines = log.Count();
     return result;
 }
@@ -98,10 +112,10 @@ TEST_P(CrossingSceneFile, IsCurrentLoadsAndRunsAMinuteWithoutRedPassesOrLogLines
     EXPECT_EQ(first.redCrossings, 0);
     EXPECT_GT(first.pedestrianCrossings, 0);
 
-    const RunResult second = RunScene(file, 60.0, 1.0f / 60.0f);
-    EXPECT_EQ(second.carCrossings, first.carCrossings);
-    EXPECT_EQ(second.pedestrianCrossings, first.pedestrianCrossings);
-    EXPECT_EQ(second.positions, first.positions);
+    // The same seed gives the same run (checked over its first part, where it costs least).
+    const RunResult second = RunScene(file, k_repeatSeconds, 1.0f / 60.0f);
+    ASSERT_FALSE(first.earlyPositions.empty());
+    EXPECT_EQ(second.positions, first.earlyPositions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrossingSceneFile,

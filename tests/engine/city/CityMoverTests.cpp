@@ -136,6 +136,40 @@ TEST_F(CityTest, InsideTheJunctionAVehicleIgnoresTheLightButNotMovingPedestrians
     EXPECT_EQ(bike.StopLineCrossings(), 1);  // red all the time
 }
 
+// What holds a vehicle back is every other live vehicle on its path whose node is active: not
+// one on another path, on an inactive node or destroyed (the list the vehicles keep of each
+// other must follow all three).
+TEST_F(CityTest, OnlyLiveActiveVehiclesOnTheSamePathBlock)
+{
+    engine::MovePath& lane = Path({{0, 0, 0}, {0, 0, 100}}, false);
+    engine::MovePath& other = Path({{5, 0, 0}, {5, 0, 100}}, false);
+    engine::CarDriver& follower = Vehicle(lane, 0.0f);
+    follower.m_restartAtEnd = false;
+    follower.m_acceleration = 50.0f;
+    engine::CarDriver& blocker = Vehicle(lane, 30.0f);
+    blocker.m_speed = 0.0f;
+    Vehicle(other, 15.0f).m_speed = 0.0f;
+    const auto restPoint = [&] { return blocker.m_distance - 0.5f * blocker.m_length - follower.m_minGap; };
+
+    Steps(250);
+    EXPECT_GT(follower.FrontDistance(), 15.0f);  // the car on the other path is no obstacle
+    EXPECT_LE(follower.FrontDistance(), restPoint() + 1e-3f);
+
+    blocker.GetNode().SetActive(false);
+    Steps(100);
+    EXPECT_GT(follower.m_distance, blocker.m_distance);
+
+    blocker.GetNode().SetActive(true);
+    blocker.m_distance = follower.m_distance + 15.0f;
+    Steps(100);
+    EXPECT_LE(follower.FrontDistance(), restPoint() + 1e-3f);
+
+    const float passed = blocker.m_distance;
+    blocker.GetNode().Destroy();
+    Steps(100);
+    EXPECT_GT(follower.m_distance, passed);
+}
+
 TEST_F(CityTest, VehiclesOnOneLoopKeepTheirGapAcrossTheWrap)
 {
     engine::MovePath& lane = Path({{0, 0, 0}, {0, 0, 40}}, false);  // an open lane that restarts
