@@ -317,7 +317,7 @@ TEST(FootContactDetector, FindsLowSlowFramesAndFiltersBlips)
         {"pppppllllllpppppllll", "11111000000111110000"},
         {"pppppplppppppp", "11111111111111"},  // a one-frame lift does not break the plant
         {"lllllpplllllll", "00000000000000"},  // a two-frame touch is no plant
-        {"ppppmmmmpppp", "111000000111"},      // sliding is not planted
+        {"ppppmmmmpppp", "111000001111"},      // sliding is not planted (nor the frame it starts from)
     };
     for (const Case& c : cases)
     {
