@@ -8,6 +8,9 @@
 // "1 worker" runs the three jobs one after the other on the calling thread, batch by batch as the
 // job system would; "all workers" schedules them on the engine job system's TBB backend when it
 // is built in (otherwise the figure repeats the single-thread run and says so).
+//
+// With the baker built in and the shared motion capture present, a last case searches the real
+// mocap database (its poses of the untagged set): search case=mocap-j<joints>-t<times>.
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +27,15 @@
 
 #if defined(ORVO_BENCH_HAVE_JOBS)
 #include "engine/jobs/JobSystem.h"
+#endif
+#if defined(ORVO_BENCH_HAVE_BAKER)
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "animation/core/OrvoAnimData.h"
+#include "tools/baker/bake/DatabaseBaker.h"
+#include "tools/baker/bake/ManifestLoader.h"
 #endif
 
 namespace
@@ -74,14 +86,47 @@ struct Database
                                    90.0f * value(engine));
             }
         }
-        m_favour.assign(static_cast<std::size_t>(a_poses), 1.0f);
+        SetUpSearch(7, 11);
+    }
+
+#if defined(ORVO_BENCH_HAVE_BAKER)
+    // Packs baked poses (joint count and trajectory length must match the template).
+    explicit Database(const std::vector<const Orvo::PoseData*>& a_poses)
+    {
+        m_poses.resize(a_poses.size());
+        m_trajectories.resize(a_poses.size());
+        for (std::size_t p = 0; p < a_poses.size(); ++p)
+        {
+            const Orvo::PoseData& source = *a_poses[p];
+            for (int j = 0; j < TJoints; ++j)
+            {
+                const auto& joint = source.JointsData[static_cast<std::size_t>(j)];
+                SetJointPosition(m_poses[p], j, joint.Position.x, joint.Position.y, joint.Position.z);
+                SetJointVelocity(m_poses[p], j, joint.Velocity.x, joint.Velocity.y, joint.Velocity.z);
+            }
+            SetBodyVelocity(m_poses[p], source.LocalVelocity.x, source.LocalVelocity.y, source.LocalVelocity.z);
+            for (int i = 0; i < TPoints; ++i)
+            {
+                const auto& point = source.Trajectory[static_cast<std::size_t>(i)];
+                SetTrajectoryPoint(m_trajectories[p], i, point.Position.x, point.Position.y, point.Position.z,
+                                   point.FacingAngle);
+            }
+        }
+        // Search for a real pose's continuation from the middle of the data.
+        SetUpSearch(static_cast<int>(a_poses.size() / 2), static_cast<int>(a_poses.size() / 3));
+    }
+#endif
+
+    void SetUpSearch(int a_desiredPose, int a_desiredTrajectory)
+    {
+        m_favour.assign(m_poses.size(), 1.0f);
         float a[8] = {3, 3, 3, 3, 3, 3, 3, 3};
         float b[8] = {3, 3, 3, 3, 3, 3, 3, 3};
-        m_poseInputs.m_desired = m_poses[7];
+        m_poseInputs.m_desired = m_poses[static_cast<std::size_t>(a_desiredPose)];
         m_poseInputs.m_weights = MakePoseWeights<PoseRecord>(a, b, 2.4f);
         m_poseInputs.m_resultantVelocityWeight = 0.2f;
         m_poseInputs.m_poseInterval = 0.1f;
-        m_trajectoryInputs.m_desired = m_trajectories[11];
+        m_trajectoryInputs.m_desired = m_trajectories[static_cast<std::size_t>(a_desiredTrajectory)];
         m_trajectoryInputs.m_positionWeight = 6.0f;
         m_trajectoryInputs.m_facingWeight = 0.048f;
         m_poseCosts.assign(m_poses.size(), 0.0f);
@@ -270,9 +315,8 @@ std::vector<double> InterleavedMedians(const std::vector<std::function<void()>>&
 volatile float s_sinkFloat = 0.0f;
 
 template <int TJoints, int TPoints>
-void RunCase(int a_poses, [[maybe_unused]] void* a_jobs)
+void RunCase(Database<TJoints, TPoints>& database, const std::string& a_name, [[maybe_unused]] void* a_jobs)
 {
-    Database<TJoints, TPoints> database(a_poses);
     const auto readSet = database.ReadSet();
     std::int32_t nativeWinner = 0;
     std::int32_t scalarWinner = 0;
@@ -303,11 +347,53 @@ void RunCase(int a_poses, [[maybe_unused]] void* a_jobs)
                     scalarWinner, parallelWinner);
     }
     std::printf(
-        "search case=synth-%d-j%d-t%d poses=%d us_1w=%.1f us_allw=%.1f floor_us=%.1f ratio_floor=%.2f "
-        "simd_speedup=%.2f\n",
-        a_poses, TJoints, TPoints, a_poses, native, allWorkers, floor, native / floor, scalar / native);
+        "search case=%s poses=%d us_1w=%.1f us_allw=%.1f floor_us=%.1f ratio_floor=%.2f simd_speedup=%.2f\n",
+        a_name.c_str(), database.Count(), native, allWorkers, floor, native / floor, scalar / native);
     std::fflush(stdout);
 }
+
+#if defined(ORVO_BENCH_HAVE_BAKER)
+// Bakes the shared mocap manifest and searches its untagged poses; skipped with a note when the
+// data is absent or its layout is not the default three joints and six prediction times.
+void RunMocapCase(void* a_jobs)
+{
+    const char* env = std::getenv("ORVO_SHARED_DATA");
+    const std::filesystem::path shared = env != nullptr && *env != '\0' ? env : ORVO_BENCH_SHARED_DATA;
+    const std::filesystem::path clips = shared / "mocap/bandai-namco-research-motion";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(clips, ec))
+    {
+        std::printf("# mocap case skipped: %s not found\n", clips.string().c_str());
+        return;
+    }
+    std::string why;
+    auto spec = OrvoBake::ManifestLoader::Load(
+        std::filesystem::path(ORVO_BENCH_SOURCE_DIR) / "data/manifests/bandai-namco-research-motion.json", clips, why);
+    auto baked = spec ? OrvoBake::DatabaseBaker::Bake(*spec, why) : std::nullopt;
+    if (!baked)
+    {
+        std::printf("# mocap case skipped: %s\n", why.c_str());
+        return;
+    }
+    std::vector<const Orvo::PoseData*> untagged;
+    for (const Orvo::PoseData& pose : baked->data->Poses)
+    {
+        if (pose.Tags == Orvo::ETags::None && pose.JointsData.size() == 3 && pose.Trajectory.size() == 6)
+        {
+            untagged.push_back(&pose);
+        }
+    }
+    if (untagged.size() < 2)
+    {
+        std::printf("# mocap case skipped: no untagged poses with 3 joints and 6 prediction times\n");
+        return;
+    }
+    Database<3, 6> database(untagged);
+    RunCase(database, "mocap-j3-t6", a_jobs);
+}
+#else
+void RunMocapCase(void*) { std::printf("# mocap case skipped: built without the baker\n"); }
+#endif
 
 }  // namespace
 
@@ -324,8 +410,12 @@ int main()
 #endif
     for (int poses : {10000, 53500, 200000})
     {
-        RunCase<3, 6>(poses, jobs);
-        RunCase<8, 12>(poses, jobs);
+        const std::string suffix = "synth-" + std::to_string(poses);
+        Database<3, 6> small(poses);
+        RunCase(small, suffix + "-j3-t6", jobs);
+        Database<8, 12> large(poses);
+        RunCase(large, suffix + "-j8-t12", jobs);
     }
+    RunMocapCase(jobs);
     return 0;
 }
