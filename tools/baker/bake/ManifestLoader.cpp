@@ -441,7 +441,9 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
             imported.skeleton = spec.skeleton;
             if (!a_importer(full, cs.looping, imported, why))
             {
-                r.Fail(path + ".file", Str(full.string(), ": ", why));
+                // Importers name the file themselves; say it once.
+                r.Fail(path + ".file",
+                       why.find(full.string()) != std::string::npos ? why : Str(full.string(), ": ", why));
                 break;
             }
             cs.clip = std::move(imported.clip);
