@@ -99,6 +99,18 @@ bool LaneMover::Wraps() const
     return path != nullptr && (path->m_loop || m_restartAtEnd);
 }
 
+float LaneMover::AlongTo(float a_at, float a_from, float a_length) const
+{
+    // The front runs up to half a vehicle past the wrap point before the centre wraps: a line
+    // just after that point is ahead of it, not a lap behind.
+    if (Wraps() && a_length > 0.0f)
+    {
+        const float ahead = std::fmod(a_at - a_from, a_length);
+        return ahead < 0.0f ? ahead + a_length : ahead;
+    }
+    return a_at - a_from;
+}
+
 float LaneMover::FreeDistance(float a_length) const
 {
     float free = std::numeric_limits<float>::infinity();
@@ -106,7 +118,7 @@ float LaneMover::FreeDistance(float a_length) const
     const std::size_t stops = std::min(m_signals.size(), m_stopLines.size());
     for (std::size_t i = 0; i < stops; ++i)
     {
-        const float ahead = m_stopLines[i] - front;
+        const float ahead = AlongTo(m_stopLines[i], front, a_length);
         if (ahead >= 0.0f && IsHeldBy(i))
         {
             // Held vehicles rest a little short of the line, never on it.
@@ -165,11 +177,11 @@ void LaneMover::Advance(float a_seconds)
     }
 
     const float frontBefore = FrontDistance();
-    const float frontAfter = frontBefore + advance;
     const std::size_t stops = std::min(m_signals.size(), m_stopLines.size());
     for (std::size_t i = 0; i < stops; ++i)
     {
-        if (frontBefore <= m_stopLines[i] && frontAfter > m_stopLines[i])
+        const float ahead = AlongTo(m_stopLines[i], frontBefore, length);
+        if (ahead >= 0.0f && ahead < advance)
         {
             ++m_stopLineCrossings;
         }

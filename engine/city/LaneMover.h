@@ -86,6 +86,9 @@ protected:
 private:
     // Goes round (loop, or an open path with m_restartAtEnd)?
     bool Wraps() const;
+    // How far the path point a_at lies ahead of a_from in the direction of travel (metres;
+    // negative when behind, except on a wrapping path where every point is ahead).
+    float AlongTo(float a_at, float a_from, float a_length) const;
     // Free road ahead in metres before the vehicle must be at rest (infinite when nothing).
     float FreeDistance(float a_length) const;
 

@@ -170,6 +170,24 @@ TEST_F(CityTest, OnlyLiveActiveVehiclesOnTheSamePathBlock)
     EXPECT_GT(follower.m_distance, passed);
 }
 
+// A stop line just after the point where a lane restarts is met by the front while the centre
+// is still at the end of the lane: it holds there, and counts its crossing once released.
+TEST_F(CityTest, AStopLineJustAfterTheWrapPointHolds)
+{
+    engine::MovePath& lane = Path({{0, 0, 0}, {0, 0, 40}}, false);
+    auto& signal = m_world.CreateNode("Signal").AddComponent<FakeSignal>();
+    engine::CarDriver& car = Vehicle(lane, 30.0f);
+    car.m_signals = {&signal};
+    car.m_stopLines = {1.0f};
+    Steps(300);
+    EXPECT_NEAR(std::fmod(car.FrontDistance(), 40.0f), 1.0f - engine::LaneMover::k_stopMargin, 1e-3f);
+    EXPECT_EQ(car.CurrentSpeed(), 0.0f);
+    EXPECT_EQ(car.StopLineCrossings(), 0);
+    signal.forward = true;
+    Steps(100);
+    EXPECT_EQ(car.StopLineCrossings(), 1);
+}
+
 TEST_F(CityTest, VehiclesOnOneLoopKeepTheirGapAcrossTheWrap)
 {
     engine::MovePath& lane = Path({{0, 0, 0}, {0, 0, 40}}, false);  // an open lane that restarts
