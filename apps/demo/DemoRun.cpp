@@ -293,6 +293,7 @@ void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vect
         m_summary.posePops += q.posePops;
         switches += q.seconds > 0.0 ? q.poseSwitches / q.seconds : 0.0;
         hash = character->HashState(hash);
+        m_summary.fallen += character->Node().Position().y < -0.5f ? 1 : 0;
     }
     const auto mean = [](double a_sum, int a_count)
     { return a_count > 0 ? a_sum / a_count : std::numeric_limits<double>::quiet_NaN(); };

@@ -52,6 +52,7 @@ struct DemoSummary
     int posePops = 0;
     double poseSwitchesPerS = 0.0;
     double finalDistanceToStickPathM = 0.0;  // character 0
+    int fallen = 0;                          // characters that ended below the floor
     std::uint64_t hash = 0;
     int errorLines = 0;
     int warningLines = 0;

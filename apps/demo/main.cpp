@@ -67,6 +67,7 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["posePops"] = a_s.posePops;
     j["poseSwitchesPerS"] = Number(a_s.poseSwitchesPerS);
     j["finalDistanceToStickPathM"] = Number(a_s.finalDistanceToStickPathM);
+    j["fallen"] = a_s.fallen;
     j["hash"] = Hex(a_s.hash);
     j["errorLines"] = a_s.errorLines;
     j["warningLines"] = a_s.warningLines;
@@ -202,6 +203,7 @@ int main(int a_argc, char** a_argv)
     std::printf("  pose pops           %d frames with a joint faster than 10 m/s\n", summary.posePops);
     std::printf("  pose switches       %.2f per second\n", summary.poseSwitchesPerS);
     std::printf("  end vs stick path   %.2f m (character 0)\n", summary.finalDistanceToStickPathM);
+    std::printf("  fell off the level  %d character(s)\n", summary.fallen);
     std::printf("  state hash          %s\n", Hex(summary.hash).c_str());
     std::printf("  log                 %d error(s), %d warning(s)\n", summary.errorLines,
                 summary.warningLines);

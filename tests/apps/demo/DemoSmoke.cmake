@@ -43,6 +43,7 @@ math(EXPR frames "${seconds} * 60")
 check_number("${summary_1}" frames ${frames} ${frames})
 check_number("${summary_1}" characters ${characters} ${characters})
 check_number("${summary_1}" errorLines 0 0)
+check_number("${summary_1}" fallen 0 0)
 # Characters start moving after one second: every one of them searches.
 check_number("${summary_1}" searches ${characters} 1000000)
 check_number("${summary_1}" searchMicrosMedian 0.001 1000000)
