@@ -2,6 +2,7 @@
 // the records it builds, foot skate in the baked default database, and manifest errors.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -548,7 +549,7 @@ TEST(DatabaseBaker, BakesTheSharedMocapManifest)
     auto db = OrvoBake::DatabaseBaker::Bake(*spec, why, &stats);
     ASSERT_TRUE(db.has_value()) << why;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto dir = std::filesystem::temp_directory_path() / "orvo_baker_mocap";
+    const auto dir = std::filesystem::temp_directory_path() / ("orvo_baker_mocap_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     ASSERT_TRUE(OrvoBake::BakeOutput::Write(*spec, *db, dir / "mocap.orvodb"));
     const auto bytes = std::filesystem::file_size(dir / "mocap.orvodb");

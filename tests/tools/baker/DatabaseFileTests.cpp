@@ -2,6 +2,9 @@
 // invariant, truncation and header fault is rejected with one line naming the file and the fault.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "animation/search/PoseMask.h"
 
 #include <cmath>
 #include <cstring>
@@ -163,7 +166,8 @@ protected:
     {
         m_dir =
             std::filesystem::temp_directory_path() /
-            ("orvo_baker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("orvo_baker_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(::getpid()));  // builds of several presets may run their tests at once
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }
@@ -187,6 +191,11 @@ TEST_F(DatabaseFileTest, RoundTripKeepsEveryRecord)
     auto loaded = DatabaseFile::Load(path);
     ASSERT_TRUE(loaded.has_value());
     ExpectSame(withMask, *loaded);
+    // The stored counts are the runtime's pose mask, bound to the loaded database.
+    ASSERT_NE(loaded->data->poseMask, nullptr);
+    EXPECT_EQ(loaded->data->poseMask->TargetAnimData, loaded->data.get());
+    EXPECT_EQ(loaded->data->poseMask->PoseUtilisation, withMask.poseUtilisation);
+    EXPECT_EQ(loaded->data->poseMask->UsedPoseCount, 1);
     // The runtime clips came from the assets: they carry joint data.
     const int walk = bakertest::ClipId(*loaded, "walk");
     ASSERT_GE(walk, 0);

@@ -1,5 +1,7 @@
 #include "tools/baker/database/DatabaseFile.h"
 
+#include "animation/search/PoseMask.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -799,6 +801,16 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
     if (!DatabaseValidator::Validate(db, why))
     {
         return fail(why);
+    }
+    // The stored use counts become the runtime's pose mask (validated above: one per pose).
+    if (!db.poseUtilisation.empty())
+    {
+        auto mask = std::make_shared<Orvo::PoseMask>();
+        mask->Initialize(db.data.get());
+        mask->PoseUtilisation = db.poseUtilisation;
+        mask->UsedPoseCount = static_cast<std::int32_t>(
+            std::count_if(db.poseUtilisation.begin(), db.poseUtilisation.end(), [](std::int32_t a_n) { return a_n > 0; }));
+        db.data->poseMask = std::move(mask);
     }
     return db;
 }
