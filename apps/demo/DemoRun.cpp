@@ -269,7 +269,8 @@ void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vect
     int trackingCount = 0;
     double switches = 0.0;
     // FNV-1a offset basis; characters folded in creation order.
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    constexpr std::uint64_t k_fnvBasis = 0xcbf29ce484222325ull;
+    std::uint64_t hash = k_fnvBasis;
     for (const auto& character : m_characters)
     {
         searchMicros.insert(searchMicros.end(), character->SearchMicros().begin(),
@@ -293,6 +294,7 @@ void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vect
         m_summary.posePops += q.posePops;
         switches += q.seconds > 0.0 ? q.poseSwitches / q.seconds : 0.0;
         hash = character->HashState(hash);
+        m_summary.characterHashes.push_back(character->HashState(k_fnvBasis));
         m_summary.fallen += character->Node().Position().y < -0.5f ? 1 : 0;
     }
     const auto mean = [](double a_sum, int a_count)

@@ -51,9 +51,10 @@ struct DemoSummary
     double trackingErrorM = 0.0;
     int posePops = 0;
     double poseSwitchesPerS = 0.0;
-    double finalDistanceToStickPathM = 0.0;  // character 0
-    int fallen = 0;                          // characters that ended below the floor
-    std::uint64_t hash = 0;
+    double finalDistanceToStickPathM = 0.0;      // character 0
+    int fallen = 0;                              // characters that ended below the floor
+    std::uint64_t hash = 0;                      // all characters, in creation order
+    std::vector<std::uint64_t> characterHashes;  // each character on its own
     int errorLines = 0;
     int warningLines = 0;
 };

@@ -69,6 +69,11 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["finalDistanceToStickPathM"] = Number(a_s.finalDistanceToStickPathM);
     j["fallen"] = a_s.fallen;
     j["hash"] = Hex(a_s.hash);
+    j["characterHashes"] = nlohmann::json::array();
+    for (const std::uint64_t hash : a_s.characterHashes)
+    {
+        j["characterHashes"].push_back(Hex(hash));
+    }
     j["errorLines"] = a_s.errorLines;
     j["warningLines"] = a_s.warningLines;
     const std::filesystem::path temporary = a_file.string() + ".tmp";
