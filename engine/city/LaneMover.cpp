@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/Quat.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
@@ -206,12 +205,7 @@ void LaneMover::Place()
     {
         return;
     }
-    GetNode().SetPosition(path->PointAt(m_distance));
-    const Vec3 direction = path->DirectionAt(m_distance);
-    if (direction.SqrLength() > 0.0f)
-    {
-        GetNode().SetRotation(Quat::LookRotation(direction));
-    }
+    path->PlaceAt(GetNode(), m_distance);
 }
 
 }  // namespace engine

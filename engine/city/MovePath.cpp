@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/city/SpawnPoint.h"
+#include "engine/core/Quat.h"
 #include "engine/scene/Node.h"
 
 namespace engine
@@ -98,6 +99,16 @@ Vec3 MovePath::DirectionAt(float a_distance) const
         return Vec3::Zero();
     }
     return (Corner(segment + 1) - Corner(segment)).Normalized();
+}
+
+void MovePath::PlaceAt(Node& a_node, float a_distance) const
+{
+    a_node.SetPosition(PointAt(a_distance));
+    const Vec3 direction = DirectionAt(a_distance);
+    if (direction.SqrLength() > 0.0f)
+    {
+        a_node.SetRotation(Quat::LookRotation(direction));
+    }
 }
 
 SpawnPoint* MovePath::FindSpawnPoint(int a_pathIndex) const

@@ -18,6 +18,7 @@
 namespace engine
 {
 
+class Node;
 class SpawnPoint;
 
 class MovePath : public Component
@@ -31,6 +32,8 @@ public:
     Vec3 PointAt(float a_distance) const;
     // The world unit direction of travel at a_distance (zero for a degenerate path).
     Vec3 DirectionAt(float a_distance) const;
+    // Puts a_node at a_distance, facing the direction of travel (kept where that is zero).
+    void PlaceAt(Node& a_node, float a_distance) const;
     // a_distance wrapped into [0, Length()) on a loop, clamped to [0, Length()] otherwise.
     float Wrap(float a_distance) const;
     // The first spawn point whose path index is a_pathIndex, or nullptr.

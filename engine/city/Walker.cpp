@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/Quat.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Node.h"
 
@@ -107,12 +106,7 @@ void Walker::Place()
     {
         return;
     }
-    GetNode().SetPosition(path->PointAt(m_distance));
-    const Vec3 direction = path->DirectionAt(m_distance);
-    if (direction.SqrLength() > 0.0f)
-    {
-        GetNode().SetRotation(Quat::LookRotation(direction));
-    }
+    path->PlaceAt(GetNode(), m_distance);
 }
 
 }  // namespace engine

@@ -155,6 +155,20 @@ TEST(FrameLoop, RemovedSystemsNoLongerRun)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(FrameLoop, AddSystemRefusesAnEmptySystemAndASlotThatDoesNotExist)
+{
+    engine::World world;
+    engine::LogCapture capture;
+    EXPECT_EQ(world.AddSystem(engine::EFrameSlot::Draw, nullptr), 0u);
+    EXPECT_EQ(
+        world.AddSystem(static_cast<engine::EFrameSlot>(engine::k_frameSlotCount), [](engine::World&) {}),
+        0u);
+    EXPECT_EQ(
+        capture.Texts(engine::LogLevel::Error),
+        (std::vector<std::string>{"World::AddSystem: empty system", "World::AddSystem: no frame slot 9"}));
+    world.Step(0.01f);
+}
+
 TEST(FrameLoop, RefusesToStepFromInsideAFrame)
 {
     engine::World world;
