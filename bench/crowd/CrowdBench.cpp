@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "animation/core/EPoseMatchMethod.h"
@@ -34,6 +35,7 @@
 #include "animation/core/OrvoNativeAccess.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
+#include "animation/search/kernels/RecordLayout.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
@@ -218,6 +220,7 @@ struct RunResult
     std::vector<Frame> frames;
     std::vector<std::uint64_t> poseHashes;  // per measured frame: every animator's chosen pose
     std::uint64_t positionHash = 0;
+    int counterDrift = 0;  // batching count after the crowd was destroyed, less the count before
 };
 
 std::uint64_t Fnv(std::uint64_t a_hash, std::uint64_t a_value)
@@ -276,6 +279,7 @@ struct Options
     // Off: the animators never join the batching counter, as in a game where none was ever
     // paused; their jobs then start at the trajectory generators' flush or when phase 2 waits.
     bool batching = true;
+    std::string only;  // run just this backend ("inline", "1" or "all"); empty: all three
 };
 
 RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_options)
@@ -458,7 +462,10 @@ RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_
             return result;
         }
     }
-    if (Orvo::OrvoAnimator::AnimatorCount() != countBefore)
+    // Disabling pauses, and pausing an enabled animator lowers the count whether or not it
+    // was ever counted; so only a crowd that joined the counter leaves it where it was.
+    result.counterDrift = Orvo::OrvoAnimator::AnimatorCount() - countBefore;
+    if (a_options.batching && result.counterDrift != 0)
     {
         result.why = "the batching counter was not restored when the crowd was destroyed";
         return result;
@@ -557,6 +564,22 @@ std::string Hex(std::uint64_t a_value)
     return buffer;
 }
 
+// The machine is shared, so every figure is printed with the load it was measured under.
+void PrintLoad(const char* a_when)
+{
+    char line[128] = {};
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r"))
+    {
+        if (std::fgets(line, sizeof(line), f) != nullptr)
+        {
+            line[std::strcspn(line, "\n")] = '\0';
+            std::printf("crowd load %s: %s (%u hardware threads)\n", a_when, line,
+                        std::thread::hardware_concurrency());
+        }
+        std::fclose(f);
+    }
+}
+
 int Fail(const std::string& a_why)
 {
     std::fprintf(stderr, "orvo-bench-crowd: %s\n", a_why.c_str());
@@ -608,6 +631,14 @@ int main(int a_argc, char** a_argv)
         {
             options.poseMethod = Orvo::EPoseMatchMethod::Basic;
         }
+        else if (arg == "--only" && hasValue)
+        {
+            options.only = a_argv[++i];
+            if (options.only != "inline" && options.only != "1" && options.only != "all")
+            {
+                return Fail("--only takes inline, 1 or all");
+            }
+        }
         else if (arg == "--no-batching")
         {
             options.batching = false;
@@ -616,7 +647,7 @@ int main(int a_argc, char** a_argv)
         {
             return Fail(
                 "usage: orvo-bench-crowd [--animators N] [--frames N] [--warmup N] [--pose-interval S] "
-                "[--basic-pose-cost] [--no-batching]");
+                "[--basic-pose-cost] [--no-batching] [--only inline|1|all]");
         }
     }
     // Warm-up frames come in pairs so that the measured frames start on a quiet one.
@@ -642,6 +673,15 @@ int main(int a_argc, char** a_argv)
         options.poseMethod == Orvo::EPoseMatchMethod::Basic ? "basic" : "velocity",
         options.batching ? "on (every animator counts)" : "off (no animator counts)");
 
+    // What one search streams: both cost records of every used pose, then the two costs and
+    // the favour the minima job reads.
+    if (baked->data->MatchBones.size() == 3 && baked->data->PosePredictionTimes.size() == 6)
+    {
+        constexpr std::size_t k_perPose = sizeof(Orvo::PoseRecordFor<3>::Type) +
+                                          sizeof(Orvo::TrajectoryRecordFor<6>::Type) + 3 * sizeof(float);
+        std::printf("crowd reads: %zu bytes per used pose per search\n", k_perPose);
+    }
+
     struct Config
     {
         const char* label;
@@ -653,11 +693,16 @@ int main(int a_argc, char** a_argv)
         {"1", engine::JobBackend::Tbb, 1},
         {"all", engine::JobBackend::Tbb, engine::JobSystem::kAllWorkers},
     };
+    PrintLoad("before");
     std::vector<Summary> summaries;
     std::vector<std::uint64_t> reference;
     int usedPoses = 0;
     for (const Config& config : configs)
     {
+        if (!options.only.empty() && options.only != config.label)
+        {
+            continue;
+        }
         RunResult run;
         {
             engine::JobSystem jobs(config.backend, config.workers);
@@ -672,6 +717,12 @@ int main(int a_argc, char** a_argv)
         for (const std::uint64_t h : run.poseHashes)
         {
             combined = Fnv(combined, h);
+        }
+        if (run.counterDrift != 0)
+        {
+            std::printf(
+                "crowd-note workers=%s: destroying the crowd moved the animators' batching count by %d\n",
+                config.label, run.counterDrift);
         }
         std::printf("crowd-check workers=%s chosen-pose hash %s over %zu frames, end positions hash %s\n",
                     config.label, Hex(combined).c_str(), run.poseHashes.size(),
@@ -699,6 +750,7 @@ int main(int a_argc, char** a_argv)
         }
         summaries.push_back(s);
     }
+    PrintLoad("after");
     for (const Summary& s : summaries)
     {
         std::printf("crowd animators=%d poses=%d workers=%s frame_ms_median=%.3f frame_ms_p99=%.3f\n",
