@@ -1,13 +1,15 @@
 // Crowd benchmark: many stick-steered characters on one large motion-matching database, all
 // searching in the same frames, so the frame pays for every animator's pose search at once.
 //
-// The database is the procedural default clip set baked densely (one pose per 1/30 s clip frame)
-// with playback-rate variants of every searchable clip (each variant is the same motion played
-// faster or slower, so its poses have other velocities and trajectories) and their mirror
-// images. The characters stand on a grid on a large floor with a capsule controller and root
-// motion, each with its own deterministic stick script. The search interval is set so that a
-// search falls due on every second frame for all of them together; the frames in between do
-// everything else a frame does, so their difference is what the searches cost.
+// The database is the procedural default clip set baked densely (a pose every 0.0187 s of its
+// 30 Hz clips) with playback-rate variants of every searchable clip (each variant is the same
+// motion played 0.8 to 1.25 times as fast, so its poses have other velocities and trajectories)
+// and the mirror images of all of them. The untagged poses, which the crowd searches, are about
+// 53,500; crouched poses form another tag set and event clips are never searched. The characters stand on a
+// grid on a large floor with a capsule controller and root motion, each with its own deterministic stick
+// script. The search interval is set so that a search falls due on every second frame for all of them
+// together; the frames in between do everything else a frame does, so their difference is what the searches
+// cost.
 //
 // Runs the same crowd on the inline backend and on oneTBB with one worker and with all workers,
 // checks that the chosen poses are identical in every frame of every run, and prints one
