@@ -73,20 +73,29 @@ QualityFigures MotionQuality::Figures() const
     figures.footSkateTrackCmPerS = m_trackPlanted > 0 ? 100.0 * m_trackSkateSum / m_trackPlanted : nan;
     figures.trackingErrorM = m_trackingCount > 0 ? m_trackingSum / m_trackingCount : nan;
 
-    // The height test needs the whole run: the lowest height a foot reached is its ground level.
+    // The height test needs the whole run. The ground is where the feet are low most often: a
+    // low percentile of both feet's heights, so that one foot dipping through the floor in a
+    // glitch does not move it.
+    std::vector<float> heights;
+    for (const std::vector<FootSample>& samples : m_feet)
+    {
+        for (const FootSample& s : samples)
+        {
+            heights.push_back(s.height);
+        }
+    }
+    float lowest = 0.0f;
+    if (!heights.empty())
+    {
+        const std::size_t index = heights.size() / 20;
+        std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(index),
+                         heights.end());
+        lowest = heights[index];
+    }
     double sum = 0.0;
     int count = 0;
     for (const std::vector<FootSample>& samples : m_feet)
     {
-        if (samples.empty())
-        {
-            continue;
-        }
-        float lowest = std::numeric_limits<float>::max();
-        for (const FootSample& s : samples)
-        {
-            lowest = std::min(lowest, s.height);
-        }
         for (const FootSample& s : samples)
         {
             if (s.height <= lowest + k_contactHeight)

@@ -4,7 +4,8 @@
 //
 //   foot skate      mean horizontal world speed of a foot while it is planted, cm/s; planted by
 //                   the played pose's foot-step track, and separately by a height test (the
-//                   foot within k_contactHeight of the lowest height it reached in the run)
+//                   foot within k_contactHeight of the ground level, the 5th percentile of
+//                   both feet's heights over the run)
 //   tracking error  mean horizontal distance between where the trajectory generator wanted the
 //                   character k_lookAhead seconds ahead and where it was then, metres
 //   pose pops       frames in which any joint moved faster than k_popSpeed in world space

@@ -1,0 +1,139 @@
+// The demo's stick timeline and motion-quality figures on hand-made input, where the right
+// answers are known.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "apps/demo/MotionQuality.h"
+#include "apps/demo/StickTimeline.h"
+
+namespace
+{
+using engine::Vec3;
+using orvodemo::MotionQuality;
+using orvodemo::StickTimeline;
+
+constexpr float k_dt = 1.0f / 60.0f;
+
+TEST(StickTimeline, RampsHoldsAndWraps)
+{
+    std::string why;
+    const auto timeline = StickTimeline::Parse(R"({"maxSpeed": 2.0, "keys": [
+        {"time": 0, "stick": [0, 0], "label": "stand"},
+        {"time": 1, "stick": [0, 1], "label": "go"},
+        {"time": 2, "stick": [1, 0], "strafe": true, "facing": [0, 2]},
+        {"time": 4, "stick": [0, 0], "strafe": false}]})",
+                                               "t", why);
+    ASSERT_TRUE(timeline.has_value()) << why;
+    EXPECT_FLOAT_EQ(timeline->MaxSpeed(), 2.0f);
+    EXPECT_FLOAT_EQ(timeline->Duration(), 4.0f);
+
+    const orvodemo::StickSample half = timeline->Sample(0.5);
+    EXPECT_FLOAT_EQ(half.stick.y, 0.5f);
+    EXPECT_EQ(half.label, "stand");
+    EXPECT_FALSE(half.strafe);
+
+    // Strafe, facing (normalised) and label hold from their key; the stick ramps on.
+    const orvodemo::StickSample strafing = timeline->Sample(3.0);
+    EXPECT_TRUE(strafing.strafe);
+    EXPECT_FLOAT_EQ(strafing.facing.y, 1.0f);
+    EXPECT_FLOAT_EQ(strafing.stick.x, 0.5f);
+    EXPECT_EQ(strafing.label, "go");
+
+    // Past the end the clock wraps, so offset characters run the same timeline.
+    EXPECT_FLOAT_EQ(timeline->Sample(4.5).stick.y, timeline->Sample(0.5).stick.y);
+    EXPECT_FALSE(timeline->Sample(4.0).strafe);
+}
+
+TEST(StickTimeline, RejectsBadFilesWithOneLine)
+{
+    const struct
+    {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"[1, 2]", "not a valid JSON object"},
+        {R"({"keys": [{"time": 0, "stick": [0, 0]}]})", "at least two keys"},
+        {R"({"keys": [{"time": 0.5, "stick": [0, 0]}, {"time": 1, "stick": [0, 0]}]})",
+         "first key must be at time 0"},
+        {R"({"keys": [{"time": 0, "stick": [0, 0]}, {"time": 0, "stick": [0, 0]}]})", "increase strictly"},
+        {R"({"keys": [{"time": 0, "stick": [0, 1.5]}, {"time": 1, "stick": [0, 0]}]})",
+         "each value in [-1, 1]"},
+        {R"({"keys": [{"time": 0, "stick": [0, 0], "speed": 1}, {"time": 1, "stick": [0, 0]}]})",
+         "unknown field 'speed'"},
+        {R"({"keys": [{"time": 0, "stick": [0, 0], "facing": [0, 0]}, {"time": 1, "stick": [0, 0]}]})",
+         "non-zero"},
+        {R"({"maxSpeed": -1, "keys": [{"time": 0, "stick": [0, 0]}, {"time": 1, "stick": [0, 0]}]})",
+         "positive"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string why;
+        EXPECT_FALSE(StickTimeline::Parse(c.text, "f.json", why).has_value()) << c.text;
+        EXPECT_NE(why.find("Stick timeline 'f.json': "), std::string::npos) << why;
+        EXPECT_NE(why.find(c.problem), std::string::npos) << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    }
+    std::string why;
+    EXPECT_FALSE(StickTimeline::Load("/no/such/stick.json", why).has_value());
+    EXPECT_NE(why.find("cannot read the file"), std::string::npos) << why;
+}
+
+// Joints: 0 = hips, 1 = left foot, 2 = right foot. The character walks at 1 m/s along z; the
+// left foot stays planted (world still) and low, the right foot swings at 2 m/s, 20 cm up.
+TEST(MotionQuality, PlantedFootSkateTrackingPopsAndSwitches)
+{
+    MotionQuality quality;
+    const std::vector<std::uint8_t> body = {1, 1, 1};
+    const int lookAhead = static_cast<int>(std::lround(MotionQuality::k_lookAhead / k_dt));
+    for (int frame = 1; frame <= 120; ++frame)
+    {
+        const float t = static_cast<float>(frame) * k_dt;
+        const Vec3 root{0.0f, 0.0f, t};
+        std::vector<Vec3> joints = {
+            root + Vec3{0.0f, 1.0f, 0.0f}, {-0.1f, 0.08f, 0.3f}, {0.1f, 0.28f, 2.0f * t}};
+        // A 3 cm slide of the "planted" right foot's track would count; here only the left
+        // foot's track says planted, and it is still.
+        quality.AddFrame(k_dt, joints, body, {1, 2}, {true, false}, frame % 30 == 0);
+        // Wanted 10 cm to the side of where the character will be.
+        quality.AddTracking(frame, lookAhead, root, root + Vec3{0.1f, 0.0f, MotionQuality::k_lookAhead});
+    }
+    const orvodemo::QualityFigures f = quality.Figures();
+    EXPECT_NEAR(f.footSkateTrackCmPerS, 0.0, 1e-3);
+    EXPECT_EQ(f.plantedTrackFrames, 119);
+    // The height test finds only the left foot low (the right one is 20 cm higher).
+    EXPECT_NEAR(f.footSkateHeightCmPerS, 0.0, 1e-3);
+    EXPECT_NEAR(f.trackingErrorM, 0.1, 1e-3);
+    EXPECT_EQ(f.trackingSamples, 120 - lookAhead);
+    EXPECT_EQ(f.posePops, 0);
+    EXPECT_EQ(f.poseSwitches, 4);
+    EXPECT_NEAR(f.seconds, 2.0, 1e-4);
+}
+
+TEST(MotionQuality, SlidingFeetAndPopsAreCounted)
+{
+    MotionQuality quality;
+    const std::vector<std::uint8_t> body = {0, 1, 1};  // joint 0 carries the root, not the body
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        const float t = static_cast<float>(frame) * k_dt;
+        // Both feet on the ground and said planted, sliding at 0.5 m/s; joint 0 teleports every
+        // frame (not counted); the right foot jumps 0.5 m in frame 30 (a pop).
+        const float jump = frame >= 30 ? 0.5f : 0.0f;
+        std::vector<Vec3> joints = {{10.0f * static_cast<float>(frame), 0.0f, 0.0f},
+                                    {0.5f * t, 0.08f, 0.0f},
+                                    {0.5f * t + jump, 0.08f, 0.3f}};
+        quality.AddFrame(k_dt, joints, body, {1, 2}, {true, true}, false);
+    }
+    const orvodemo::QualityFigures f = quality.Figures();
+    EXPECT_EQ(f.posePops, 1);
+    // 59 speed samples per foot at 50 cm/s, one of the right foot's at 3050 cm/s.
+    EXPECT_NEAR(f.footSkateTrackCmPerS, (118.0 * 50.0 + 3000.0) / 118.0, 0.5);
+    EXPECT_NEAR(f.footSkateHeightCmPerS, f.footSkateTrackCmPerS, 1e-6);
+    EXPECT_TRUE(std::isnan(f.trackingErrorM));
+}
+
+}  // namespace
