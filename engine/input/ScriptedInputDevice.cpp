@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -23,14 +24,21 @@ struct ReadError
     std::string problem;
 };
 
+// A number that a float holds: larger ones would become infinities.
+bool IsFloat(const Json& a_value)
+{
+    return a_value.is_number() &&
+           std::fabs(a_value.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 bool ReadVec2(const Json& a_value, Vec2& a_out)
 {
-    if (!a_value.is_array() || a_value.size() != 2 || !a_value[0].is_number() || !a_value[1].is_number())
+    if (!a_value.is_array() || a_value.size() != 2 || !IsFloat(a_value[0]) || !IsFloat(a_value[1]))
     {
         return false;
     }
     a_out = Vec2(a_value[0].get<float>(), a_value[1].get<float>());
-    return std::isfinite(a_out.x) && std::isfinite(a_out.y);
+    return true;
 }
 
 std::optional<ReadError> ReadFrame(const Json& a_entry, const std::string& a_where,
@@ -101,7 +109,7 @@ std::optional<ReadError> ReadFrame(const Json& a_entry, const std::string& a_whe
             }
             for (const auto& [name, axis] : value.items())
             {
-                if (!axis.is_number() || !std::isfinite(axis.get<double>()))
+                if (!IsFloat(axis))
                 {
                     return ReadError{where + "." + name, "expected a number"};
                 }

@@ -16,12 +16,15 @@ bool FieldCodec<Color>::Read(const AuthoredValue& a_value, Color& a_out, FieldCo
     float v[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     for (std::size_t i = 0; i < a_value.Items().size(); ++i)
     {
-        if (!a_value.Items()[i].IsNumber())
+        const AuthoredValue& item = a_value.Items()[i];
+        if (!item.IsNumber() || !detail::FitsFloat(item.AsNumber()))
         {
-            a_error = Str("colour component ", i, ": ", detail::Expected("number", a_value.Items()[i]));
+            a_error =
+                Str("colour component ", i, ": ",
+                    item.IsNumber() ? detail::NotAFloat(item.AsNumber()) : detail::Expected("number", item));
             return false;
         }
-        v[i] = static_cast<float>(a_value.Items()[i].AsNumber());
+        v[i] = static_cast<float>(item.AsNumber());
     }
     a_out = {v[0], v[1], v[2], v[3]};
     return true;

@@ -13,12 +13,14 @@ bool ReadFloats(const AuthoredValue& a_value, std::span<float> a_out, std::span<
     {
         for (std::size_t i = 0; i < n; ++i)
         {
-            if (!a_value.Items()[i].IsNumber())
+            const AuthoredValue& item = a_value.Items()[i];
+            if (!item.IsNumber() || !FitsFloat(item.AsNumber()))
             {
-                a_error = Str("item ", i, ": ", Expected("number", a_value.Items()[i]));
+                a_error = Str("item ", i, ": ",
+                              item.IsNumber() ? NotAFloat(item.AsNumber()) : Expected("number", item));
                 return false;
             }
-            a_out[i] = static_cast<float>(a_value.Items()[i].AsNumber());
+            a_out[i] = static_cast<float>(item.AsNumber());
         }
         return true;
     }
@@ -30,6 +32,11 @@ bool ReadFloats(const AuthoredValue& a_value, std::span<float> a_out, std::span<
             if (member == nullptr || !member->IsNumber())
             {
                 break;
+            }
+            if (!FitsFloat(member->AsNumber()))
+            {
+                a_error = Str("\"", a_names[i], "\": ", NotAFloat(member->AsNumber()));
+                return false;
             }
             a_out[i] = static_cast<float>(member->AsNumber());
             if (i + 1 == n)

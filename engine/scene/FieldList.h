@@ -87,6 +87,15 @@ inline std::string Expected(std::string_view a_what, const AuthoredValue& a_valu
 {
     return Str("expected ", a_what, ", got ", a_value.KindName());
 }
+// Whether a float holds a_value: numbers beyond its range would become infinities.
+inline bool FitsFloat(double a_value)
+{
+    return std::fabs(a_value) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+inline std::string NotAFloat(double a_value)
+{
+    return Str("number ", a_value, " does not fit a float");
+}
 bool ReadFloats(const AuthoredValue& a_value, std::span<float> a_out, std::span<const char* const> a_names,
                 std::string& a_error);
 bool ReadQuat(const AuthoredValue& a_value, Quat& a_out, std::string& a_error);
@@ -149,6 +158,14 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>>
         {
             a_error = detail::Expected("number", a_value);
             return false;
+        }
+        if constexpr (std::is_same_v<T, float>)
+        {
+            if (!detail::FitsFloat(a_value.AsNumber()))
+            {
+                a_error = detail::NotAFloat(a_value.AsNumber());
+                return false;
+            }
         }
         a_out = static_cast<T>(a_value.AsNumber());
         return true;

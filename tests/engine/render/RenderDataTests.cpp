@@ -130,6 +130,8 @@ TEST_F(RenderSceneFile, AMalformedMaterialOrColourIsOneErrorAndNothingIsLoaded)
     const Case cases[] = {
         {"unknown member", R"([{"name": "X", "glow": true}])", "material has no member 'glow'"},
         {"colour arity", R"([{"name": "X", "colors": {"_Color": [1, 2]}}])", "expected a colour"},
+        {"colour beyond float", R"([{"name": "X", "colors": {"_Color": [1, 1e39, 0]}}])",
+         "colour component 1: number 1e+39 does not fit a float"},
         {"texture kind", R"([{"name": "X", "textures": {"_EmissionMap": 3}}])", "texture"},
         {"keyword kind", R"([{"name": "X", "keywords": "_EMISSION"}])", "keywords"},
         {"bad file", "[\"" + badFile.generic_string() + "\"]", "material has no member 'shine'"},

@@ -288,6 +288,8 @@ const ErrorCase k_errors[] = {
      "Scene 't.json': node 'A': \"position\": expected an array of 3 numbers or an object {\"x\", \"y\", "
      "\"z\"}, got "
      "an array of 2"},
+    {"PositionBeyondFloat", R"({"nodes": [{"name": "A", "position": [1e39, 0, 0]}]})",
+     "Scene 't.json': node 'A': \"position\": item 0: number 1e+39 does not fit a float"},
     {"DuplicateId", R"({"nodes": [{"name": "A", "id": "a"}, {"name": "B", "id": "a"}]})",
      "Scene 't.json': node 'B': id 'a' is used twice"},
     {"UnknownComponent",
@@ -301,6 +303,14 @@ const ErrorCase k_errors[] = {
     {"WrongType",
      R"({"nodes": [{"name": "A", "components": [{"type": "FieldsProbe", "fields": {"m_speed": "fast"}}]}]})",
      "Scene 't.json': node 'A', component 'FieldsProbe', field 'm_speed': expected number, got string"},
+    {"FloatFieldBeyondFloat",
+     R"({"nodes": [{"name": "A", "components": [{"type": "FieldsProbe", "fields": {"m_speed": -1e39}}]}]})",
+     "Scene 't.json': node 'A', component 'FieldsProbe', field 'm_speed': number -1e+39 does not fit a "
+     "float"},
+    {"VectorMemberBeyondFloat",
+     R"({"nodes": [{"name": "A", "components": [{"type": "FieldsProbe", "fields": {"m_v2": {"x": 0, "y": 1e39}}}]}]})",
+     "Scene 't.json': node 'A', component 'FieldsProbe', field 'm_v2': \"y\": number 1e+39 does not fit a "
+     "float"},
     {"FloatForInt",
      R"({"nodes": [{"name": "A", "components": [{"type": "FieldsProbe", "fields": {"m_count": 1.5}}]}]})",
      "Scene 't.json': node 'A', component 'FieldsProbe', field 'm_count': expected integer, got number"},
