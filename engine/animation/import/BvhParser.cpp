@@ -22,6 +22,10 @@ enum class EChannel
 };
 
 // Splits the text into whitespace-separated tokens, remembering the line of each.
+// Without channels the text does not bound the frame count; over three days at 60 Hz is surely
+// a corrupt one.
+constexpr int k_maxFramesWithoutChannels = 1 << 24;
+
 class Tokens
 {
 public:
@@ -47,6 +51,7 @@ public:
         return true;
     }
     int Line() const { return m_line; }
+    std::size_t Remaining() const { return m_text.size() - m_pos; }
 
 private:
     static bool IsSpace(char a_c) { return a_c == ' ' || a_c == '\t' || a_c == '\n' || a_c == '\r'; }
@@ -312,6 +317,19 @@ private:
         if (!(frameTime > 0.0f))
         {
             return Fail(Str("frame time ", frameTime, " is not positive"));
+        }
+        // Each value takes at least one character: a frame count the text cannot hold is refused
+        // before the poses are allocated (a corrupt count would ask for gigabytes).
+        std::size_t perFrame = 0;
+        for (const JointChannels& joint : m_channels)
+        {
+            perFrame += joint.channels.size();
+        }
+        const std::uint64_t values = static_cast<std::uint64_t>(frames) * perFrame;
+        if (perFrame == 0 ? frames > k_maxFramesWithoutChannels : values > m_tokens.Remaining())
+        {
+            return Fail(
+                Str("Frames: ", frames, " of ", perFrame, " values each is more than the file holds"));
         }
         m_out.frameCount = frames;
         m_out.frameTime = frameTime;

@@ -121,15 +121,28 @@ TEST(BvhImport, RootMotionIsTakenFromTheHipsAndTheClipPlaysInPlace)
 
 TEST(BvhImport, MalformedTextIsOneErrorLine)
 {
-    std::string text = HandMadeBvh("ZXY");
-    text.replace(text.find("Frames: 3"), 9, "Frames: 4");  // one frame missing
-    ImportedMotion motion;
-    engine::LogCapture capture;
-    EXPECT_FALSE(ClipImporter::ImportBvhText(text, "short.bvh", {}, motion));
-    EXPECT_EQ(
-        capture.Texts(engine::LogLevel::Error),
-        std::vector<std::string>{"BVH file 'short.bvh': the motion ends in frame 3, but Frames: says 4"});
-    EXPECT_EQ(capture.Count(), 1u);
+    struct Case
+    {
+        const char* frames;  // replaces "Frames: 3"
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Frames: 4", "BVH file 'bad.bvh': the motion ends in frame 3, but Frames: says 4"},
+        // Refused before two billion poses are allocated.
+        {"Frames: 2000000000",
+         "BVH file 'bad.bvh': line 18: Frames: 2000000000 of 9 values each is more than the file holds"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.frames);
+        std::string text = HandMadeBvh("ZXY");
+        text.replace(text.find("Frames: 3"), 9, c.frames);
+        ImportedMotion motion;
+        engine::LogCapture capture;
+        EXPECT_FALSE(ClipImporter::ImportBvhText(text, "bad.bvh", {}, motion));
+        EXPECT_EQ(capture.Texts(engine::LogLevel::Error), std::vector<std::string>{c.error});
+        EXPECT_EQ(capture.Count(), 1u);
+    }
 }
 
 TEST(BvhImport, EveryTruncationIsOneErrorLineOrAShorterLastNumber)
