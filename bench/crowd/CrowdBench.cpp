@@ -286,7 +286,7 @@ struct Options
 
 RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_options)
 {
-    const int a_animators = a_options.animators;
+    const int animators = a_options.animators;
     RunResult result;
     result.workers = a_jobs.WorkerCount();
     Counters counters;  // outlives the world: the wrapped job builders point at it
@@ -305,9 +305,9 @@ RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_
         ground.SetPosition({0.0f, -0.5f, 0.0f});
         ground.AddComponent<engine::BoxCollider>().SetSize({1000.0f, 1.0f, 1000.0f});
 
-        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(a_animators))));
+        const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(animators))));
         std::vector<Character> crowd;
-        for (int i = 0; i < a_animators; ++i)
+        for (int i = 0; i < animators; ++i)
         {
             Character c;
             c.node = &world.CreateNode("Walker" + std::to_string(i));
@@ -393,7 +393,7 @@ RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_
                 return h;
             };
         }
-        if (Orvo::OrvoAnimator::AnimatorCount() != countBefore + (a_options.batching ? a_animators : 0))
+        if (Orvo::OrvoAnimator::AnimatorCount() != countBefore + (a_options.batching ? animators : 0))
         {
             result.why = "the animators did not join the batching counter (count " +
                          std::to_string(Orvo::OrvoAnimator::AnimatorCount()) + ")";
