@@ -57,6 +57,9 @@ void Collect(const aiNode* a_node, const std::set<std::string>& a_keep, int a_pa
     }
 }
 
+// Over three days at 60 Hz: a longer animation is a corrupt file.
+constexpr int k_maxFrames = 1 << 24;
+
 template <class TKey, class TValue, class TLerp>
 TValue SampleKeys(const TKey* a_keys, unsigned a_count, double a_ticks, TValue a_fallback, TLerp a_lerp)
 {
@@ -138,9 +141,16 @@ bool ClipImporter::ImportGltf(const std::filesystem::path& a_path, const ClipImp
         const double ticksPerSecond = anim->mTicksPerSecond > 0.0 ? anim->mTicksPerSecond : 1.0;
         const double duration = anim->mDuration / ticksPerSecond;
         const float rate = settings.gltfSampleRate > 0.0f ? settings.gltfSampleRate : 30.0f;
-        const int frames = std::max(1, static_cast<int>(std::lround(duration * rate)) + 1);
         RawMotion raw = layout;
         raw.name = anim->mName.length > 0 ? anim->mName.C_Str() : Str(a_path.stem().string(), "_", a);
+        // The frame count must fit an int and the poses memory; written so that NaN fails too.
+        if (!(duration >= 0.0 && duration * rate < k_maxFrames))
+        {
+            Log::Error(Str("glTF file '", name, "': animation '", raw.name, "' lasts ", duration,
+                           " s, more than ", k_maxFrames, " frames at ", rate, " per second"));
+            return false;
+        }
+        const int frames = std::max(1, static_cast<int>(std::lround(duration * rate)) + 1);
         raw.frameCount = frames;
         raw.frameTime = frames > 1 ? static_cast<float>(duration / (frames - 1)) : 1.0f / rate;
         raw.locals.resize(static_cast<std::size_t>(frames) * nodes.size());

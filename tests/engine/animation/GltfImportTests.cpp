@@ -32,13 +32,13 @@ std::string Base64(const std::vector<float>& a_floats)
     return out;
 }
 
-// Hips walks 2 m along +z in 1 s; Spine turns 90 degrees about +y.
-std::string HandMadeGltf()
+// Hips walks 2 m along +z in a_seconds (1 s); Spine turns 90 degrees about +y.
+std::string HandMadeGltf(float a_seconds = 1.0f)
 {
     const float s = 0.70710678f;
-    const std::vector<float> data = {0, 1,                     // times
-                                     0, 1, 0, 0, 1, 2,         // Hips translations
-                                     0, 0, 0, 1, 0, s, 0, s};  // Spine rotations (x y z w)
+    const std::vector<float> data = {0, a_seconds,                     // times
+                                     0, 1,         0, 0, 1, 2,         // Hips translations
+                                     0, 0,         0, 1, 0, s, 0, s};  // Spine rotations (x y z w)
     return R"({
   "asset": {"version": "2.0"},
   "scene": 0,
@@ -50,7 +50,8 @@ std::string HandMadeGltf()
   "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 8},
                   {"buffer": 0, "byteOffset": 8, "byteLength": 24},
                   {"buffer": 0, "byteOffset": 32, "byteLength": 32}],
-  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "SCALAR", "min": [0], "max": [1]},
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 2, "type": "SCALAR", "min": [0], "max": [)" +
+           std::to_string(a_seconds) + R"(]},
                 {"bufferView": 1, "componentType": 5126, "count": 2, "type": "VEC3"},
                 {"bufferView": 2, "componentType": 5126, "count": 2, "type": "VEC4"}],
   "animations": [{"name": "walk",
@@ -96,6 +97,25 @@ TEST(GltfImport, NodesBecomeJointsAndKeysAreResampled)
         EXPECT_NEAR(clip.SampleJoint(0.5f, 0).translation.z, 0.0f, 1e-5f);
         EXPECT_NEAR(clip.SampleJoint(0.5f, 0).translation.y, 1.0f, 1e-5f);
     }
+    std::filesystem::remove(path);
+}
+
+// An animation too long to sample is refused before its poses are allocated (50 million
+// seconds at 30 Hz asked for 120 GB).
+TEST(GltfImport, AnAnimationTooLongToSampleIsOneErrorLine)
+{
+    const auto path = std::filesystem::temp_directory_path() / "orvo_anim_long.gltf";
+    {
+        std::ofstream out(path);
+        out << HandMadeGltf(5e7f);
+    }
+    engine::ImportedMotion motion;
+    engine::LogCapture capture;
+    EXPECT_FALSE(engine::ClipImporter::ImportGltf(path, {}, motion));
+    EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
+              std::vector<std::string>{"glTF file '" + path.string() +
+                                       "': animation 'walk' lasts 5e+07 s, more than 16777216 frames at 30 "
+                                       "per second"});
     std::filesystem::remove(path);
 }
 
