@@ -348,12 +348,17 @@ int OrvoAnimator::CheapestBatch() const
 
 bool OrvoAnimator::ContinuesSameMotion(const PoseData& a_candidate) const
 {
-    const auto continues = [&](const PoseData& a_pose)
+    const auto continues = [&](const PoseData& a_pose, float a_playedTime)
     {
         return a_candidate.AnimId == a_pose.AnimId && a_candidate.AnimType == a_pose.AnimType &&
-               (std::fabs(a_candidate.Time - a_pose.Time) < k_staySameMotionTime || AnimationLoops(a_pose));
+               (std::fabs(a_candidate.Time - a_playedTime) < k_staySameMotionTime || AnimationLoops(a_pose));
     };
-    return continues(m_curInterpolatedPose) || continues(m_chosenPose);
+    // The chosen motion is compared where it has played to by now (held at the end of a one-shot),
+    // not where it started: otherwise, 0.2 s into a one-shot clip its own continuation counted as
+    // a new motion and every search restarted the clip in a fresh slot.
+    const float chosenPlayed =
+        std::min(m_chosenPose.Time + m_timeSinceMotionChosen, AnimationLength(m_chosenPose));
+    return continues(m_curInterpolatedPose, m_curInterpolatedPose.Time) || continues(m_chosenPose, chosenPlayed);
 }
 
 void OrvoAnimator::AcceptSearchCandidate(const PoseData& a_candidate)

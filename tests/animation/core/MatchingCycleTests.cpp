@@ -194,6 +194,22 @@ TEST_F(MatchingFixture, StayRuleComparesWithTheCurrentAndTheChosenPose)
     EXPECT_EQ(animator->m_chosenPose.PoseId, 6);
 }
 
+// A one-shot clip's own continuation, found where it has played to, is not a new motion; its
+// start, long left behind, is.
+TEST_F(MatchingFixture, StayRuleFollowsTheChosenMotionAsItPlays)
+{
+    builder.AddClip(2.0f, false);  // poses 0..20, 0.1 s apart
+    Start(ETransitionMethod::Blend);
+    Play(2, 1.0f);  // chosen at 0.2 s, played on to 1.2 s
+    animator->m_curInterpolatedPose = Pose(12);
+    animator->m_enforceClipChange = false;
+    animator->AcceptSearchCandidate(Pose(13));
+    EXPECT_EQ(animator->m_chosenPose.PoseId, 2);
+    EXPECT_FLOAT_EQ(animator->m_timeSinceMotionChosen, 1.0f);
+    animator->AcceptSearchCandidate(Pose(3));
+    EXPECT_EQ(animator->m_chosenPose.PoseId, 3);
+}
+
 TEST_F(MatchingFixture, CloseEnoughTolerancesGrowWithLookAhead)
 {
     builder.AddClip(2.0f, true, 1.0f);  // trajectory points at (0, 0, t) for t in -0.2, 0.2, 0.5, 1.0
