@@ -85,7 +85,9 @@ void Clip::SetRootTrack(std::vector<Vec3> a_positions, std::vector<float> a_yaws
 
 float Clip::LocalTime(float a_time) const
 {
-    if (!(m_length > 0.0f))
+    // A time that is not a number, or an infinite one on a loop, has no place in the clip: it
+    // reads the start rather than an index computed from NaN.
+    if (!(m_length > 0.0f) || std::isnan(a_time) || (m_looping && !std::isfinite(a_time)))
     {
         return 0.0f;
     }
@@ -281,7 +283,9 @@ RootMotionDelta Clip::Segment(float a_from, float a_to) const
 
 RootMotionDelta Clip::RootMotion(float a_from, float a_to) const
 {
-    if (m_rootPositions.empty() || !(m_length > 0.0f) || a_from == a_to)
+    // Non-finite ends would count their cycles from NaN or infinity.
+    if (m_rootPositions.empty() || !(m_length > 0.0f) || a_from == a_to || !std::isfinite(a_from) ||
+        !std::isfinite(a_to))
     {
         return {};
     }

@@ -71,7 +71,8 @@ public:
     // Wholesale replacement (loader, importer); sizes must be FrameCount() or zero.
     void SetRootTrack(std::vector<Vec3> a_positions, std::vector<float> a_yaws);
 
-    // a_time wrapped (looping) or clamped into the clip.
+    // a_time wrapped (looping) or clamped into the clip; 0 for NaN, and for an infinite time on a
+    // loop.
     float LocalTime(float a_time) const;
     // Writes min(JointCount(), a_pose.size()) joints; rotations nlerp between neighbouring samples.
     void SamplePose(float a_time, std::span<Transform> a_pose) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "AnimTestRig.h"
@@ -50,7 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"BetweenFrames", false, 0.05f, 0.5f}, SampleCase{"BeforeStartClamps", false, -1.0f, 0.0f},
         SampleCase{"PastEndClamps", false, 5.0f, 3.0f}, SampleCase{"LoopEndIsStart", true, 0.3f, 0.0f},
         SampleCase{"LoopWrapsToFrame", true, 0.4f, 1.0f}, SampleCase{"LoopBetweenFrames", true, 0.25f, 2.5f},
-        SampleCase{"LoopNegativeWraps", true, -0.1f, 2.0f}, SampleCase{"LoopManyCycles", true, 30.2f, 2.0f}),
+        SampleCase{"LoopNegativeWraps", true, -0.1f, 2.0f}, SampleCase{"LoopManyCycles", true, 30.2f, 2.0f},
+        // A time that is not a number reads the first frame; an infinite one clamps, or on a loop
+        // (where it has no place in the cycle) reads the first frame.
+        SampleCase{"NotANumber", false, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        SampleCase{"LoopNotANumber", true, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        SampleCase{"InfinityClamps", false, std::numeric_limits<float>::infinity(), 3.0f},
+        SampleCase{"LoopInfinity", true, std::numeric_limits<float>::infinity(), 0.0f},
+        SampleCase{"LoopMinusInfinity", true, -std::numeric_limits<float>::infinity(), 0.0f}),
     [](const auto& a_info) { return std::string(a_info.param.name); });
 
 struct MotionCase
@@ -76,16 +84,22 @@ TEST_P(RootMotion, WholeCyclesPlusRemainderAndClampedEnds)
     EXPECT_NEAR(m.deltaPosition.x, 0.0f, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RootMotion,
-                         ::testing::Values(MotionCase{"InsideOneCycle", true, 0.2f, 0.7f, 1.0f},
-                                           MotionCase{"AcrossOneWrap", true, 0.8f, 1.3f, 1.0f},
-                                           MotionCase{"AcrossThreeWraps", true, 0.8f, 3.3f, 5.0f},
-                                           MotionCase{"ExactlyToTheEnd", true, 0.5f, 1.0f, 1.0f},
-                                           MotionCase{"Backwards", true, 1.3f, 0.8f, -1.0f},
-                                           MotionCase{"ClampedAtTheEnd", false, 0.8f, 1.5f, 0.4f},
-                                           MotionCase{"EntirelyPastTheEnd", false, 1.5f, 2.5f, 0.0f},
-                                           MotionCase{"ClampedAtTheStart", false, -0.5f, 0.25f, 0.5f}),
-                         [](const auto& a_info) { return std::string(a_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RootMotion,
+    ::testing::Values(MotionCase{"InsideOneCycle", true, 0.2f, 0.7f, 1.0f},
+                      MotionCase{"AcrossOneWrap", true, 0.8f, 1.3f, 1.0f},
+                      MotionCase{"AcrossThreeWraps", true, 0.8f, 3.3f, 5.0f},
+                      MotionCase{"ExactlyToTheEnd", true, 0.5f, 1.0f, 1.0f},
+                      MotionCase{"Backwards", true, 1.3f, 0.8f, -1.0f},
+                      MotionCase{"ClampedAtTheEnd", false, 0.8f, 1.5f, 0.4f},
+                      MotionCase{"EntirelyPastTheEnd", false, 1.5f, 2.5f, 0.0f},
+                      MotionCase{"ClampedAtTheStart", false, -0.5f, 0.25f, 0.5f},
+                      // No motion to or from a time that is not finite.
+                      MotionCase{"FromNotANumber", true, std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.0f},
+                      MotionCase{"ToInfinity", true, 0.5f, std::numeric_limits<float>::infinity(), 0.0f},
+                      MotionCase{"ClampedToNotANumber", false, 0.5f, std::numeric_limits<float>::quiet_NaN(),
+                                 0.0f}),
+    [](const auto& a_info) { return std::string(a_info.param.name); });
 
 TEST(RootMotion, TurningCyclesComposeInTheRootFrame)
 {
