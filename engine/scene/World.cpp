@@ -1,6 +1,7 @@
 #include "engine/scene/World.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/scene/SceneLoader.h"
@@ -57,6 +58,12 @@ void World::Step(float a_frameDelta)
     if (!(a_frameDelta >= 0.0f))
     {
         Log::Error(Str("Frame delta must not be negative, got ", a_frameDelta));
+        return;
+    }
+    if (std::isinf(a_frameDelta))
+    {
+        // The physics steps would never catch up with the frame clock.
+        Log::Error("Frame delta must be finite");
         return;
     }
     m_inStep = true;

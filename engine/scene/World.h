@@ -85,7 +85,7 @@ public:
     World& operator=(const World&) = delete;
 
     // Runs one frame of a_frameDelta seconds (see the order above). Calling it from inside a
-    // frame logs an error and does nothing.
+    // frame, or with a negative, NaN or infinite delta, logs an error and does nothing.
     void Step(float a_frameDelta);
     // The fixed physics step in seconds (default 0.02). Non-positive values log an error.
     void SetPhysicsDelta(float a_seconds);

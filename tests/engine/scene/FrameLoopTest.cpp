@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,24 @@ TEST(FrameLoop, AddSystemRefusesAnEmptySystemAndASlotThatDoesNotExist)
         capture.Texts(engine::LogLevel::Error),
         (std::vector<std::string>{"World::AddSystem: empty system", "World::AddSystem: no frame slot 9"}));
     world.Step(0.01f);
+}
+
+TEST(FrameLoop, RefusesDeltasThatAreNegativeOrNotFinite)
+{
+    engine::World world;
+    int steps = 0;
+    world.AddSystem(engine::EFrameSlot::PhysicsSimulation, [&steps](engine::World&) { ++steps; });
+    engine::LogCapture capture;
+    // An infinite delta used to leave the physics steps chasing the frame clock for ever.
+    for (const float delta :
+         {-0.01f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        world.Step(delta);
+    }
+    EXPECT_EQ(capture.Count(engine::LogLevel::Error), 3u);
+    EXPECT_EQ(capture.Texts(engine::LogLevel::Error).back(), "Frame delta must be finite");
+    EXPECT_EQ(world.GetTime().FrameCount(), 0u);
+    EXPECT_EQ(steps, 0);
 }
 
 TEST(FrameLoop, RefusesToStepFromInsideAFrame)
