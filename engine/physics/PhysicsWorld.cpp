@@ -83,6 +83,9 @@ struct BodyEntry;
 struct ColliderEntry
 {
     Collider* collider = nullptr;
+    // The collider as a character controller, or null (its type never changes; looked up once
+    // rather than at every sync).
+    const CapsuleController* controller = nullptr;
     std::shared_ptr<const TriangleMesh> mesh;  // keeps mesh data alive while Bullet reads it
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     std::unique_ptr<btCollisionShape> meshChild;  // the unscaled mesh under a scaled one
@@ -475,7 +478,7 @@ ColliderEntry* PhysicsWorld::Impl::FindShape(const Node& a_node, const RigidBody
     {
         ColliderEntry* entry = collider->m_physics == &owner ? Find(*collider) : nullptr;
         if (entry != nullptr && entry->shape && !entry->trigger && entry->Convex() &&
-            dynamic_cast<CapsuleController*>(collider) == nullptr)
+            entry->controller == nullptr)
         {
             return entry;
         }
@@ -617,8 +620,7 @@ void PhysicsWorld::Impl::SyncBodies()
     for (auto& entryPtr : colliders)
     {
         ColliderEntry& entry = *entryPtr;
-        const auto* controller = dynamic_cast<const CapsuleController*>(entry.collider);
-        const bool hidden = controller != nullptr && !controller->DetectCollisions();
+        const bool hidden = entry.controller != nullptr && !entry.controller->DetectCollisions();
         if (entry.host != nullptr || hidden || !entry.shape)
         {
             RemoveObject(entry);
@@ -1417,6 +1419,7 @@ void PhysicsWorld::Attach(Collider& a_collider)
     }
     auto entry = std::make_unique<ColliderEntry>();
     entry->collider = &a_collider;
+    entry->controller = dynamic_cast<const CapsuleController*>(&a_collider);
     entry->object = std::make_unique<btCollisionObject>();
     entry->object->setUserIndex(k_colliderObject);
     entry->object->setUserPointer(entry.get());
