@@ -11,14 +11,12 @@
 #include "animation/core/OrvoAnimator.h"
 #include "animation/trajectory/OrvoConstantVelocityTrajectoryGenerator.h"
 #include "engine/animation/AnimationComponent.h"
+#include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "tools/baker/bake/DatabaseBaker.h"
-#include "tools/baker/bake/ProceduralDatabase.h"
-#include "tools/baker/procedural/ProceduralCharacter.h"
-#include "tools/baker/procedural/ProceduralExport.h"
+#include "tests/animation/support/BakedDefaultDatabase.h"
 
 namespace
 {
@@ -30,24 +28,6 @@ constexpr int k_turnFrames = 180;  // 3 s walking to the right (a 90 degree turn
 constexpr int k_stopFrames = 180;  // 3 s standing
 constexpr float k_walkSpeed = 1.4f;
 
-struct Baked
-{
-    std::shared_ptr<Orvo::OrvoAnimData> data;
-    std::shared_ptr<engine::Skeleton> skeleton;
-};
-
-const Baked& DefaultDatabase()
-{
-    static const Baked s_baked = []
-    {
-        const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
-        std::string why;
-        auto db = OrvoBake::DatabaseBaker::Bake(OrvoBake::ProceduralDatabase::Spec(set), why);
-        EXPECT_TRUE(db.has_value()) << why;
-        return Baked{db ? db->data : nullptr, OrvoBake::ProceduralExport::ToSkeleton(set.skeleton)};
-    }();
-    return s_baked;
-}
 
 // Which clips the animator chose, phase by phase, by frames spent on each.
 struct PlayResult
@@ -63,7 +43,7 @@ struct PlayResult
 PlayResult Play(engine::JobSystem& a_jobs)
 {
     PlayResult run;
-    const Baked& baked = DefaultDatabase();
+    const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
     engine::ScopedJobSystem scope(a_jobs);
     engine::World world;
     engine::Node& hero = world.CreateNode("Hero");

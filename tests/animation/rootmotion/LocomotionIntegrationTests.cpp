@@ -26,10 +26,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "tools/baker/bake/DatabaseBaker.h"
-#include "tools/baker/bake/ProceduralDatabase.h"
-#include "tools/baker/procedural/ProceduralCharacter.h"
-#include "tools/baker/procedural/ProceduralExport.h"
+#include "tests/animation/support/BakedDefaultDatabase.h"
 
 namespace
 {
@@ -48,24 +45,6 @@ constexpr float k_lookAhead = 0.5f;   // seconds, for the tracking error
 constexpr float k_wallLeftOfLeg1 = -0.35f;
 constexpr float k_wallLeftOfLeg2 = 4.3f;
 
-struct Baked
-{
-    std::shared_ptr<Orvo::OrvoAnimData> data;
-    std::shared_ptr<engine::Skeleton> skeleton;
-};
-
-const Baked& DefaultDatabase()
-{
-    static const Baked s_baked = []
-    {
-        const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
-        std::string why;
-        auto db = OrvoBake::DatabaseBaker::Bake(OrvoBake::ProceduralDatabase::Spec(set), why);
-        EXPECT_TRUE(db.has_value()) << why;
-        return Baked{db ? db->data : nullptr, OrvoBake::ProceduralExport::ToSkeleton(set.skeleton)};
-    }();
-    return s_baked;
-}
 
 // A wall as a box standing on the floor; Clearance is how far an upright capsule of k_radius at
 // a_position keeps from it on the ground plane (negative inside).
@@ -109,7 +88,7 @@ struct WalkResult
 WalkResult Walk(engine::JobSystem& a_jobs)
 {
     WalkResult result;
-    const Baked& baked = DefaultDatabase();
+    const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
     engine::ScopedJobSystem scope(a_jobs);
     engine::World world;
     engine::PhysicsWorld physics(world);
@@ -198,7 +177,7 @@ WalkResult Walk(engine::JobSystem& a_jobs)
 
 TEST(Locomotion, StickWalkTurnRunAndStop)
 {
-    ASSERT_NE(DefaultDatabase().data, nullptr);
+    ASSERT_NE(orvotest::BakedDefaultDatabase().data, nullptr);
     engine::JobSystem jobs(engine::JobBackend::Inline);
     const WalkResult r = Walk(jobs);
     if (!r.searchWired)
@@ -230,7 +209,7 @@ TEST(Locomotion, StickWalkTurnRunAndStop)
 // The prediction and search jobs run on workers; where they run must not change the walk.
 TEST(Locomotion, SameWalkWithAnyWorkerCount)
 {
-    ASSERT_NE(DefaultDatabase().data, nullptr);
+    ASSERT_NE(orvotest::BakedDefaultDatabase().data, nullptr);
     engine::JobSystem inlineJobs(engine::JobBackend::Inline);
     const WalkResult expected = Walk(inlineJobs);
     if (!expected.searchWired)
