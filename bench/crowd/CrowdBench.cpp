@@ -112,14 +112,14 @@ struct Baked
     double bakeSeconds = 0.0;
 };
 
-bool IsEventClip(const OrvoBake::ClipSpec& a_clip)
+bool IsEventClip(const OrvoBake::ClipPlan& a_clip)
 {
     return std::any_of(a_clip.ranges.begin(), a_clip.ranges.end(),
-                       [](const OrvoBake::RangeSpec& a_r) { return a_r.doNotUse; });
+                       [](const OrvoBake::RangePlan& a_r) { return a_r.doNotUse; });
 }
 
 // A clip played at a_rate times its speed: the same frames at a_rate times the sample rate.
-OrvoBake::ClipSpec RateVariant(const OrvoBake::ProceduralClipSet& a_set, const OrvoBake::ClipSpec& a_clip,
+OrvoBake::ClipPlan RateVariant(const OrvoBake::ProceduralClipSet& a_set, const OrvoBake::ClipPlan& a_clip,
                                float a_rate)
 {
     OrvoBake::ProceduralClip pc = *a_set.Find(a_clip.name);
@@ -127,13 +127,13 @@ OrvoBake::ClipSpec RateVariant(const OrvoBake::ProceduralClipSet& a_set, const O
     std::snprintf(suffix, sizeof(suffix), "_r%03d", static_cast<int>(std::lround(a_rate * 100.0f)));
     pc.name = a_clip.name + suffix;
     pc.sampleRate *= a_rate;
-    OrvoBake::ClipSpec v = a_clip;
+    OrvoBake::ClipPlan v = a_clip;
     v.name = pc.name;
     v.clip = OrvoBake::BakeClip::FromProcedural(a_set.skeleton, pc);
     v.runtimeClip = OrvoBake::ProceduralExport::ToClip(a_set.skeleton, pc);
     v.assetPath = "clips/" + pc.name + ".orvoclip";
     // Range times are clip seconds, which shrink with the rate.
-    for (OrvoBake::RangeSpec& r : v.ranges)
+    for (OrvoBake::RangePlan& r : v.ranges)
     {
         r.start /= a_rate;
         if (r.end >= 0.0f)
@@ -148,23 +148,23 @@ std::optional<Baked> BakeCrowdDatabase(float a_poseInterval, std::string& a_why)
 {
     const Clock::time_point start = Clock::now();
     const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
-    OrvoBake::BakeSpec spec = OrvoBake::ProceduralDatabase::Spec(set);
-    spec.poseInterval = a_poseInterval;
-    const std::size_t originals = spec.clips.size();
+    OrvoBake::BakePlan plan = OrvoBake::ProceduralDatabase::Plan(set);
+    plan.poseInterval = a_poseInterval;
+    const std::size_t originals = plan.clips.size();
     for (std::size_t i = 0; i < originals; ++i)
     {
-        if (IsEventClip(spec.clips[i]))
+        if (IsEventClip(plan.clips[i]))
         {
             continue;
         }
-        spec.clips[i].mirror = true;
+        plan.clips[i].mirror = true;
         for (const float rate : k_rates)
         {
-            spec.clips.push_back(RateVariant(set, spec.clips[i], rate));
+            plan.clips.push_back(RateVariant(set, plan.clips[i], rate));
         }
     }
     OrvoBake::BakeStats stats;
-    auto db = OrvoBake::DatabaseBaker::Bake(spec, a_why, &stats);
+    auto db = OrvoBake::DatabaseBaker::Bake(plan, a_why, &stats);
     if (!db)
     {
         return std::nullopt;

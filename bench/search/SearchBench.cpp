@@ -367,9 +367,9 @@ void RunMocapCase(void* a_jobs)
         return;
     }
     std::string why;
-    auto spec = OrvoBake::ManifestLoader::Load(
+    auto plan = OrvoBake::ManifestLoader::Load(
         std::filesystem::path(ORVO_BENCH_SOURCE_DIR) / "data/manifests/bandai-namco-research-motion.json", clips, why);
-    auto baked = spec ? OrvoBake::DatabaseBaker::Bake(*spec, why) : std::nullopt;
+    auto baked = plan ? OrvoBake::DatabaseBaker::Bake(*plan, why) : std::nullopt;
     if (!baked)
     {
         std::printf("# mocap case skipped: %s\n", why.c_str());

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
 {
     const std::string text(reinterpret_cast<const char*>(a_data), a_size);
     std::string why;
-    const auto spec = OrvoBake::ManifestLoader::Parse(text, "fuzz.json", "root", why, Import);
-    if (!spec)
+    const auto plan = OrvoBake::ManifestLoader::Parse(text, "fuzz.json", "root", why, Import);
+    if (!plan)
     {
         if (why.empty())
         {
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
         }
         return 0;
     }
-    const auto db = OrvoBake::DatabaseBaker::Bake(*spec, why);
+    const auto db = OrvoBake::DatabaseBaker::Bake(*plan, why);
     if (!db)
     {
         if (why.empty() || why.rfind("the baked database is invalid", 0) == 0)

@@ -72,42 +72,42 @@ void Progress(std::size_t a_done, std::size_t a_total, const std::string& a_name
     std::fflush(stderr);
 }
 
-// The BakeSpec cut down to some clips, dropping every record that refers to another clip.
-OrvoBake::BakeSpec Restricted(OrvoBake::BakeSpec a_spec, const std::vector<std::string>& a_keep)
+// The BakePlan cut down to some clips, dropping every record that refers to another clip.
+OrvoBake::BakePlan Restricted(OrvoBake::BakePlan a_plan, const std::vector<std::string>& a_keep)
 {
     auto kept = [&](const std::string& a_name)
     { return std::find(a_keep.begin(), a_keep.end(), a_name) != a_keep.end(); };
     auto allKept = [&](const std::vector<std::string>& a_names)
     { return std::all_of(a_names.begin(), a_names.end(), kept); };
-    std::erase_if(a_spec.clips, [&](const OrvoBake::ClipSpec& a_c) { return !kept(a_c.name); });
-    std::erase_if(a_spec.idleSets, [&](const OrvoBake::IdleSetSpec& a_s)
+    std::erase_if(a_plan.clips, [&](const OrvoBake::ClipPlan& a_c) { return !kept(a_c.name); });
+    std::erase_if(a_plan.idleSets, [&](const OrvoBake::IdleSetPlan& a_s)
                   { return !kept(a_s.primary) || !allKept(a_s.secondaries) || !allKept(a_s.transitions); });
-    std::erase_if(a_spec.composites,
-                  [&](const OrvoBake::CompositeSpec& a_s) { return !kept(a_s.clipA) || !kept(a_s.clipB); });
-    std::erase_if(a_spec.blendSpaces,
-                  [&](const OrvoBake::BlendSpaceSpec& a_s) { return !allKept(a_s.clips); });
-    std::erase_if(a_spec.blendClips, [&](const OrvoBake::BlendClipSpec& a_s) { return !allKept(a_s.clips); });
-    std::erase_if(a_spec.events, [&](const OrvoBake::EventSpec& a_s) { return !kept(a_s.clip); });
-    if (!kept(a_spec.startClip))
+    std::erase_if(a_plan.composites,
+                  [&](const OrvoBake::CompositePlan& a_s) { return !kept(a_s.clipA) || !kept(a_s.clipB); });
+    std::erase_if(a_plan.blendSpaces,
+                  [&](const OrvoBake::BlendSpacePlan& a_s) { return !allKept(a_s.clips); });
+    std::erase_if(a_plan.blendClips, [&](const OrvoBake::BlendClipPlan& a_s) { return !allKept(a_s.clips); });
+    std::erase_if(a_plan.events, [&](const OrvoBake::EventPlan& a_s) { return !kept(a_s.clip); });
+    if (!kept(a_plan.startClip))
     {
-        a_spec.startClip.clear();
+        a_plan.startClip.clear();
     }
-    return a_spec;
+    return a_plan;
 }
 
-int BakeAndWrite(const OrvoBake::BakeSpec& a_spec, const std::filesystem::path& a_out,
+int BakeAndWrite(const OrvoBake::BakePlan& a_plan, const std::filesystem::path& a_out,
                  Clock::time_point a_start)
 {
     std::string why;
     OrvoBake::BakeStats stats;
-    auto db = OrvoBake::DatabaseBaker::Bake(a_spec, why, &stats, Progress);
+    auto db = OrvoBake::DatabaseBaker::Bake(a_plan, why, &stats, Progress);
     if (!db)
     {
         std::cerr << "orvo-bake: " << why << "\n";
         return k_exitBake;
     }
     const double bakeSeconds = Seconds(a_start);
-    if (!OrvoBake::BakeOutput::Write(a_spec, *db, a_out))
+    if (!OrvoBake::BakeOutput::Write(a_plan, *db, a_out))
     {
         return k_exitWrite;
     }
@@ -164,12 +164,12 @@ int main(int a_argc, char** a_argv)
     if (procedural->parsed())
     {
         const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
-        OrvoBake::BakeSpec spec = OrvoBake::ProceduralDatabase::Spec(set);
+        OrvoBake::BakePlan plan = OrvoBake::ProceduralDatabase::Plan(set);
         if (!only.empty())
         {
-            spec = Restricted(std::move(spec), only);
+            plan = Restricted(std::move(plan), only);
         }
-        return BakeAndWrite(spec, out, start);
+        return BakeAndWrite(plan, out, start);
     }
     if (bake->parsed())
     {
@@ -181,17 +181,17 @@ int main(int a_argc, char** a_argv)
             Progress(++imported, 0, "importing " + a_file.filename().string());
             return OrvoBake::ManifestLoader::ImportClip(a_file, a_looping, a_clip, a_why);
         };
-        auto spec = OrvoBake::ManifestLoader::Load(manifest, root, why, importer);
+        auto plan = OrvoBake::ManifestLoader::Load(manifest, root, why, importer);
         if (imported > 0)
         {
             Progress(0, 0, "");
         }
-        if (!spec)
+        if (!plan)
         {
             std::cerr << "orvo-bake: " << why << "\n";
             return k_exitInput;
         }
-        return BakeAndWrite(*spec, out, start);
+        return BakeAndWrite(*plan, out, start);
     }
     auto db = OrvoBake::DatabaseFile::Load(dumpFile);
     if (!db)

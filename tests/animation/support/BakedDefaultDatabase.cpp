@@ -18,7 +18,7 @@ const BakedDefault& BakedDefaultDatabase()
     {
         const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
         std::string why;
-        auto db = OrvoBake::DatabaseBaker::Bake(OrvoBake::ProceduralDatabase::Spec(set), why);
+        auto db = OrvoBake::DatabaseBaker::Bake(OrvoBake::ProceduralDatabase::Plan(set), why);
         EXPECT_TRUE(db.has_value()) << why;
         return BakedDefault{db ? db->data : nullptr, OrvoBake::ProceduralExport::ToSkeleton(set.skeleton)};
     }();

@@ -11,10 +11,10 @@ const OrvoBake::ProceduralClipSet& ProceduralSet()
     return s_set;
 }
 
-const OrvoBake::BakeSpec& ProceduralSpec()
+const OrvoBake::BakePlan& ProceduralPlan()
 {
-    static const OrvoBake::BakeSpec s_spec = OrvoBake::ProceduralDatabase::Spec(ProceduralSet());
-    return s_spec;
+    static const OrvoBake::BakePlan s_plan = OrvoBake::ProceduralDatabase::Plan(ProceduralSet());
+    return s_plan;
 }
 
 const OrvoBake::AnimDatabase& DefaultDatabase()
@@ -22,7 +22,7 @@ const OrvoBake::AnimDatabase& DefaultDatabase()
     static const OrvoBake::AnimDatabase s_db = []
     {
         std::string why;
-        auto db = OrvoBake::DatabaseBaker::Bake(ProceduralSpec(), why);
+        auto db = OrvoBake::DatabaseBaker::Bake(ProceduralPlan(), why);
         EXPECT_TRUE(db.has_value()) << why;
         return db ? std::move(*db) : OrvoBake::AnimDatabase{};
     }();

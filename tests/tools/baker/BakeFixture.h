@@ -12,7 +12,7 @@ namespace bakertest
 {
 
 const OrvoBake::ProceduralClipSet& ProceduralSet();
-const OrvoBake::BakeSpec& ProceduralSpec();
+const OrvoBake::BakePlan& ProceduralPlan();
 // The baked default database (asserts inside when the bake fails).
 const OrvoBake::AnimDatabase& DefaultDatabase();
 // Index of the clip of that name in the database's clip references; -1 when absent.

@@ -226,7 +226,7 @@ TEST(DatabaseBaker, EventOffsetsAgreeWithTheClipsRootMotion)
         const PoseData& first = d.Poses[static_cast<std::size_t>(e->StartPoseId)];
         // The runtime clip: generated joint and root tracks, independent of the bake's sampling.
         engine::Clip clip =
-            *bakertest::ProceduralSpec().clips[static_cast<std::size_t>(first.PrimaryClipId)].runtimeClip;
+            *bakertest::ProceduralPlan().clips[static_cast<std::size_t>(first.PrimaryClipId)].runtimeClip;
         ASSERT_GE(e->WindupPoseContactOffsets.size(), 3u);
         for (std::size_t j = 0; j < e->WindupPoseContactOffsets.size(); ++j)
         {
@@ -357,17 +357,17 @@ TEST(DatabaseBaker, FootStepTracksHoldOneStepPerPlant)
 
 TEST(DatabaseBaker, MirroringDoublesAClipAsItsMirrorImage)
 {
-    OrvoBake::BakeSpec spec = bakertest::ProceduralSpec();
-    std::erase_if(spec.clips, [](const OrvoBake::ClipSpec& a_c) { return a_c.name != "walk_turn_left"; });
-    spec.clips[0].mirror = true;
-    spec.idleSets.clear();
-    spec.composites.clear();
-    spec.blendSpaces.clear();
-    spec.blendClips.clear();
-    spec.events.clear();
-    spec.startClip.clear();
+    OrvoBake::BakePlan plan = bakertest::ProceduralPlan();
+    std::erase_if(plan.clips, [](const OrvoBake::ClipPlan& a_c) { return a_c.name != "walk_turn_left"; });
+    plan.clips[0].mirror = true;
+    plan.idleSets.clear();
+    plan.composites.clear();
+    plan.blendSpaces.clear();
+    plan.blendClips.clear();
+    plan.events.clear();
+    plan.startClip.clear();
     std::string why;
-    auto db = OrvoBake::DatabaseBaker::Bake(spec, why);
+    auto db = OrvoBake::DatabaseBaker::Bake(plan, why);
     ASSERT_TRUE(db.has_value()) << why;
     ASSERT_EQ(db->clips.size(), 2u);
     EXPECT_EQ(db->clips[1].name, "walk_turn_left_mirror");
@@ -375,8 +375,8 @@ TEST(DatabaseBaker, MirroringDoublesAClipAsItsMirrorImage)
     EXPECT_FALSE(db->clips[1].mirrored);
     EXPECT_EQ(db->clips[1].path, "clips/walk_turn_left_mirror.orvoclip");
     // ... whose playback through the runtime's forward kinematics is the mirrored motion.
-    const auto mirroredMotion = OrvoBake::BakeClip::FromEngine(*spec.skeleton, *db->data->Clips[1]);
-    const auto expected = spec.clips[0].clip.Mirrored("expected");
+    const auto mirroredMotion = OrvoBake::BakeClip::FromEngine(*plan.skeleton, *db->data->Clips[1]);
+    const auto expected = plan.clips[0].clip.Mirrored("expected");
     ASSERT_EQ(mirroredMotion.positions.size(), expected.positions.size());
     float worst = 0.0f;
     for (std::size_t i = 0; i < expected.positions.size(); ++i)
@@ -385,8 +385,8 @@ TEST(DatabaseBaker, MirroringDoublesAClipAsItsMirrorImage)
     }
     EXPECT_LT(worst, 1e-4f);
     // Without a runtime clip to mirror, the reference asks for the source played mirrored.
-    spec.clips[0].runtimeClip = nullptr;
-    auto timed = OrvoBake::DatabaseBaker::Bake(spec, why);
+    plan.clips[0].runtimeClip = nullptr;
+    auto timed = OrvoBake::DatabaseBaker::Bake(plan, why);
     ASSERT_TRUE(timed.has_value()) << why;
     EXPECT_TRUE(timed->clips[1].mirrored);
     EXPECT_EQ(timed->clips[1].path, timed->clips[0].path);
@@ -419,7 +419,7 @@ protected:
         a_out.clip = OrvoBake::BakeClip::FromProcedural(bakertest::ProceduralSet().skeleton, *clip);
         return true;
     }
-    std::optional<OrvoBake::BakeSpec> Parse(const std::string& a_text, std::string& a_why)
+    std::optional<OrvoBake::BakePlan> Parse(const std::string& a_text, std::string& a_why)
     {
         return OrvoBake::ManifestLoader::Parse(a_text, "m.json", "root", a_why, Import);
     }
@@ -442,10 +442,10 @@ TEST_F(ManifestTest, ReadsClipsTagsRangesAndRecords)
       "blendClips": [{"name": "b", "clips": ["idle", "w"], "weights": [0.0, 1.0]}]
     })";
     std::string why;
-    auto spec = Parse(text, why);
-    ASSERT_TRUE(spec.has_value()) << why;
-    EXPECT_EQ(spec->matchBoneIds[1], static_cast<int>(engine::EHumanBone::RightFoot));
-    auto db = OrvoBake::DatabaseBaker::Bake(*spec, why);
+    auto plan = Parse(text, why);
+    ASSERT_TRUE(plan.has_value()) << why;
+    EXPECT_EQ(plan->matchBoneIds[1], static_cast<int>(engine::EHumanBone::RightFoot));
+    auto db = OrvoBake::DatabaseBaker::Bake(*plan, why);
     ASSERT_TRUE(db.has_value()) << why;
     EXPECT_EQ(db->data->CalibrationSets[0].CalibrationName, "Heavy");
     EXPECT_EQ(db->data->CalibrationSets[0].JointPositionWeights, (std::vector<float>{1.0f, 2.0f}));
@@ -528,9 +528,9 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
     {
         SCOPED_TRACE(c.text);
         std::string why;
-        auto spec = Parse(c.text, why);
-        ASSERT_TRUE(spec.has_value()) << why;
-        EXPECT_FALSE(OrvoBake::DatabaseBaker::Bake(*spec, why).has_value());
+        auto plan = Parse(c.text, why);
+        ASSERT_TRUE(plan.has_value()) << why;
+        EXPECT_FALSE(OrvoBake::DatabaseBaker::Bake(*plan, why).has_value());
         EXPECT_NE(why.find(c.expected), std::string::npos) << why;
     }
 }
@@ -543,19 +543,19 @@ TEST(DatabaseBaker, BakesTheSharedMocapManifest)
         std::filesystem::path(ORVO_SOURCE_DIR) / "data/manifests/bandai-namco-research-motion.json";
     const auto start = std::chrono::steady_clock::now();
     std::string why;
-    auto spec = OrvoBake::ManifestLoader::Load(manifest, mocap, why);
-    ASSERT_TRUE(spec.has_value()) << why;
+    auto plan = OrvoBake::ManifestLoader::Load(manifest, mocap, why);
+    ASSERT_TRUE(plan.has_value()) << why;
     OrvoBake::BakeStats stats;
-    auto db = OrvoBake::DatabaseBaker::Bake(*spec, why, &stats);
+    auto db = OrvoBake::DatabaseBaker::Bake(*plan, why, &stats);
     ASSERT_TRUE(db.has_value()) << why;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto dir = std::filesystem::temp_directory_path() / ("orvo_baker_mocap_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    ASSERT_TRUE(OrvoBake::BakeOutput::Write(*spec, *db, dir / "mocap.orvodb"));
+    ASSERT_TRUE(OrvoBake::BakeOutput::Write(*plan, *db, dir / "mocap.orvodb"));
     const auto bytes = std::filesystem::file_size(dir / "mocap.orvodb");
     std::printf("mocap bake: %zu poses, %zu tag sets, %zu clips, %.2f s, %.2f MB\n", stats.poses,
                 stats.tagSets, db->clips.size(), seconds, static_cast<double>(bytes) / (1024.0 * 1024.0));
-    EXPECT_EQ(spec->clips.size(), 51u);
+    EXPECT_EQ(plan->clips.size(), 51u);
     EXPECT_GT(stats.poses, 3000u);
     EXPECT_EQ(stats.tagSets, 2u);  // none and Combat; the dance is DoNotUse
     auto loaded = OrvoBake::DatabaseFile::Load(dir / "mocap.orvodb");

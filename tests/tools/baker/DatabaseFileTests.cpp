@@ -187,7 +187,7 @@ TEST_F(DatabaseFileTest, RoundTripKeepsEveryRecord)
 
     // Through the file on disk, with the clip assets resolved from their files.
     const auto path = m_dir / "default.orvodb";
-    ASSERT_TRUE(OrvoBake::BakeOutput::Write(bakertest::ProceduralSpec(), withMask, path));
+    ASSERT_TRUE(OrvoBake::BakeOutput::Write(bakertest::ProceduralPlan(), withMask, path));
     auto loaded = DatabaseFile::Load(path);
     ASSERT_TRUE(loaded.has_value());
     ExpectSame(withMask, *loaded);
@@ -438,7 +438,7 @@ TEST_F(DatabaseFileTest, MissingFilesAndChangedClipAssetsAreRejected)
 
     // A database whose clip asset is gone is rejected by the asset resolver.
     const auto path = m_dir / "db.orvodb";
-    ASSERT_TRUE(OrvoBake::BakeOutput::Write(bakertest::ProceduralSpec(), bakertest::DefaultDatabase(), path));
+    ASSERT_TRUE(OrvoBake::BakeOutput::Write(bakertest::ProceduralPlan(), bakertest::DefaultDatabase(), path));
     std::filesystem::remove(m_dir / "clips" / "walk.orvoclip");
     log.Clear();
     EXPECT_FALSE(DatabaseFile::Load(path).has_value());
@@ -497,7 +497,7 @@ TEST(DatabaseFile, TheDefaultBakeIsReproducible)
 {
     const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
     std::string why;
-    auto db = OrvoBake::DatabaseBaker::Bake(OrvoBake::ProceduralDatabase::Spec(set), why);
+    auto db = OrvoBake::DatabaseBaker::Bake(OrvoBake::ProceduralDatabase::Plan(set), why);
     ASSERT_TRUE(db.has_value()) << why;
     EXPECT_EQ(DatabaseFile::Serialize(*db), DatabaseFile::Serialize(bakertest::DefaultDatabase()));
 }

@@ -8,7 +8,7 @@
 namespace OrvoBake
 {
 
-bool BakeOutput::Write(const BakeSpec& a_spec, const AnimDatabase& a_db, const std::filesystem::path& a_path)
+bool BakeOutput::Write(const BakePlan& a_plan, const AnimDatabase& a_db, const std::filesystem::path& a_path)
 {
     const std::filesystem::path dir = a_path.parent_path();
     std::set<std::string> written;
@@ -30,11 +30,11 @@ bool BakeOutput::Write(const BakeSpec& a_spec, const AnimDatabase& a_db, const s
             return false;
         }
     }
-    if (a_spec.skeleton && !a_spec.skeletonPath.empty())
+    if (a_plan.skeleton && !a_plan.skeletonPath.empty())
     {
         std::error_code ec;
-        std::filesystem::create_directories((dir / a_spec.skeletonPath).parent_path(), ec);
-        if (!engine::AnimationAssets::WriteSkeleton(*a_spec.skeleton, dir / a_spec.skeletonPath))
+        std::filesystem::create_directories((dir / a_plan.skeletonPath).parent_path(), ec);
+        if (!engine::AnimationAssets::WriteSkeleton(*a_plan.skeleton, dir / a_plan.skeletonPath))
         {
             return false;
         }

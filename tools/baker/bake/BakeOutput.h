@@ -1,11 +1,11 @@
 #pragma once
-// Writes a bake's results: the database's runtime clips and the BakeSpec's skeleton as assets (at
+// Writes a bake's results: the database's runtime clips and the BakePlan's skeleton as assets (at
 // their paths relative to the database), then the database itself, each through a temporary file
 // and a rename. The database comes last so it never refers to an asset that is not there yet.
 
 #include <filesystem>
 
-#include "tools/baker/bake/BakeSpec.h"
+#include "tools/baker/bake/BakePlan.h"
 #include "tools/baker/database/AnimDatabase.h"
 
 namespace OrvoBake
@@ -15,7 +15,7 @@ class BakeOutput
 {
 public:
     // False (with one error line logged) when something cannot be written.
-    static bool Write(const BakeSpec& a_spec, const AnimDatabase& a_db, const std::filesystem::path& a_path);
+    static bool Write(const BakePlan& a_plan, const AnimDatabase& a_db, const std::filesystem::path& a_path);
 };
 
 }  // namespace OrvoBake

@@ -36,7 +36,7 @@ struct Unit
     Orvo::EUserTags userTags = Orvo::EUserTags::None;
     Orvo::EGenericTags genericTags = Orvo::EGenericTags::None;
     float favour = 1.0f;
-    const std::vector<RangeSpec>* ranges = nullptr;
+    const std::vector<RangePlan>* ranges = nullptr;
     std::vector<bool> contacts[2];
     int firstPose = 0;
     int lastPose = 0;
@@ -84,7 +84,7 @@ int PoseCount(const BakeClip& a_clip, float a_interval)
 }
 }  // namespace
 
-std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::string& a_why,
+std::optional<AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, std::string& a_why,
                                                 BakeStats* a_stats, const Progress& a_progress)
 {
     auto fail = [&](const std::string& a_problem)
@@ -92,61 +92,61 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         a_why = a_problem;
         return std::optional<AnimDatabase>{};
     };
-    if (!(a_spec.poseInterval > 0.0f) || !std::isfinite(a_spec.poseInterval))
+    if (!(a_plan.poseInterval > 0.0f) || !std::isfinite(a_plan.poseInterval))
     {
-        return fail(Str("poseInterval ", a_spec.poseInterval, " is not positive"));
+        return fail(Str("poseInterval ", a_plan.poseInterval, " is not positive"));
     }
-    const std::size_t traj = a_spec.predictionTimes.size();
+    const std::size_t traj = a_plan.predictionTimes.size();
     if (traj < 1 || traj > 12)
     {
         return fail(Str("predictionTimes has ", traj, " entries (1 to 12 supported)"));
     }
     for (std::size_t i = 1; i < traj; ++i)
     {
-        if (!(a_spec.predictionTimes[i] > a_spec.predictionTimes[i - 1]))
+        if (!(a_plan.predictionTimes[i] > a_plan.predictionTimes[i - 1]))
         {
             return fail(Str("predictionTimes are not ascending at entry ", i));
         }
     }
-    if (!(a_spec.predictionTimes.back() > 0.0f))
+    if (!(a_plan.predictionTimes.back() > 0.0f))
     {
         return fail("predictionTimes: the last entry must lie in the future (> 0)");
     }
-    if (a_spec.predictionTimes.front() < -k_maxPredictionTime ||
-        a_spec.predictionTimes.back() > k_maxPredictionTime)
+    if (a_plan.predictionTimes.front() < -k_maxPredictionTime ||
+        a_plan.predictionTimes.back() > k_maxPredictionTime)
     {
         return fail(Str("predictionTimes must lie within +-", k_maxPredictionTime, " s"));
     }
-    const std::size_t joints = a_spec.matchBones.size();
+    const std::size_t joints = a_plan.matchBones.size();
     if (joints < 1 || joints > 8)
     {
         return fail(Str("matchBones has ", joints, " entries (1 to 8 supported)"));
     }
-    if (a_spec.clips.empty())
+    if (a_plan.clips.empty())
     {
         return fail("no clips");
     }
-    if (a_spec.poseInterval < k_minPoseInterval)
+    if (a_plan.poseInterval < k_minPoseInterval)
     {
-        return fail(Str("poseInterval ", a_spec.poseInterval, " is below ", k_minPoseInterval, " s"));
+        return fail(Str("poseInterval ", a_plan.poseInterval, " is below ", k_minPoseInterval, " s"));
     }
 
     AnimDatabase db;
     Orvo::OrvoAnimData& d = *db.data;
-    d.PoseInterval = a_spec.poseInterval;
-    d.PosePredictionTimes = a_spec.predictionTimes;
-    d.MatchBonesGeneric = a_spec.matchBones;
-    d.MatchBones = a_spec.matchBoneIds;
+    d.PoseInterval = a_plan.poseInterval;
+    d.PosePredictionTimes = a_plan.predictionTimes;
+    d.MatchBonesGeneric = a_plan.matchBones;
+    d.MatchBones = a_plan.matchBoneIds;
     d.MatchBones.resize(joints, -1);
     d.GetBonesByName = true;
-    d.TagNames = a_spec.tagNames;
-    d.FavourTagNames = a_spec.favourTagNames;
-    d.UserTagNames = a_spec.userTagNames;
+    d.TagNames = a_plan.tagNames;
+    d.FavourTagNames = a_plan.favourTagNames;
+    d.UserTagNames = a_plan.userTagNames;
 
     std::deque<BakeClip> owned;
     std::map<std::string, int> clipIds;
     std::map<std::string, const BakeClip*> clipByName;
-    std::map<std::string, const ClipSpec*> specByName;
+    std::map<std::string, const ClipPlan*> planByName;
     auto addClip = [&](const std::string& a_name, const BakeClip& a_clip, const std::string& a_path,
                        bool a_looping, bool a_mirrored, const std::shared_ptr<const engine::Clip>& a_runtime)
     {
@@ -166,7 +166,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         clipByName[a_name] = &a_clip;
     };
 
-    for (const ClipSpec& c : a_spec.clips)
+    for (const ClipPlan& c : a_plan.clips)
     {
         if (clipIds.count(c.name) != 0)
         {
@@ -176,7 +176,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         {
             return fail(Str("clip \"", c.name, "\": needs at least two frames"));
         }
-        for (const auto& bone : a_spec.matchBones)
+        for (const auto& bone : a_plan.matchBones)
         {
             if (c.clip.FindJoint(bone) < 0)
             {
@@ -192,7 +192,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             return fail(Str("clip \"", c.name, "\": the runtime clip's length or looping flag differs"));
         }
         addClip(c.name, owned.back(), c.assetPath, c.looping, false, c.runtimeClip);
-        specByName[c.name] = &c;
+        planByName[c.name] = &c;
         if (c.mirror)
         {
             owned.push_back(owned.back().Mirrored(c.name + "_mirror"));
@@ -200,9 +200,9 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             // the runtime to play the source clip mirrored.
             const std::string mirrorName = c.name + "_mirror";
             std::shared_ptr<const engine::Clip> mirrored;
-            if (c.runtimeClip && a_spec.skeleton)
+            if (c.runtimeClip && a_plan.skeleton)
             {
-                mirrored = ClipMirror::Mirror(*a_spec.skeleton, *c.runtimeClip, mirrorName);
+                mirrored = ClipMirror::Mirror(*a_plan.skeleton, *c.runtimeClip, mirrorName);
             }
             if (mirrored)
             {
@@ -215,7 +215,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             {
                 addClip(mirrorName, owned.back(), c.assetPath, c.looping, true, c.runtimeClip);
             }
-            specByName[c.name + "_mirror"] = &c;
+            planByName[c.name + "_mirror"] = &c;
         }
     }
     auto lookup = [&](const std::string& a_name, const std::string& a_where, int& a_id) -> bool
@@ -232,9 +232,9 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
 
     // Which clips belong to an idle set (their poses are idle-set poses).
     std::map<std::string, int> idleOf;
-    for (std::size_t i = 0; i < a_spec.idleSets.size(); ++i)
+    for (std::size_t i = 0; i < a_plan.idleSets.size(); ++i)
     {
-        const IdleSetSpec& s = a_spec.idleSets[i];
+        const IdleSetPlan& s = a_plan.idleSets[i];
         std::vector<std::string> all{s.primary};
         all.insert(all.end(), s.transitions.begin(), s.transitions.end());
         all.insert(all.end(), s.secondaries.begin(), s.secondaries.end());
@@ -257,18 +257,18 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
     for (std::size_t i = 0; i < db.clips.size(); ++i)
     {
         const ClipReference& ref = db.clips[i];
-        const ClipSpec& spec = *specByName[ref.name];
-        const std::string& baseName = spec.name;
+        const ClipPlan& plan = *planByName[ref.name];
+        const std::string& baseName = plan.name;
         Unit u;
         u.name = ref.name;
         u.clip = clipByName[ref.name];
         u.primaryClipId = static_cast<int>(i);
-        u.tags = spec.tags;
-        u.favourTags = spec.favourTags;
-        u.userTags = spec.userTags;
-        u.genericTags = spec.genericTags;
-        u.favour = spec.favour;
-        u.ranges = &spec.ranges;
+        u.tags = plan.tags;
+        u.favourTags = plan.favourTags;
+        u.userTags = plan.userTags;
+        u.genericTags = plan.genericTags;
+        u.favour = plan.favour;
+        u.ranges = &plan.ranges;
         const auto idle = idleOf.find(baseName);
         if (idle != idleOf.end() && !ref.mirrored)
         {
@@ -281,9 +281,9 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             u.animId = static_cast<int>(d.ClipsData.size());
             d.ClipsData.emplace_back(0, 0, static_cast<int>(i), ref.looping);
         }
-        if (spec.footSteps)
+        if (plan.footSteps)
         {
-            const FootContactSettings& fc = a_spec.footContacts;
+            const FootContactSettings& fc = a_plan.footContacts;
             u.contacts[0] = FootContactDetector::Detect(*u.clip, u.clip->FindJoint(fc.leftFoot), fc);
             u.contacts[1] = FootContactDetector::Detect(*u.clip, u.clip->FindJoint(fc.rightFoot), fc);
             const RootFrame a = u.clip->RootAt(0.0f);
@@ -304,9 +304,9 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         }
         units.push_back(std::move(u));
     }
-    for (std::size_t i = 0; i < a_spec.composites.size(); ++i)
+    for (std::size_t i = 0; i < a_plan.composites.size(); ++i)
     {
-        const CompositeSpec& s = a_spec.composites[i];
+        const CompositePlan& s = a_plan.composites[i];
         int a = 0;
         int b = 0;
         if (!lookup(s.clipA, Str("composite \"", s.name, "\""), a) ||
@@ -328,9 +328,9 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
                                   d.Clips[static_cast<std::size_t>(b)]->Length());
         units.push_back(std::move(u));
     }
-    for (std::size_t i = 0; i < a_spec.blendSpaces.size(); ++i)
+    for (std::size_t i = 0; i < a_plan.blendSpaces.size(); ++i)
     {
-        const BlendSpaceSpec& s = a_spec.blendSpaces[i];
+        const BlendSpacePlan& s = a_plan.blendSpaces[i];
         if (s.clips.empty() || s.clips.size() != s.positions.size())
         {
             return fail(Str("blend space \"", s.name, "\": ", s.clips.size(), " clips and ",
@@ -359,9 +359,9 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         d.BlendSpaces.push_back(record);
         units.push_back(std::move(u));
     }
-    for (std::size_t i = 0; i < a_spec.blendClips.size(); ++i)
+    for (std::size_t i = 0; i < a_plan.blendClips.size(); ++i)
     {
-        const BlendClipSpec& s = a_spec.blendClips[i];
+        const BlendClipPlan& s = a_plan.blendClips[i];
         if (s.clips.empty() || s.clips.size() != s.weights.size())
         {
             return fail(Str("blended clip \"", s.name, "\": ", s.clips.size(), " clips and ",
@@ -401,7 +401,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
     }
 
     // Sample every animation.
-    const float interval = a_spec.poseInterval;
+    const float interval = a_plan.poseInterval;
     for (std::size_t ui = 0; ui < units.size(); ++ui)
     {
         Unit& u = units[ui];
@@ -409,10 +409,10 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         int bones[8] = {};
         for (std::size_t j = 0; j < joints; ++j)
         {
-            bones[j] = clip.FindJoint(a_spec.matchBones[j]);
+            bones[j] = clip.FindJoint(a_plan.matchBones[j]);
             if (bones[j] < 0)
             {
-                return fail(Str(u.name, ": match bone \"", a_spec.matchBones[j], "\" is not a joint"));
+                return fail(Str(u.name, ": match bone \"", a_plan.matchBones[j], "\" is not a joint"));
             }
         }
         const int count = PoseCount(clip, interval);
@@ -440,7 +440,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             }
             for (std::size_t i = 0; i < traj; ++i)
             {
-                const RootFrame r = clip.RootAt(t + a_spec.predictionTimes[i]);
+                const RootFrame r = clip.RootAt(t + a_plan.predictionTimes[i]);
                 p.Trajectory[i] = {BakeClip::ToLocal(root, r.position), engine::DeltaAngle(root.yaw, r.yaw)};
             }
             const auto frame = static_cast<std::size_t>(std::lround(t * clip.sampleRate));
@@ -454,7 +454,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             }
             if (u.ranges != nullptr)
             {
-                for (const RangeSpec& r : *u.ranges)
+                for (const RangePlan& r : *u.ranges)
                 {
                     const float end = r.end < 0.0f ? clip.Length() : r.end;
                     if (t + 1e-4f >= r.start && t <= end + 1e-4f)
@@ -518,7 +518,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         }
         return units.front();
     };
-    for (const IdleSetSpec& s : a_spec.idleSets)
+    for (const IdleSetPlan& s : a_plan.idleSets)
     {
         Orvo::IdleSetData set;
         set.Tags = s.tags;
@@ -542,9 +542,9 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         set.MaxLoops = s.maxLoops;
         d.IdleSets.push_back(std::move(set));
     }
-    for (std::size_t ei = 0; ei < a_spec.events.size(); ++ei)
+    for (std::size_t ei = 0; ei < a_plan.events.size(); ++ei)
     {
-        const EventSpec& e = a_spec.events[ei];
+        const EventPlan& e = a_plan.events[ei];
         const std::string where = Str("event \"", e.name, "\"");
         int clipId = 0;
         if (!lookup(e.clip, where, clipId))
@@ -592,7 +592,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
 
         std::vector<Vec3> points;
         std::vector<float> yaws;
-        for (const EventContactSpec& c : e.contacts)
+        for (const EventContactPlan& c : e.contacts)
         {
             int joint = -1;
             if (!c.hasPosition && (joint = clip.FindJoint(c.joint)) < 0)
@@ -630,7 +630,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
         // Warp-suppressing ranges of the clip switch the table's flags off.
         auto suppressed = [&](float a_clipTime, Orvo::EGenericTags a_flag)
         {
-            const ClipSpec* cs = specByName[e.clip];
+            const ClipPlan* cs = planByName[e.clip];
             if (cs == nullptr)
             {
                 return false;
@@ -639,7 +639,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             {
                 return true;
             }
-            for (const RangeSpec& r : cs->ranges)
+            for (const RangePlan& r : cs->ranges)
             {
                 const float rangeEnd = r.end < 0.0f ? length : r.end;
                 if (Orvo::Any(r.genericTags & a_flag) && a_clipTime + 1e-4f >= r.start &&
@@ -695,15 +695,15 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakeSpec& a_spec, std::str
             eventId, windup, actions, lastContact < followEnd ? followEnd - lastContact : 0.0f,
             end - followEnd, startPose, rootOffsets, windupOffsets, table, subOffsets));
     }
-    d.InitializeCalibration(a_spec.calibration);
-    if (!a_spec.startClip.empty())
+    d.InitializeCalibration(a_plan.calibration);
+    if (!a_plan.startClip.empty())
     {
         int id = 0;
-        if (!lookup(a_spec.startClip, "startClip", id))
+        if (!lookup(a_plan.startClip, "startClip", id))
         {
             return std::nullopt;
         }
-        d.StartPoseId = unitOf(a_spec.startClip).firstPose;
+        d.StartPoseId = unitOf(a_plan.startClip).firstPose;
     }
 
     std::string why;

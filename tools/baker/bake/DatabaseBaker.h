@@ -1,5 +1,5 @@
 #pragma once
-// Samples the clips of a BakeSpec into a database.
+// Samples the clips of a BakePlan into a database.
 //
 // Per animation (clip, composite, blend space, blended clip; idle-set clips become idle-set
 // poses) a pose every PoseInterval from time 0: matched joints' positions and velocities in the
@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/baker/bake/BakeSpec.h"
+#include "tools/baker/bake/BakePlan.h"
 #include "tools/baker/database/AnimDatabase.h"
 
 namespace OrvoBake
@@ -36,8 +36,8 @@ public:
     // Called after each animation: (animations done, animations in total, name).
     using Progress = std::function<void(std::size_t, std::size_t, const std::string&)>;
 
-    // The database, or nothing with the first problem of the BakeSpec in a_why.
-    static std::optional<AnimDatabase> Bake(const BakeSpec& a_spec, std::string& a_why,
+    // The database, or nothing with the first problem of the BakePlan in a_why.
+    static std::optional<AnimDatabase> Bake(const BakePlan& a_plan, std::string& a_why,
                                             BakeStats* a_stats = nullptr, const Progress& a_progress = {});
 };
 

@@ -23,15 +23,15 @@ std::optional<AnimDatabase> DefaultDatabase::LoadOrBake(const std::filesystem::p
     if (!std::filesystem::exists(a_path, ec))
     {
         const ProceduralClipSet set = ProceduralCharacter::Build();
-        const BakeSpec spec = ProceduralDatabase::Spec(set);
+        const BakePlan plan = ProceduralDatabase::Plan(set);
         std::string why;
-        auto db = DatabaseBaker::Bake(spec, why);
+        auto db = DatabaseBaker::Bake(plan, why);
         if (!db)
         {
             engine::Log::Error(engine::Str(a_path.string(), ": cannot bake the default database: ", why));
             return std::nullopt;
         }
-        if (!BakeOutput::Write(spec, *db, a_path))
+        if (!BakeOutput::Write(plan, *db, a_path))
         {
             return std::nullopt;
         }

@@ -7,7 +7,7 @@
 
 #include "engine/core/Vec2.h"
 #include "tools/baker/bake/BakeClip.h"
-#include "tools/baker/bake/BakeSpec.h"
+#include "tools/baker/bake/BakePlan.h"
 
 namespace OrvoBake
 {

@@ -289,7 +289,7 @@ int HumanBoneByName(const std::string& a_name)
 }
 }  // namespace
 
-std::optional<BakeSpec> ManifestLoader::Load(const std::filesystem::path& a_manifest,
+std::optional<BakePlan> ManifestLoader::Load(const std::filesystem::path& a_manifest,
                                              const std::filesystem::path& a_root, std::string& a_why,
                                              const Importer& a_importer)
 {
@@ -305,7 +305,7 @@ std::optional<BakeSpec> ManifestLoader::Load(const std::filesystem::path& a_mani
     return Parse(text.str(), a_manifest.string(), root, a_why, a_importer);
 }
 
-std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const std::string& a_name,
+std::optional<BakePlan> ManifestLoader::Parse(const std::string& a_text, const std::string& a_name,
                                               const std::filesystem::path& a_root, std::string& a_why,
                                               const Importer& a_importer)
 {
@@ -316,19 +316,19 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
         return std::nullopt;
     }
     Reader r(a_name, a_why);
-    BakeSpec spec;
+    BakePlan plan;
     if (!doc.is_object())
     {
         r.Fail("(top level)", "expected an object");
         return std::nullopt;
     }
-    r.Number(doc, "", "poseInterval", spec.poseInterval);
-    r.Numbers(doc, "", "predictionTimes", spec.predictionTimes);
-    r.Strings(doc, "", "tags", spec.tagNames);
-    r.Strings(doc, "", "favourTags", spec.favourTagNames);
-    r.Strings(doc, "", "userTags", spec.userTagNames);
-    r.String(doc, "", "startClip", spec.startClip);
-    if (spec.tagNames.size() > 30 || spec.favourTagNames.size() > 30 || spec.userTagNames.size() > 32)
+    r.Number(doc, "", "poseInterval", plan.poseInterval);
+    r.Numbers(doc, "", "predictionTimes", plan.predictionTimes);
+    r.Strings(doc, "", "tags", plan.tagNames);
+    r.Strings(doc, "", "favourTags", plan.favourTagNames);
+    r.Strings(doc, "", "userTags", plan.userTagNames);
+    r.String(doc, "", "startClip", plan.startClip);
+    if (plan.tagNames.size() > 30 || plan.favourTagNames.size() > 30 || plan.userTagNames.size() > 32)
     {
         r.Fail("tags", "at most 30 required and favour tags and 32 user tags");
     }
@@ -354,17 +354,17 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
             {
                 r.Fail(path + ".humanoid", Str("unknown humanoid bone \"", human, "\""));
             }
-            spec.matchBones.push_back(joint);
-            spec.matchBoneIds.push_back(id);
+            plan.matchBones.push_back(joint);
+            plan.matchBoneIds.push_back(id);
         }
     }
     if (const json* fc = r.Get(doc, "", "footContacts"))
     {
-        r.String(*fc, "footContacts", "left", spec.footContacts.leftFoot);
-        r.String(*fc, "footContacts", "right", spec.footContacts.rightFoot);
-        r.Number(*fc, "footContacts", "heightAboveLowest", spec.footContacts.heightAboveLowest);
-        r.Number(*fc, "footContacts", "maxSpeed", spec.footContacts.maxSpeed);
-        r.Int(*fc, "footContacts", "minFrames", spec.footContacts.minFrames);
+        r.String(*fc, "footContacts", "left", plan.footContacts.leftFoot);
+        r.String(*fc, "footContacts", "right", plan.footContacts.rightFoot);
+        r.Number(*fc, "footContacts", "heightAboveLowest", plan.footContacts.heightAboveLowest);
+        r.Number(*fc, "footContacts", "maxSpeed", plan.footContacts.maxSpeed);
+        r.Int(*fc, "footContacts", "minFrames", plan.footContacts.minFrames);
     }
     if (const json* sets = r.Array(doc, "", "calibration"))
     {
@@ -383,17 +383,17 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
             r.Number(s, path, "trajFAngleMultiplier", c.TrajFAngleMultiplier);
             r.Numbers(s, path, "jointPositionWeights", c.JointPositionWeights);
             r.Numbers(s, path, "jointVelocityWeights", c.JointVelocityWeights);
-            spec.calibration.push_back(std::move(c));
+            plan.calibration.push_back(std::move(c));
         }
     }
 
-    auto range = [&](const json& a_obj, const std::string& a_path, RangeSpec& a_r)
+    auto range = [&](const json& a_obj, const std::string& a_path, RangePlan& a_r)
     {
         r.Number(a_obj, a_path, "start", a_r.start);
         r.Number(a_obj, a_path, "end", a_r.end);
-        r.Tags(a_obj, a_path, "tags", spec.tagNames, a_r.tags);
-        r.Tags(a_obj, a_path, "favourTags", spec.favourTagNames, a_r.favourTags);
-        r.Tags(a_obj, a_path, "userTags", spec.userTagNames, a_r.userTags);
+        r.Tags(a_obj, a_path, "tags", plan.tagNames, a_r.tags);
+        r.Tags(a_obj, a_path, "favourTags", plan.favourTagNames, a_r.favourTags);
+        r.Tags(a_obj, a_path, "userTags", plan.userTagNames, a_r.userTags);
         r.GenericTags(a_obj, a_path, "genericTags", a_r.genericTags);
         r.Number(a_obj, a_path, "favour", a_r.favour);
         r.Bool(a_obj, a_path, "doNotUse", a_r.doNotUse);
@@ -405,16 +405,16 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
         {
             const json& c = (*clips)[i];
             const std::string path = Str("clips[", i, "]");
-            ClipSpec cs;
+            ClipPlan cs;
             std::string file;
             r.String(c, path, "file", file, true);
             cs.name = std::filesystem::path(file).stem().string();
             r.String(c, path, "name", cs.name);
             r.Bool(c, path, "looping", cs.looping);
             r.Bool(c, path, "mirror", cs.mirror);
-            r.Tags(c, path, "tags", spec.tagNames, cs.tags);
-            r.Tags(c, path, "favourTags", spec.favourTagNames, cs.favourTags);
-            r.Tags(c, path, "userTags", spec.userTagNames, cs.userTags);
+            r.Tags(c, path, "tags", plan.tagNames, cs.tags);
+            r.Tags(c, path, "favourTags", plan.favourTagNames, cs.favourTags);
+            r.Tags(c, path, "userTags", plan.userTagNames, cs.userTags);
             r.GenericTags(c, path, "genericTags", cs.genericTags);
             r.Number(c, path, "favour", cs.favour);
             r.Bool(c, path, "footSteps", cs.footSteps);
@@ -422,7 +422,7 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
             {
                 for (std::size_t k = 0; k < ranges->size() && r.Ok(); ++k)
                 {
-                    RangeSpec rs;
+                    RangePlan rs;
                     range((*ranges)[k], Str(path, ".ranges[", k, "]"), rs);
                     if (rs.end >= 0.0f && rs.end < rs.start)
                     {
@@ -438,7 +438,7 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
             const std::filesystem::path full = a_root / file;
             std::string why;
             ImportedClip imported;
-            imported.skeleton = spec.skeleton;
+            imported.skeleton = plan.skeleton;
             if (!a_importer(full, cs.looping, imported, why))
             {
                 // Importers name the file themselves; say it once.
@@ -450,12 +450,12 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
             cs.clip.name = cs.name;
             cs.runtimeClip = imported.runtime;
             cs.assetPath = imported.runtime ? "clips/" + cs.name + ".orvoclip" : file;
-            if (!spec.skeleton && imported.skeleton)
+            if (!plan.skeleton && imported.skeleton)
             {
-                spec.skeleton = imported.skeleton;
-                spec.skeletonPath = "clips/skeleton.orvoskel";
+                plan.skeleton = imported.skeleton;
+                plan.skeletonPath = "clips/skeleton.orvoskel";
             }
-            spec.clips.push_back(std::move(cs));
+            plan.clips.push_back(std::move(cs));
         }
     }
     if (const json* sets = r.Array(doc, "", "idleSets"))
@@ -464,14 +464,14 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
         {
             const json& s = (*sets)[i];
             const std::string path = Str("idleSets[", i, "]");
-            IdleSetSpec is;
-            r.Tags(s, path, "tags", spec.tagNames, is.tags);
+            IdleSetPlan is;
+            r.Tags(s, path, "tags", plan.tagNames, is.tags);
             r.String(s, path, "primary", is.primary, true);
             r.Strings(s, path, "transitions", is.transitions);
             r.Strings(s, path, "secondaries", is.secondaries);
             r.Int(s, path, "minLoops", is.minLoops);
             r.Int(s, path, "maxLoops", is.maxLoops);
-            spec.idleSets.push_back(std::move(is));
+            plan.idleSets.push_back(std::move(is));
         }
     }
     if (const json* list = r.Array(doc, "", "composites"))
@@ -480,14 +480,14 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
         {
             const json& s = (*list)[i];
             const std::string path = Str("composites[", i, "]");
-            CompositeSpec cs;
+            CompositePlan cs;
             r.String(s, path, "name", cs.name, true);
             r.String(s, path, "clipA", cs.clipA, true);
             r.String(s, path, "clipB", cs.clipB, true);
-            r.Tags(s, path, "tags", spec.tagNames, cs.tags);
-            r.Tags(s, path, "favourTags", spec.favourTagNames, cs.favourTags);
+            r.Tags(s, path, "tags", plan.tagNames, cs.tags);
+            r.Tags(s, path, "favourTags", plan.favourTagNames, cs.favourTags);
             r.Number(s, path, "favour", cs.favour);
-            spec.composites.push_back(std::move(cs));
+            plan.composites.push_back(std::move(cs));
         }
     }
     if (const json* list = r.Array(doc, "", "blendSpaces"))
@@ -496,7 +496,7 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
         {
             const json& s = (*list)[i];
             const std::string path = Str("blendSpaces[", i, "]");
-            BlendSpaceSpec bs;
+            BlendSpacePlan bs;
             r.String(s, path, "name", bs.name, true);
             r.Strings(s, path, "clips", bs.clips);
             if (const json* positions = r.Array(s, path, "positions", true))
@@ -511,10 +511,10 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
             r.Vec2(s, path, "magnitude", bs.magnitude);
             r.Vec2(s, path, "smoothing", bs.smoothing);
             r.Bool(s, path, "normalizeTime", bs.normalizeTime);
-            r.Tags(s, path, "tags", spec.tagNames, bs.tags);
-            r.Tags(s, path, "favourTags", spec.favourTagNames, bs.favourTags);
+            r.Tags(s, path, "tags", plan.tagNames, bs.tags);
+            r.Tags(s, path, "favourTags", plan.favourTagNames, bs.favourTags);
             r.Number(s, path, "favour", bs.favour);
-            spec.blendSpaces.push_back(std::move(bs));
+            plan.blendSpaces.push_back(std::move(bs));
         }
     }
     if (const json* list = r.Array(doc, "", "blendClips"))
@@ -523,15 +523,15 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
         {
             const json& s = (*list)[i];
             const std::string path = Str("blendClips[", i, "]");
-            BlendClipSpec bs;
+            BlendClipPlan bs;
             r.String(s, path, "name", bs.name, true);
             r.Strings(s, path, "clips", bs.clips);
             r.Numbers(s, path, "weights", bs.weights);
             r.Bool(s, path, "normalizeTime", bs.normalizeTime);
-            r.Tags(s, path, "tags", spec.tagNames, bs.tags);
-            r.Tags(s, path, "favourTags", spec.favourTagNames, bs.favourTags);
+            r.Tags(s, path, "tags", plan.tagNames, bs.tags);
+            r.Tags(s, path, "favourTags", plan.favourTagNames, bs.favourTags);
             r.Number(s, path, "favour", bs.favour);
-            spec.blendClips.push_back(std::move(bs));
+            plan.blendClips.push_back(std::move(bs));
         }
     }
     if (const json* list = r.Array(doc, "", "events"))
@@ -540,7 +540,7 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
         {
             const json& s = (*list)[i];
             const std::string path = Str("events[", i, "]");
-            EventSpec es;
+            EventPlan es;
             r.String(s, path, "name", es.name, true);
             r.String(s, path, "clip", es.clip, true);
             r.Number(s, path, "start", es.start);
@@ -554,7 +554,7 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
                 {
                     const json& c = (*contacts)[k];
                     const std::string cp = Str(path, ".contacts[", k, "]");
-                    EventContactSpec cs;
+                    EventContactPlan cs;
                     r.Number(c, cp, "time", cs.time, true);
                     r.String(c, cp, "joint", cs.joint);
                     if (const json* p = r.Get(c, cp, "position"))
@@ -579,14 +579,14 @@ std::optional<BakeSpec> ManifestLoader::Parse(const std::string& a_text, const s
                     r.Fail(path + ".contacts", "needs at least one contact");
                 }
             }
-            spec.events.push_back(std::move(es));
+            plan.events.push_back(std::move(es));
         }
     }
     if (!r.Ok())
     {
         return std::nullopt;
     }
-    return spec;
+    return plan;
 }
 
 }  // namespace OrvoBake

@@ -1,5 +1,5 @@
 #pragma once
-// Reads a bake manifest (JSON) and loads the clips it names into a BakeSpec.
+// Reads a bake manifest (JSON) and loads the clips it names into a BakePlan.
 //
 // Shape (every field but "clips" and "matchBones" optional):
 //   poseInterval      seconds between poses (0.1)
@@ -30,7 +30,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/baker/bake/BakeSpec.h"
+#include "tools/baker/bake/BakePlan.h"
 
 namespace OrvoBake
 {
@@ -54,11 +54,11 @@ public:
                            std::string& a_why);
 
     // a_root empty: clip files are relative to the manifest's folder.
-    static std::optional<BakeSpec> Load(const std::filesystem::path& a_manifest,
+    static std::optional<BakePlan> Load(const std::filesystem::path& a_manifest,
                                         const std::filesystem::path& a_root, std::string& a_why,
                                         const Importer& a_importer = ImportClip);
     // The same from JSON text (a_name names it in errors).
-    static std::optional<BakeSpec> Parse(const std::string& a_text, const std::string& a_name,
+    static std::optional<BakePlan> Parse(const std::string& a_text, const std::string& a_name,
                                          const std::filesystem::path& a_root, std::string& a_why,
                                          const Importer& a_importer = ImportClip);
 };

@@ -15,25 +15,25 @@ bool StartsWith(std::string_view a_s, std::string_view a_prefix)
 }
 }  // namespace
 
-BakeSpec ProceduralDatabase::Spec(const ProceduralClipSet& a_set)
+BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
 {
     using Orvo::ETags;
-    BakeSpec spec;
-    spec.poseInterval = 0.1f;
-    spec.matchBones = {"LeftFoot", "RightFoot", "Hips"};
-    spec.matchBoneIds = {static_cast<std::int32_t>(engine::EHumanBone::LeftFoot),
+    BakePlan plan;
+    plan.poseInterval = 0.1f;
+    plan.matchBones = {"LeftFoot", "RightFoot", "Hips"};
+    plan.matchBoneIds = {static_cast<std::int32_t>(engine::EHumanBone::LeftFoot),
                          static_cast<std::int32_t>(engine::EHumanBone::RightFoot),
                          static_cast<std::int32_t>(engine::EHumanBone::Hips)};
-    spec.tagNames = {"Crouch"};
-    spec.favourTagNames = {"Walk", "Run"};
-    spec.userTagNames = {"Locomotion", "Idle", "Action"};
+    plan.tagNames = {"Crouch"};
+    plan.favourTagNames = {"Walk", "Run"};
+    plan.userTagNames = {"Locomotion", "Idle", "Action"};
     const ETags crouch = ETags::Tag1;
     const ETags favourWalk = ETags::Tag1;
     const ETags favourRun = ETags::Tag2;
 
     for (const ProceduralClip& pc : a_set.clips)
     {
-        ClipSpec c;
+        ClipPlan c;
         c.name = pc.name;
         c.clip = BakeClip::FromProcedural(a_set.skeleton, pc);
         c.assetPath = "clips/" + pc.name + ".orvoclip";
@@ -58,7 +58,7 @@ BakeSpec ProceduralDatabase::Spec(const ProceduralClipSet& a_set)
         {
             // Event clips are entered through their events only; the search never picks them.
             c.userTags = Orvo::EUserTags::UserTag3;
-            RangeSpec all;
+            RangePlan all;
             all.doNotUse = true;
             all.genericTags = Orvo::EGenericTags::DisableMatching;
             c.ranges.push_back(all);
@@ -66,30 +66,30 @@ BakeSpec ProceduralDatabase::Spec(const ProceduralClipSet& a_set)
         if (n == "run_stop" || n == "walk_stop")
         {
             // The character comes to rest on its own: no longitudinal error warping in the tail.
-            RangeSpec tail;
+            RangePlan tail;
             tail.start = pc.Length() - 0.8f;
             tail.genericTags = Orvo::EGenericTags::DisableWarp_TrajLong;
             c.ranges.push_back(tail);
         }
-        spec.clips.push_back(std::move(c));
+        plan.clips.push_back(std::move(c));
     }
 
-    spec.idleSets.push_back({ETags::None, "idle", {}, {"idle_shift", "idle_look", "idle_stretch"}, 2, 4});
-    spec.idleSets.push_back({crouch, "crouch_idle", {}, {}, 1, 2});
-    spec.composites.push_back({"walk_start_then_walk", "walk_start", "walk", ETags::None, favourWalk, 1.0f});
-    BlendSpaceSpec directions;
+    plan.idleSets.push_back({ETags::None, "idle", {}, {"idle_shift", "idle_look", "idle_stretch"}, 2, 4});
+    plan.idleSets.push_back({crouch, "crouch_idle", {}, {}, 1, 2});
+    plan.composites.push_back({"walk_start_then_walk", "walk_start", "walk", ETags::None, favourWalk, 1.0f});
+    BlendSpacePlan directions;
     directions.name = "walk_directions";
     directions.clips = {"walk", "strafe_left", "strafe_right", "walk_back", "idle"};
     directions.positions = {{0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 0.0f}};
     directions.favour = 1.1f;  // plain clips win ties
-    spec.blendSpaces.push_back(directions);
-    spec.blendClips.push_back(
+    plan.blendSpaces.push_back(directions);
+    plan.blendClips.push_back(
         {"walk_medium", {"walk_slow", "walk"}, {0.5f, 0.5f}, true, ETags::None, favourWalk, 1.0f});
 
     for (const char* name : {"vault", "step_up"})
     {
         const ProceduralClip* pc = a_set.Find(name);
-        EventSpec e;
+        EventPlan e;
         e.name = name;
         e.clip = name;
         e.start = 0.0f;
@@ -97,7 +97,7 @@ BakeSpec ProceduralDatabase::Spec(const ProceduralClipSet& a_set)
         e.windupEnd = std::max(0.0f, pc->contacts.front().time - 0.5f);
         for (const ProceduralContact& contact : pc->contacts)
         {
-            EventContactSpec cs;
+            EventContactPlan cs;
             cs.time = contact.time;
             cs.joint = contact.joint;
             cs.hasPosition = true;
@@ -107,12 +107,12 @@ BakeSpec ProceduralDatabase::Spec(const ProceduralClipSet& a_set)
             e.contacts.push_back(cs);
         }
         e.followThroughEnd = std::min(pc->Length(), pc->contacts.back().time + 0.3f);
-        spec.events.push_back(e);
+        plan.events.push_back(e);
     }
-    spec.startClip = "idle";
-    spec.skeleton = ProceduralExport::ToSkeleton(a_set.skeleton);
-    spec.skeletonPath = "clips/humanoid.orvoskel";
-    return spec;
+    plan.startClip = "idle";
+    plan.skeleton = ProceduralExport::ToSkeleton(a_set.skeleton);
+    plan.skeletonPath = "clips/humanoid.orvoskel";
+    return plan;
 }
 
 }  // namespace OrvoBake

@@ -1,10 +1,10 @@
 #pragma once
-// The BakeSpec of the built-in default database: every procedural clip, crouch as a required tag
+// The BakePlan of the built-in default database: every procedural clip, crouch as a required tag
 // (Tag1 "Crouch"), walk and run favour tags, a standing and a crouched idle set, a composite, a
 // blend space, a blended clip and the vault and step-up events. Matched joints: both feet and the
 // hips.
 
-#include "tools/baker/bake/BakeSpec.h"
+#include "tools/baker/bake/BakePlan.h"
 #include "tools/baker/procedural/ProceduralCharacter.h"
 
 namespace OrvoBake
@@ -13,7 +13,7 @@ namespace OrvoBake
 class ProceduralDatabase
 {
 public:
-    static BakeSpec Spec(const ProceduralClipSet& a_set);
+    static BakePlan Plan(const ProceduralClipSet& a_set);
 };
 
 }  // namespace OrvoBake

@@ -20,7 +20,7 @@ namespace OrvoBake
 {
 
 // Tags, favour and flags for a time range of a clip (seconds; end < 0 means the clip's end).
-struct RangeSpec
+struct RangePlan
 {
     float start = 0.0f;
     float end = -1.0f;
@@ -32,7 +32,7 @@ struct RangeSpec
     bool doNotUse = false;
 };
 
-struct ClipSpec
+struct ClipPlan
 {
     std::string name;
     BakeClip clip;
@@ -47,11 +47,11 @@ struct ClipSpec
     Orvo::EUserTags userTags = Orvo::EUserTags::None;
     Orvo::EGenericTags genericTags = Orvo::EGenericTags::None;
     float favour = 1.0f;
-    std::vector<RangeSpec> ranges;
+    std::vector<RangePlan> ranges;
     bool footSteps = true;  // detect foot contacts into foot-step tracks
 };
 
-struct IdleSetSpec
+struct IdleSetPlan
 {
     Orvo::ETags tags = Orvo::ETags::None;
     std::string primary;
@@ -61,7 +61,7 @@ struct IdleSetSpec
     int maxLoops = 3;
 };
 
-struct CompositeSpec
+struct CompositePlan
 {
     std::string name;
     std::string clipA;
@@ -71,7 +71,7 @@ struct CompositeSpec
     float favour = 1.0f;
 };
 
-struct BlendSpaceSpec
+struct BlendSpacePlan
 {
     std::string name;
     std::vector<std::string> clips;
@@ -84,7 +84,7 @@ struct BlendSpaceSpec
     float favour = 1.0f;
 };
 
-struct BlendClipSpec
+struct BlendClipPlan
 {
     std::string name;
     std::vector<std::string> clips;
@@ -97,7 +97,7 @@ struct BlendClipSpec
 
 // One contact of an event: the time and, for the contact point, either a joint's position at that
 // time or an explicit point (clip world space); the contact's yaw is the root's unless given.
-struct EventContactSpec
+struct EventContactPlan
 {
     float time = 0.0f;
     std::string joint;
@@ -107,7 +107,7 @@ struct EventContactSpec
     float yaw = 0.0f;
 };
 
-struct EventSpec
+struct EventPlan
 {
     std::string name;
     std::string clip;
@@ -116,7 +116,7 @@ struct EventSpec
     float windupEnd = 0.0f;  // the action starts here
     float followThroughEnd =
         -1.0f;  // the recovery starts here; < 0: half way from the last contact to the end
-    std::vector<EventContactSpec> contacts;
+    std::vector<EventContactPlan> contacts;
     float warpStart = -1.0f;  // positional and rotational warping act from here (< 0: the windup end)
 };
 
@@ -129,7 +129,7 @@ struct FootContactSettings
     int minFrames = 3;                // shorter contacts are dropped, shorter gaps are closed
 };
 
-struct BakeSpec
+struct BakePlan
 {
     float poseInterval = 0.1f;
     // Seconds; two past samples and four future ones cover a second of intent.
@@ -140,12 +140,12 @@ struct BakeSpec
     std::vector<std::string> tagNames;
     std::vector<std::string> favourTagNames;
     std::vector<std::string> userTagNames;
-    std::vector<ClipSpec> clips;
-    std::vector<IdleSetSpec> idleSets;
-    std::vector<CompositeSpec> composites;
-    std::vector<BlendSpaceSpec> blendSpaces;
-    std::vector<BlendClipSpec> blendClips;
-    std::vector<EventSpec> events;
+    std::vector<ClipPlan> clips;
+    std::vector<IdleSetPlan> idleSets;
+    std::vector<CompositePlan> composites;
+    std::vector<BlendSpacePlan> blendSpaces;
+    std::vector<BlendClipPlan> blendClips;
+    std::vector<EventPlan> events;
     FootContactSettings footContacts;
     std::string startClip;  // the start pose is this clip's first pose (default: the first clip)
     // The skeleton of the runtime clips, written beside the database when set.
