@@ -1,6 +1,8 @@
 #pragma once
-// Small compile-time helpers shared by the cost and minima kernels.
+// Small helpers shared by the cost and minima kernels.
 
+#include <algorithm>
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -38,6 +40,18 @@ template <class TWide>
 ORVO_KERNEL_INLINE typename TWide::Mask MaskFromFlags(const float* a_flags)
 {
     return CmpGt(TWide::Load(a_flags), TWide::Set(0.5f));
+}
+
+// The end of the records that whole-vector groups of a_width records may cover: each record is
+// read as a_vectors vectors of a_width floats, up to one vector past its a_floats, so the last
+// records of the buffer go through the one-lane path instead of reading beyond it.
+inline int VectorGroupEnd(std::size_t a_recordCount, int a_floats, int a_vectors, int a_width, int a_end)
+{
+    const std::ptrdiff_t totalFloats = static_cast<std::ptrdiff_t>(a_recordCount) * a_floats;
+    const std::ptrdiff_t readFloats = static_cast<std::ptrdiff_t>(a_vectors) * a_width;
+    const std::ptrdiff_t safeRecords =
+        totalFloats < readFloats ? 0 : (totalFloats - readFloats) / a_floats + 1;
+    return static_cast<int>(std::min<std::ptrdiff_t>(a_end, safeRecords));
 }
 
 }  // namespace Orvo::Kernels

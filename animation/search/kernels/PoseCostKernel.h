@@ -84,12 +84,7 @@ public:
         int i = a_begin;
         if constexpr (k_width > 1)
         {
-            // Whole vectors read up to k_overread floats past a record; the last records of the
-            // buffer go through the one-lane path instead of reading beyond it.
-            const std::ptrdiff_t totalFloats = static_cast<std::ptrdiff_t>(a_records.size()) * k_floats;
-            const std::ptrdiff_t safeRecords =
-                totalFloats < k_vectors * k_width ? 0 : (totalFloats - k_vectors * k_width) / k_floats + 1;
-            const int groupEnd = static_cast<int>(std::min<std::ptrdiff_t>(a_end, safeRecords));
+            const int groupEnd = VectorGroupEnd(a_records.size(), k_floats, k_vectors, k_width, a_end);
             for (; i + k_width <= groupEnd; i += k_width)
             {
                 TWide sums[k_width];
