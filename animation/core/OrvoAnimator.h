@@ -465,6 +465,8 @@ private:
     const PoseData& PoseAt(int a_poseId) const;
     // The node that plays a_clipId, or an invalid node when the id has no clip.
     engine::AnimNode CreateClipNode(int a_clipId, float a_time, float a_speed);
+    engine::AnimNode CreateClipMixer(std::span<const std::int32_t> a_clipIds, std::span<const float> a_weights,
+                                     bool a_normalizeTime, float a_time, float a_speed);
     void RecomputeStartFutureTrajIndex();
     // True when a search can run: a native copy with used poses and all three job delegates.
     bool HasSearch() const;

@@ -156,26 +156,42 @@ void OrvoAnimator::SetupBlendSpaceInSlot(const PoseData& a_pose, int a_slotId, f
     slot.SetAsChosenWithPose(a_pose);
     slot.AnimDataId = m_currentAnimDataId;
     const float speed = m_playbackSpeed * a_speedMod;
-    const int count = static_cast<int>(space->ClipIds.size());
+    // Clip 0 starts with the whole weight; the blend-space update moves it.
+    const engine::AnimNode node =
+        CreateClipMixer(space->ClipIds, {}, space->NormalizeTime, a_pose.Time, speed);
+    m_curBlendSpaceChannel = a_slotId;
+    ConnectSlot(m_animationMixer, slot, node, a_slotId, p_currentDeltaTime);
+}
+
+// A non-normalised mixer over clips started together, one input per clip with its weight (as
+// many inputs as there are both clips and weights); without weights, one input per clip with the
+// whole weight on clip 0. With a_normalizeTime every clip's time and
+// speed are scaled to clip 0's length; a zero-length reference cannot scale anything.
+engine::AnimNode OrvoAnimator::CreateClipMixer(std::span<const std::int32_t> a_clipIds,
+                                               std::span<const float> a_weights, bool a_normalizeTime,
+                                               float a_time, float a_speed)
+{
+    const int count =
+        static_cast<int>(a_weights.empty() ? a_clipIds.size() : std::min(a_clipIds.size(), a_weights.size()));
     engine::AnimNode node = m_playableGraph.CreateMixerNode(count, false);
-    const engine::Clip* reference = ClipOf(space->ClipIds[0]);
+    const engine::Clip* reference = count > 0 ? ClipOf(a_clipIds[0]) : nullptr;
     const float referenceLength = reference != nullptr ? reference->Length() : 0.0f;
     for (int i = 0; i < count; ++i)
     {
-        const int clipId = space->ClipIds[static_cast<std::size_t>(i)];
+        const int clipId = a_clipIds[static_cast<std::size_t>(i)];
         const engine::Clip* clip = ClipOf(clipId);
-        // Time is normalised to clip 0; a zero-length reference cannot scale anything.
-        const float factor = (space->NormalizeTime && clip != nullptr && referenceLength > 0.0f)
+        const float factor = (a_normalizeTime && clip != nullptr && referenceLength > 0.0f)
                                  ? clip->Length() / referenceLength
                                  : 1.0f;
-        const engine::AnimNode input = CreateClipNode(clipId, factor * a_pose.Time, factor * speed);
+        const engine::AnimNode input = CreateClipNode(clipId, factor * a_time, factor * a_speed);
         if (input.IsValid())
         {
-            node.ConnectInput(i, input, i == 0 ? 1.0f : 0.0f);
+            const float weight =
+                a_weights.empty() ? (i == 0 ? 1.0f : 0.0f) : a_weights[static_cast<std::size_t>(i)];
+            node.ConnectInput(i, input, weight);
         }
     }
-    m_curBlendSpaceChannel = a_slotId;
-    ConnectSlot(m_animationMixer, slot, node, a_slotId, p_currentDeltaTime);
+    return node;
 }
 
 void OrvoAnimator::SetupBlendClipInSlot(const PoseData& a_pose, int a_slotId, float a_speedMod)
@@ -194,23 +210,8 @@ void OrvoAnimator::SetupBlendClipInSlot(const PoseData& a_pose, int a_slotId, fl
     slot.SetAsChosenWithPose(a_pose);
     slot.AnimDataId = m_currentAnimDataId;
     const float speed = m_playbackSpeed * a_speedMod;
-    const int count = static_cast<int>(std::min(blend->ClipIds.size(), blend->Weightings.size()));
-    engine::AnimNode node = m_playableGraph.CreateMixerNode(count, false);
-    const engine::Clip* reference = ClipOf(blend->ClipIds[0]);
-    const float referenceLength = reference != nullptr ? reference->Length() : 0.0f;
-    for (int i = 0; i < count; ++i)
-    {
-        const int clipId = blend->ClipIds[static_cast<std::size_t>(i)];
-        const engine::Clip* clip = ClipOf(clipId);
-        const float factor = (blend->NormalizeTime && clip != nullptr && referenceLength > 0.0f)
-                                 ? clip->Length() / referenceLength
-                                 : 1.0f;
-        const engine::AnimNode input = CreateClipNode(clipId, factor * a_pose.Time, factor * speed);
-        if (input.IsValid())
-        {
-            node.ConnectInput(i, input, blend->Weightings[static_cast<std::size_t>(i)]);
-        }
-    }
+    const engine::AnimNode node =
+        CreateClipMixer(blend->ClipIds, blend->Weightings, blend->NormalizeTime, a_pose.Time, speed);
     m_curBlendSpaceChannel = a_slotId;
     ConnectSlot(m_animationMixer, slot, node, a_slotId, p_currentDeltaTime);
 }

@@ -1,8 +1,6 @@
 #include "animation/rootmotion/OrvoDecoupleMotionApplicator.h"
 
-#include "animation/core/OrvoAnimator.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
-#include "engine/core/Log.h"
 #include "engine/scene/Node.h"
 
 // The decoupler is a component of its own that may not be part of the build; the applicator
@@ -33,24 +31,7 @@ void OrvoDecoupleMotionApplicator::OnCreate()
         m_decoupler = controller->GetNode().GetComponent<OrvoAnimationDecoupler>();
     }
 #endif
-    const OrvoAnimator* animator = node.GetComponent<OrvoAnimator>();
-    engine::Node* animationRoot = animator != nullptr ? animator->AnimationRoot() : nullptr;
-    if (animationRoot != nullptr)
-    {
-        m_rootTransform.Reset(animationRoot);
-        if (!m_charController.IsValid())
-        {
-            m_charController.Reset(animationRoot->GetComponent<OrvoGameplay::GenericControllerWrapper>());
-        }
-    }
-    else
-    {
-        m_rootTransform.Reset(&node);
-    }
-    if (!m_charController.IsValid())
-    {
-        engine::Log::Warning(OrvoRootMotionApplicator::k_noControllerWarning);
-    }
+    OrvoRootMotionApplicator::AdoptAnimationRoot(node, m_rootTransform, m_charController);
 }
 
 engine::Node& OrvoDecoupleMotionApplicator::RootTransform() const

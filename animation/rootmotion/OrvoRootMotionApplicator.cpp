@@ -29,21 +29,28 @@ void OrvoRootMotionApplicator::OnCreate()
     {
         m_charController.Reset(node.GetComponentInChildren<OrvoGameplay::GenericControllerWrapper>());
     }
-    const OrvoAnimator* animator = node.GetComponent<OrvoAnimator>();
+    AdoptAnimationRoot(node, m_rootTransform, m_charController);
+}
+
+void OrvoRootMotionApplicator::AdoptAnimationRoot(
+    engine::Node& a_node, engine::Handle<engine::Node>& a_rootTransform,
+    engine::Handle<OrvoGameplay::GenericControllerWrapper>& a_controller)
+{
+    const OrvoAnimator* animator = a_node.GetComponent<OrvoAnimator>();
     engine::Node* animationRoot = animator != nullptr ? animator->AnimationRoot() : nullptr;
     if (animationRoot != nullptr)
     {
-        m_rootTransform.Reset(animationRoot);
-        if (!m_charController.IsValid())
+        a_rootTransform.Reset(animationRoot);
+        if (!a_controller.IsValid())
         {
-            m_charController.Reset(animationRoot->GetComponent<OrvoGameplay::GenericControllerWrapper>());
+            a_controller.Reset(animationRoot->GetComponent<OrvoGameplay::GenericControllerWrapper>());
         }
     }
     else
     {
-        m_rootTransform.Reset(&node);
+        a_rootTransform.Reset(&a_node);
     }
-    if (!m_charController.IsValid())
+    if (!a_controller.IsValid())
     {
         engine::Log::Warning(k_noControllerWarning);
     }

@@ -28,6 +28,11 @@ public:
         "Attached Generic Controller Wrapper is null. Root motion will be applied directly to transform";
 
     static void DescribeFields(engine::FieldList& a_fields);
+    // The creation steps every applicator shares after its own controller lookup: the animator's
+    // animation root (else a_node) becomes the moved node, a still missing controller is taken
+    // from the root's node, and none at all is the one warning.
+    static void AdoptAnimationRoot(engine::Node& a_node, engine::Handle<engine::Node>& a_rootTransform,
+                                   engine::Handle<OrvoGameplay::GenericControllerWrapper>& a_controller);
 
     // IOrvoRootMotion. World space; a_rootDelta and a_rootRotDelta are this pass's deltas.
     void HandleRootMotion(const engine::Vec3& a_rootDelta, const engine::Quat& a_rootRotDelta,
