@@ -180,11 +180,8 @@ TEST(Locomotion, StickWalkTurnRunAndStop)
     ASSERT_NE(orvotest::BakedDefaultDatabase().data, nullptr);
     engine::JobSystem jobs(engine::JobBackend::Inline);
     const WalkResult r = Walk(jobs);
-    if (!r.searchWired)
-    {
-        GTEST_SKIP() << "the pose search is not wired into the animator in this build (no native database "
-                        "copy or no search job builder); the walk cannot be matched";
-    }
+    // The search is part of every build now: a missing native copy or job builder is a fault.
+    ASSERT_TRUE(r.searchWired) << "no native database copy or no search job builder: the walk cannot be matched";
     const float endError = engine::Distance(r.end.Horizontal(), r.stickPathEnd.Horizontal());
     std::printf(
         "locomotion: end (%.2f, %.2f, %.2f), stick path end (%.2f, %.2f), end error %.2f m, turned %.1f deg, "
@@ -212,10 +209,7 @@ TEST(Locomotion, SameWalkWithAnyWorkerCount)
     ASSERT_NE(orvotest::BakedDefaultDatabase().data, nullptr);
     engine::JobSystem inlineJobs(engine::JobBackend::Inline);
     const WalkResult expected = Walk(inlineJobs);
-    if (!expected.searchWired)
-    {
-        GTEST_SKIP() << "the pose search is not wired into the animator in this build";
-    }
+    ASSERT_TRUE(expected.searchWired) << "no native database copy or no search job builder";
     engine::JobSystem workers(engine::JobBackend::Tbb, 3);
     const WalkResult actual = Walk(workers);
     EXPECT_EQ(actual.end, expected.end);
