@@ -7,7 +7,7 @@
 #include "animation/core/IOrvoRiggingIntegration.h"
 #include "animation/core/MotionMatchingPlayable.h"
 #include "animation/core/OrvoAnimatorStates.h"
-#include "animation/core/OrvoNativeAccess.h"
+#include "animation/search/OrvoNativeAccess.h"
 #include "animation/trajectory/IOrvoTrajectory.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/BodyMask.h"

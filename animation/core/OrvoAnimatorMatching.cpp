@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "animation/core/OrvoAnimator.h"
-#include "animation/core/OrvoNativeAccess.h"
+#include "animation/search/OrvoNativeAccess.h"
 #include "animation/core/OrvoUtility.h"
 #include "animation/trajectory/Goal.h"
 #include "animation/trajectory/IOrvoTrajectory.h"

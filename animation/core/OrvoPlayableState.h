@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "animation/core/EBlendStatus.h"
-#include "animation/core/EOrvoAnimtype.h"
-#include "animation/core/PoseData.h"
+#include "animation/records/EOrvoAnimtype.h"
+#include "animation/records/PoseData.h"
 #include "engine/animation/AnimNode.h"
 
 namespace Orvo

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "animation/core/ETags.h"
-#include "animation/core/PoseData.h"
+#include "animation/records/ETags.h"
+#include "animation/records/PoseData.h"
 
 namespace Orvo
 {

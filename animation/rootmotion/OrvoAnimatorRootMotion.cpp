@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "animation/core/OrvoAnimator.h"
-#include "animation/core/Tags.h"
+#include "animation/records/Tags.h"
 #include "animation/rootmotion/ILongitudinalWarper.h"
 #include "animation/rootmotion/IOrvoRootMotion.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "animation/core/OrvoAnimData.h"
-#include "animation/search/PoseMask.h"
+#include "animation/records/OrvoAnimData.h"
+#include "animation/records/PoseMask.h"
 #include "engine/core/Log.h"
 
 namespace Orvo

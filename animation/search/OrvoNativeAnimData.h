@@ -9,7 +9,7 @@
 // Ownership: owned by its database asset (shared with the animators that search it).
 // Thread: Initialize and DisposeAll on the main thread, while no job reads the copy.
 
-#include "animation/core/ETags.h"
+#include "animation/records/ETags.h"
 #include "animation/search/PackedPoseSet.h"
 
 namespace Orvo

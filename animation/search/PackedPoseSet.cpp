@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/search/kernels/RecordLayout.h"
 #include "engine/core/Log.h"
 

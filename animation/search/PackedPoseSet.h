@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "animation/core/ETags.h"
+#include "animation/records/ETags.h"
 #include "animation/search/kernels/PackedRecords.h"
 #include "engine/jobs/NativeBuffer.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "engine/core/Log.h"
 
 namespace Orvo

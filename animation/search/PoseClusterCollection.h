@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "animation/core/ETags.h"
+#include "animation/records/ETags.h"
 #include "animation/search/PoseCluster.h"
 
 namespace Orvo

@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <span>
 
-#include "animation/core/CalibrationData.h"
-#include "animation/core/EFavourTagMethod.h"
-#include "animation/core/EPoseMatchMethod.h"
-#include "animation/core/ETags.h"
-#include "animation/core/PoseData.h"
-#include "animation/core/TrajectoryPoint.h"
+#include "animation/records/CalibrationData.h"
+#include "animation/records/EFavourTagMethod.h"
+#include "animation/records/EPoseMatchMethod.h"
+#include "animation/records/ETags.h"
+#include "animation/records/PoseData.h"
+#include "animation/records/TrajectoryPoint.h"
 #include "animation/search/OrvoNativeAnimData.h"
 #include "animation/search/kernels/MinimaKernel.h"
 #include "animation/search/kernels/PoseCostKernel.h"

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "animation/core/TrajectoryPoint.h"
+#include "animation/records/TrajectoryPoint.h"
 #include "engine/core/Vec3.h"
 
 namespace engine

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "animation/core/PoseData.h"
-#include "animation/core/TrajectoryPoint.h"
+#include "animation/records/PoseData.h"
+#include "animation/records/TrajectoryPoint.h"
 
 namespace engine
 {

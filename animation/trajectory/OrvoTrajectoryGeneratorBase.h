@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "animation/core/PoseData.h"
-#include "animation/core/TrajectoryPoint.h"
+#include "animation/records/PoseData.h"
+#include "animation/records/TrajectoryPoint.h"
 #include "animation/trajectory/IOrvoTrajectory.h"
 #include "engine/core/Vec3.h"
 #include "engine/jobs/JobHandle.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/core/OrvoAnimator.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"

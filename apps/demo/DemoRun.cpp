@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/core/OrvoAnimator.h"
 #include "engine/animation/AnimationAssets.h"
 #include "engine/core/Log.h"
@@ -15,7 +15,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 #include "tools/baker/bake/DefaultDatabase.h"
-#include "tools/baker/database/DatabaseFile.h"
+#include "animation/records/DatabaseFile.h"
 
 namespace orvodemo
 {

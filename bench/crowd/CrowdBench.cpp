@@ -31,10 +31,10 @@
 #include <thread>
 #include <vector>
 
-#include "animation/core/EPoseMatchMethod.h"
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/EPoseMatchMethod.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/core/OrvoAnimator.h"
-#include "animation/core/OrvoNativeAccess.h"
+#include "animation/search/OrvoNativeAccess.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/search/kernels/RecordLayout.h"

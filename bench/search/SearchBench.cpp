@@ -33,7 +33,7 @@
 #include <filesystem>
 #include <string>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "tools/baker/bake/DatabaseBaker.h"
 #include "tools/baker/bake/ManifestLoader.h"
 #endif

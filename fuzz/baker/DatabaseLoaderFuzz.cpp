@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/baker/database/DatabaseFile.h"
+#include "animation/records/DatabaseFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_size)
 {

@@ -10,7 +10,7 @@
 
 #include "tools/baker/bake/DatabaseBaker.h"
 #include "tools/baker/bake/ManifestLoader.h"
-#include "tools/baker/database/DatabaseFile.h"
+#include "animation/records/DatabaseFile.h"
 
 namespace
 {

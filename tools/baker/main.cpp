@@ -26,7 +26,7 @@
 #include "tools/baker/bake/ManifestLoader.h"
 #include "tools/baker/bake/ProceduralDatabase.h"
 #include "tools/baker/database/DatabaseDump.h"
-#include "tools/baker/database/DatabaseFile.h"
+#include "animation/records/DatabaseFile.h"
 #include "tools/baker/procedural/ProceduralCharacter.h"
 
 namespace

@@ -6,14 +6,14 @@
 #include <limits>
 #include <vector>
 
-#include "animation/core/BlendClipData.h"
-#include "animation/core/BlendSpaceData.h"
-#include "animation/core/CalibrationData.h"
-#include "animation/core/CompositeData.h"
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/BlendClipData.h"
+#include "animation/records/BlendSpaceData.h"
+#include "animation/records/CalibrationData.h"
+#include "animation/records/CompositeData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/core/OrvoUtility.h"
-#include "animation/core/PoseData.h"
-#include "animation/core/TrajectoryPoint.h"
+#include "animation/records/PoseData.h"
+#include "animation/records/TrajectoryPoint.h"
 #include "engine/core/Log.h"
 
 namespace Orvo

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/core/FootstepTagTrackData.h"
-#include "animation/core/GenericTagTrackData.h"
-#include "animation/core/Tags.h"
+#include "animation/records/FootstepTagTrackData.h"
+#include "animation/records/GenericTagTrackData.h"
+#include "animation/records/Tags.h"
 
 namespace Orvo
 {

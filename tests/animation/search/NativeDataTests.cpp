@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/search/OrvoNativeAnimData.h"
 #include "animation/search/PoseClusterCollection.h"
-#include "animation/search/PoseMask.h"
+#include "animation/records/PoseMask.h"
 #include "animation/search/SearchJobs.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/JobSystem.h"

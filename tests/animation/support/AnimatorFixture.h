@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/core/OrvoAnimator.h"
 #include "animation/trajectory/OrvoConstantVelocityTrajectoryGenerator.h"
 #include "engine/jobs/JobSystem.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "engine/animation/Skeleton.h"
 
 namespace orvotest

@@ -5,7 +5,7 @@
 
 #include "tools/baker/bake/DatabaseBaker.h"
 #include "tools/baker/bake/ProceduralDatabase.h"
-#include "tools/baker/database/AnimDatabase.h"
+#include "animation/records/AnimDatabase.h"
 #include "tools/baker/procedural/ProceduralCharacter.h"
 
 namespace bakertest

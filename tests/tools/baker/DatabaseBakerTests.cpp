@@ -16,7 +16,7 @@
 #include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/FootContactDetector.h"
 #include "tools/baker/bake/ManifestLoader.h"
-#include "tools/baker/database/DatabaseFile.h"
+#include "animation/records/DatabaseFile.h"
 
 namespace
 {

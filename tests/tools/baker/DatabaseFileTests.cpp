@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "animation/search/PoseMask.h"
+#include "animation/records/PoseMask.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,7 +23,7 @@
 #include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/DefaultDatabase.h"
 #include "tools/baker/database/DatabaseDump.h"
-#include "tools/baker/database/DatabaseFile.h"
+#include "animation/records/DatabaseFile.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "engine/animation/AnimationAssets.h"
-#include "tools/baker/database/DatabaseFile.h"
+#include "animation/records/DatabaseFile.h"
 
 namespace OrvoBake
 {

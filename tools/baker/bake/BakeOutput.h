@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tools/baker/bake/BakePlan.h"
-#include "tools/baker/database/AnimDatabase.h"
+#include "animation/records/AnimDatabase.h"
 
 namespace OrvoBake
 {

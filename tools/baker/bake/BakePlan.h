@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "animation/core/CalibrationData.h"
-#include "animation/core/EGenericTags.h"
-#include "animation/core/ETags.h"
-#include "animation/core/EUserTags.h"
+#include "animation/records/CalibrationData.h"
+#include "animation/records/EGenericTags.h"
+#include "animation/records/ETags.h"
+#include "animation/records/EUserTags.h"
 #include "engine/animation/Clip.h"
 #include "engine/animation/Skeleton.h"
 #include "engine/core/Vec2.h"

@@ -13,7 +13,7 @@
 #include "engine/core/Quat.h"
 #include "tools/baker/bake/ClipMirror.h"
 #include "tools/baker/bake/FootContactDetector.h"
-#include "tools/baker/database/DatabaseValidator.h"
+#include "animation/records/DatabaseValidator.h"
 
 namespace OrvoBake
 {

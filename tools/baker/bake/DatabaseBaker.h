@@ -18,7 +18,7 @@
 #include <string>
 
 #include "tools/baker/bake/BakePlan.h"
-#include "tools/baker/database/AnimDatabase.h"
+#include "animation/records/AnimDatabase.h"
 
 namespace OrvoBake
 {

@@ -6,7 +6,7 @@
 #include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/DatabaseBaker.h"
 #include "tools/baker/bake/ProceduralDatabase.h"
-#include "tools/baker/database/DatabaseFile.h"
+#include "animation/records/DatabaseFile.h"
 #include "tools/baker/procedural/ProceduralCharacter.h"
 
 namespace OrvoBake

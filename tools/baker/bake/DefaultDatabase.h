@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "tools/baker/database/AnimDatabase.h"
+#include "animation/records/AnimDatabase.h"
 
 namespace OrvoBake
 {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "animation/core/OrvoAnimData.h"
-#include "animation/core/OrvoNativeAccess.h"
+#include "animation/records/OrvoAnimData.h"
+#include "animation/search/OrvoNativeAccess.h"
 #include "animation/search/OrvoNativeAnimData.h"
 
 namespace Orvo

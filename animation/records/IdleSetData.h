@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "animation/core/ETags.h"
-#include "animation/core/IComplexAnimData.h"
+#include "animation/records/ETags.h"
+#include "animation/records/IComplexAnimData.h"
 
 namespace Orvo
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/core/IComplexAnimData.h"
+#include "animation/records/IComplexAnimData.h"
 #include "engine/core/Vec2.h"
 
 namespace Orvo

@@ -1,6 +1,6 @@
-#include "animation/core/CalibrationData.h"
+#include "animation/records/CalibrationData.h"
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "engine/core/Log.h"
 
 namespace Orvo

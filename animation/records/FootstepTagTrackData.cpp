@@ -1,4 +1,4 @@
-#include "animation/core/FootstepTagTrackData.h"
+#include "animation/records/FootstepTagTrackData.h"
 
 namespace Orvo
 {

@@ -1,4 +1,4 @@
-#include "animation/core/BlendSpaceData.h"
+#include "animation/records/BlendSpaceData.h"
 
 #include <algorithm>
 

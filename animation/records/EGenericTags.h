@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "animation/core/OrvoFlags.h"
+#include "animation/records/OrvoFlags.h"
 
 namespace Orvo
 {

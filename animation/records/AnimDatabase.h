@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 
 namespace OrvoBake
 {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/baker/database/AnimDatabase.h"
+#include "animation/records/AnimDatabase.h"
 
 namespace OrvoBake
 {

@@ -1,8 +1,8 @@
 #pragma once
 // What a foot-step callback reports about one step.
 
-#include "animation/core/EFootstepPace.h"
-#include "animation/core/EFootstepType.h"
+#include "animation/records/EFootstepPace.h"
+#include "animation/records/EFootstepType.h"
 
 namespace Orvo
 {

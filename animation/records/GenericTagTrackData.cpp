@@ -1,4 +1,4 @@
-#include "animation/core/GenericTagTrackData.h"
+#include "animation/records/GenericTagTrackData.h"
 
 namespace Orvo
 {

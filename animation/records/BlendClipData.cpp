@@ -1,4 +1,4 @@
-#include "animation/core/BlendClipData.h"
+#include "animation/records/BlendClipData.h"
 
 #include <algorithm>
 

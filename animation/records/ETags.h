@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "animation/core/OrvoFlags.h"
+#include "animation/records/OrvoFlags.h"
 
 namespace Orvo
 {

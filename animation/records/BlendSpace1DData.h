@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "animation/core/IComplexAnimData.h"
+#include "animation/records/IComplexAnimData.h"
 
 namespace Orvo
 {

@@ -13,17 +13,17 @@
 #include <string_view>
 #include <vector>
 
-#include "animation/core/BlendClipData.h"
-#include "animation/core/BlendSpaceData.h"
-#include "animation/core/CalibrationData.h"
-#include "animation/core/ClipData.h"
-#include "animation/core/CompositeData.h"
-#include "animation/core/ETags.h"
-#include "animation/core/EUserTags.h"
-#include "animation/core/FootstepTagTrackData.h"
-#include "animation/core/IComplexAnimData.h"
-#include "animation/core/IdleSetData.h"
-#include "animation/core/PoseData.h"
+#include "animation/records/BlendClipData.h"
+#include "animation/records/BlendSpaceData.h"
+#include "animation/records/CalibrationData.h"
+#include "animation/records/ClipData.h"
+#include "animation/records/CompositeData.h"
+#include "animation/records/ETags.h"
+#include "animation/records/EUserTags.h"
+#include "animation/records/FootstepTagTrackData.h"
+#include "animation/records/IComplexAnimData.h"
+#include "animation/records/IdleSetData.h"
+#include "animation/records/PoseData.h"
 
 namespace engine
 {

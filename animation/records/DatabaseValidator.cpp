@@ -1,4 +1,4 @@
-#include "tools/baker/database/DatabaseValidator.h"
+#include "animation/records/DatabaseValidator.h"
 
 #include <cmath>
 

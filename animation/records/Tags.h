@@ -1,9 +1,9 @@
 #pragma once
 // Set operations on tag sets, as gameplay code writes them.
 
-#include "animation/core/EGenericTags.h"
-#include "animation/core/ETags.h"
-#include "animation/core/EUserTags.h"
+#include "animation/records/EGenericTags.h"
+#include "animation/records/ETags.h"
+#include "animation/records/EUserTags.h"
 
 namespace Orvo
 {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "animation/core/IComplexAnimData.h"
+#include "animation/records/IComplexAnimData.h"
 #include "engine/core/Vec2.h"
 
 namespace Orvo

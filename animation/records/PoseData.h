@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/core/EGenericTags.h"
-#include "animation/core/EOrvoAnimtype.h"
-#include "animation/core/ETags.h"
-#include "animation/core/EUserTags.h"
-#include "animation/core/JointData.h"
-#include "animation/core/TrajectoryPoint.h"
+#include "animation/records/EGenericTags.h"
+#include "animation/records/EOrvoAnimtype.h"
+#include "animation/records/ETags.h"
+#include "animation/records/EUserTags.h"
+#include "animation/records/JointData.h"
+#include "animation/records/TrajectoryPoint.h"
 #include "engine/core/Vec3.h"
 
 namespace Orvo

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "animation/core/IComplexAnimData.h"
+#include "animation/records/IComplexAnimData.h"
 
 namespace Orvo
 {

@@ -2,7 +2,7 @@
 // The few facts the animator core reads from a native search copy, kept behind functions so
 // the core does not depend on the packed layout.
 
-#include "animation/core/ETags.h"
+#include "animation/records/ETags.h"
 
 namespace Orvo
 {

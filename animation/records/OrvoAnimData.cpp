@@ -1,4 +1,4 @@
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 
 #include <algorithm>
 

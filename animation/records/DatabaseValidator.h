@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/baker/database/AnimDatabase.h"
+#include "animation/records/AnimDatabase.h"
 
 namespace OrvoBake
 {

@@ -1,7 +1,7 @@
 #pragma once
 // What every animation record of the database reports about itself.
 
-#include "animation/core/EComplexAnimType.h"
+#include "animation/records/EComplexAnimType.h"
 
 namespace Orvo
 {

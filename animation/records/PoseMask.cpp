@@ -1,8 +1,8 @@
-#include "animation/search/PoseMask.h"
+#include "animation/records/PoseMask.h"
 
 #include <cstddef>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "engine/core/Log.h"
 
 namespace Orvo

@@ -1,6 +1,6 @@
-#include "tools/baker/database/DatabaseFile.h"
+#include "animation/records/DatabaseFile.h"
 
-#include "animation/search/PoseMask.h"
+#include "animation/records/PoseMask.h"
 
 #include <array>
 #include <cmath>
@@ -16,9 +16,9 @@
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
-#include "tools/baker/database/ByteReader.h"
+#include "animation/records/ByteReader.h"
 #include "tools/baker/database/ByteWriter.h"
-#include "tools/baker/database/DatabaseValidator.h"
+#include "animation/records/DatabaseValidator.h"
 
 namespace OrvoBake
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "animation/core/IComplexAnimData.h"
+#include "animation/records/IComplexAnimData.h"
 
 namespace Orvo
 {

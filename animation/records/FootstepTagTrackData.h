@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "animation/core/FootStepData.h"
-#include "animation/core/GenericTagTrackData.h"
+#include "animation/records/FootStepData.h"
+#include "animation/records/GenericTagTrackData.h"
 
 namespace Orvo
 {
