@@ -21,30 +21,31 @@
 #include <string_view>
 #include <vector>
 
-#include "animation/records/CalibrationData.h"
 #include "animation/core/EAngularErrorWarp.h"
 #include "animation/core/EAngularErrorWarpMethod.h"
 #include "animation/core/EBlendSpaceSmoothing.h"
 #include "animation/core/EEventState.h"
 #include "animation/core/EEventWarpType.h"
-#include "animation/records/EFavourTagMethod.h"
 #include "animation/core/ELongitudinalErrorWarp.h"
 #include "animation/core/EOrvoEventType.h"
 #include "animation/core/EOrvoRootMotion.h"
 #include "animation/core/EOrvoStates.h"
 #include "animation/core/EPastTrajectoryMode.h"
-#include "animation/records/EPoseMatchMethod.h"
 #include "animation/core/EPostEventTrajectoryMode.h"
-#include "animation/records/ETags.h"
 #include "animation/core/ETransitionMethod.h"
-#include "animation/records/EUserTags.h"
 #include "animation/core/FSM.h"
+#include "animation/core/OrvoPlayableState.h"
+#include "animation/records/CalibrationData.h"
+#include "animation/records/EFavourTagMethod.h"
+#include "animation/records/EPoseMatchMethod.h"
+#include "animation/records/ETags.h"
+#include "animation/records/EUserTags.h"
 #include "animation/records/FootStepData.h"
 #include "animation/records/OrvoAnimData.h"
-#include "animation/core/OrvoPlayableState.h"
 #include "animation/records/PoseData.h"
 #include "animation/records/TrajectoryPoint.h"
 #include "animation/rootmotion/OrvoRootMotionPass.h"
+#include "animation/trajectory/IOrvoFedAnimator.h"
 #include "engine/animation/AnimGraph.h"
 #include "engine/animation/AnimNode.h"
 #include "engine/animation/IRootMotionHandler.h"
@@ -77,7 +78,7 @@ class IOrvoRiggingIntegration;
 class IOrvoTrajectory;
 class OrvoNativeAnimData;
 
-class OrvoAnimator : public engine::Component, public engine::IRootMotionHandler
+class OrvoAnimator : public engine::Component, public engine::IRootMotionHandler, public IOrvoFedAnimator
 {
 public:
     using Callbacks = engine::CallbackList<>;
@@ -101,6 +102,9 @@ public:
 
     OrvoAnimator();
     ~OrvoAnimator() override;
+
+    // IOrvoFedAnimator
+    engine::Node& FedAnimatorNode() final { return GetNode(); }
 
     static void DescribeFields(engine::FieldList& a_fields);
     static void SetJobDelegateBuilder(JobDelegateBuilder a_builder);
@@ -286,7 +290,7 @@ public:
     float AngularErrorWarpThreshold() const { return m_angularErrorWarpAngleThreshold; }
     void SetAngularErrorWarpThreshold(float a_value) { m_angularErrorWarpAngleThreshold = a_value; }
     float LongErrorWarpScale() const { return m_longErrorWarpScale; }
-    void SetLongErrorWarpScale(float a_value) { m_longErrorWarpScale = a_value; }
+    void SetLongErrorWarpScale(float a_value) final { m_longErrorWarpScale = a_value; }
     float LatErrorWarpAngle() const { return m_latErrorWarpAngle; }
     void SetLatErrorWarpAngle(float a_value) { m_latErrorWarpAngle = a_value; }
     // The graph is not updated by writing the mask.

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "animation/core/OrvoAnimator.h"
-#include "animation/search/OrvoNativeAccess.h"
 #include "animation/core/OrvoUtility.h"
+#include "animation/search/OrvoNativeAccess.h"
 #include "animation/trajectory/Goal.h"
 #include "animation/trajectory/IOrvoTrajectory.h"
 #include "engine/animation/Clip.h"

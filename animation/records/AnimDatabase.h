@@ -1,5 +1,5 @@
 #pragma once
-// A baked animation database as it travels between the baker, the file and the apps: the
+// A baked animation database as it travels between the baker, the file and the runtime: the
 // runtime's OrvoAnimData plus what the file keeps beside it (where each clip asset lives, the
 // pose-use counts of an optional pose mask).
 //
@@ -22,13 +22,14 @@
 
 #include "animation/records/OrvoAnimData.h"
 
-namespace OrvoBake
+namespace Orvo
 {
 
 inline constexpr char k_databaseMagic[8] = {'O', 'R', 'V', 'O', 'A', 'D', 'B', '\0'};
 inline constexpr std::uint32_t k_databaseVersion = 1;
 inline constexpr std::size_t k_databaseHeaderSize = 32;
 inline constexpr std::size_t k_sectionEntrySize = 24;
+inline constexpr std::uint32_t k_databaseSectionCount = 10;  // section ids run from 1 to this
 
 enum class ESection : std::uint32_t
 {
@@ -58,9 +59,9 @@ struct ClipReference
 
 struct AnimDatabase
 {
-    std::shared_ptr<Orvo::OrvoAnimData> data = std::make_shared<Orvo::OrvoAnimData>();
+    std::shared_ptr<OrvoAnimData> data = std::make_shared<OrvoAnimData>();
     std::vector<ClipReference> clips;           // parallel to data->Clips
     std::vector<std::int32_t> poseUtilisation;  // optional pose mask: one use count per pose, or empty
 };
 
-}  // namespace OrvoBake
+}  // namespace Orvo

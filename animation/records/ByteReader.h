@@ -12,7 +12,7 @@
 #include "engine/core/Vec2.h"
 #include "engine/core/Vec3.h"
 
-namespace OrvoBake
+namespace Orvo
 {
 
 class ByteReader
@@ -130,4 +130,4 @@ private:
     std::string m_error;
 };
 
-}  // namespace OrvoBake
+}  // namespace Orvo

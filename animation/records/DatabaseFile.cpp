@@ -1,46 +1,25 @@
 #include "animation/records/DatabaseFile.h"
 
-#include "animation/records/PoseMask.h"
-
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "animation/events/EventData.h"
+#include "animation/records/ByteReader.h"
+#include "animation/records/DatabaseValidator.h"
+#include "animation/records/PoseMask.h"
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
-#include "animation/records/ByteReader.h"
-#include "tools/baker/database/ByteWriter.h"
-#include "animation/records/DatabaseValidator.h"
 
-namespace OrvoBake
+namespace Orvo
 {
 namespace
 {
 using engine::Str;
-using Orvo::OrvoAnimData;
-
-template <class E>
-std::int32_t Raw(E a_e)
-{
-    return static_cast<std::int32_t>(a_e);
-}
-
-void WriteStrings(ByteWriter& a_w, const std::vector<std::string>& a_list)
-{
-    a_w.Count(a_list.size());
-    for (const auto& s : a_list)
-    {
-        a_w.Str(s);
-    }
-}
 
 std::vector<std::string> ReadStrings(ByteReader& a_r, const char* a_what)
 {
@@ -52,15 +31,6 @@ std::vector<std::string> ReadStrings(ByteReader& a_r, const char* a_what)
     return list;
 }
 
-void WriteInts(ByteWriter& a_w, const std::vector<std::int32_t>& a_list)
-{
-    a_w.Count(a_list.size());
-    for (auto v : a_list)
-    {
-        a_w.I32(v);
-    }
-}
-
 std::vector<std::int32_t> ReadInts(ByteReader& a_r, const char* a_what)
 {
     std::vector<std::int32_t> list(a_r.Count(4, a_what));
@@ -69,15 +39,6 @@ std::vector<std::int32_t> ReadInts(ByteReader& a_r, const char* a_what)
         v = a_r.I32();
     }
     return list;
-}
-
-void WriteFloats(ByteWriter& a_w, const std::vector<float>& a_list)
-{
-    a_w.Count(a_list.size());
-    for (auto v : a_list)
-    {
-        a_w.F32(v);
-    }
 }
 
 std::vector<float> ReadFloats(ByteReader& a_r, const char* a_what)
@@ -92,17 +53,6 @@ std::vector<float> ReadFloats(ByteReader& a_r, const char* a_what)
 
 // ---- sections -------------------------------------------------------------------------------
 
-void WriteMeta(ByteWriter& a_w, const OrvoAnimData& a_d)
-{
-    a_w.I32(a_d.StartPoseId);
-    a_w.F32(a_d.PoseInterval);
-    a_w.I32(a_d.PoseUtilisationLevel);
-    a_w.Bool(a_d.GetBonesByName);
-    WriteFloats(a_w, a_d.PosePredictionTimes);
-    WriteInts(a_w, a_d.MatchBones);
-    WriteStrings(a_w, a_d.MatchBonesGeneric);
-}
-
 void ReadMeta(ByteReader& a_r, OrvoAnimData& a_d)
 {
     a_d.StartPoseId = a_r.I32();
@@ -114,35 +64,12 @@ void ReadMeta(ByteReader& a_r, OrvoAnimData& a_d)
     a_d.MatchBonesGeneric = ReadStrings(a_r, "match bone name");
 }
 
-void WriteNames(ByteWriter& a_w, const OrvoAnimData& a_d)
-{
-    WriteStrings(a_w, a_d.EventNames);
-    WriteStrings(a_w, a_d.TagNames);
-    WriteStrings(a_w, a_d.FavourTagNames);
-    WriteStrings(a_w, a_d.UserTagNames);
-}
-
 void ReadNames(ByteReader& a_r, OrvoAnimData& a_d)
 {
     a_d.EventNames = ReadStrings(a_r, "event name");
     a_d.TagNames = ReadStrings(a_r, "tag name");
     a_d.FavourTagNames = ReadStrings(a_r, "favour tag name");
     a_d.UserTagNames = ReadStrings(a_r, "user tag name");
-}
-
-void WriteClips(ByteWriter& a_w, const std::vector<ClipReference>& a_clips)
-{
-    a_w.Count(a_clips.size());
-    for (const auto& c : a_clips)
-    {
-        a_w.Str(c.name);
-        a_w.Str(c.path);
-        a_w.F32(c.length);
-        a_w.F32(c.frameRate);
-        a_w.I32(c.frameCount);
-        a_w.Bool(c.looping);
-        a_w.Bool(c.mirrored);
-    }
 }
 
 std::vector<ClipReference> ReadClips(ByteReader& a_r)
@@ -162,40 +89,6 @@ std::vector<ClipReference> ReadClips(ByteReader& a_r)
 }
 
 constexpr std::size_t k_poseFixedSize = 4 * 19 + 8;
-
-void WritePoses(ByteWriter& a_w, const OrvoAnimData& a_d)
-{
-    a_w.Count(a_d.Poses.size());
-    for (const auto& p : a_d.Poses)
-    {
-        a_w.I32(p.PoseId);
-        a_w.I32(p.AnimId);
-        a_w.I32(p.TracksId);
-        a_w.I32(p.PrimaryClipId);
-        a_w.F32(p.Time);
-        a_w.I32(p.NextPoseId);
-        a_w.I32(p.LastPoseId);
-        a_w.F32(p.Favour);
-        a_w.V3(p.LocalVelocity);
-        a_w.I32(Raw(p.Tags));
-        a_w.I32(Raw(p.FavourTags));
-        a_w.I32(Raw(p.GenericTags));
-        a_w.I32(Raw(p.UserTags));
-        a_w.I32(Raw(p.AnimType));
-        a_w.Count(p.JointsData.size());
-        for (const auto& j : p.JointsData)
-        {
-            a_w.V3(j.Position);
-            a_w.V3(j.Velocity);
-        }
-        a_w.Count(p.Trajectory.size());
-        for (const auto& t : p.Trajectory)
-        {
-            a_w.V3(t.Position);
-            a_w.F32(t.FacingAngle);
-        }
-    }
-}
 
 void ReadPoses(ByteReader& a_r, OrvoAnimData& a_d)
 {
@@ -232,53 +125,6 @@ void ReadPoses(ByteReader& a_r, OrvoAnimData& a_d)
         {
             return;
         }
-    }
-}
-
-void WriteRecords(ByteWriter& a_w, const OrvoAnimData& a_d)
-{
-    a_w.Count(a_d.ClipsData.size());
-    for (const auto& r : a_d.ClipsData)
-    {
-        a_w.I32(r.StartPoseId);
-        a_w.I32(r.EndPoseId);
-        a_w.I32(r.ClipId);
-        a_w.Bool(r.IsLooping);
-    }
-    a_w.Count(a_d.Composites.size());
-    for (const auto& r : a_d.Composites)
-    {
-        a_w.I32(r.StartPoseId);
-        a_w.I32(r.EndPoseId);
-        a_w.I32(r.ClipIdA);
-        a_w.I32(r.ClipIdB);
-        a_w.F32(r.ClipALength);
-        a_w.F32(r.ClipBLength);
-        a_w.F32(r.Length);
-    }
-    a_w.Count(a_d.BlendSpaces.size());
-    for (const auto& r : a_d.BlendSpaces)
-    {
-        a_w.I32(r.StartPoseId);
-        a_w.I32(r.EndPoseId);
-        a_w.Bool(r.NormalizeTime);
-        a_w.V2(r.Magnitude);
-        a_w.V2(r.Smoothing);
-        WriteInts(a_w, r.ClipIds);
-        a_w.Count(r.Positions.size());
-        for (const auto& p : r.Positions)
-        {
-            a_w.V2(p);
-        }
-    }
-    a_w.Count(a_d.BlendClips.size());
-    for (const auto& r : a_d.BlendClips)
-    {
-        a_w.I32(r.StartPoseId);
-        a_w.I32(r.EndPoseId);
-        a_w.Bool(r.NormalizeTime);
-        WriteInts(a_w, r.ClipIds);
-        WriteFloats(a_w, r.Weightings);
     }
 }
 
@@ -331,23 +177,6 @@ void ReadRecords(ByteReader& a_r, OrvoAnimData& a_d)
     }
 }
 
-void WriteIdleSets(ByteWriter& a_w, const OrvoAnimData& a_d)
-{
-    a_w.Count(a_d.IdleSets.size());
-    for (const auto& r : a_d.IdleSets)
-    {
-        a_w.I32(Raw(r.Tags));
-        a_w.I32(r.PrimaryClipId);
-        WriteInts(a_w, r.TransitionClipIds);
-        WriteInts(a_w, r.SecondaryClipIds);
-        WriteInts(a_w, r.PrimaryPoseIds);
-        WriteInts(a_w, r.TransitionPoseIds);
-        WriteInts(a_w, r.SecondaryPoseIds);
-        a_w.I32(r.MinLoops);
-        a_w.I32(r.MaxLoops);
-    }
-}
-
 void ReadIdleSets(ByteReader& a_r, OrvoAnimData& a_d)
 {
     a_d.IdleSets.resize(a_r.Count(36, "idle set"));
@@ -365,23 +194,6 @@ void ReadIdleSets(ByteReader& a_r, OrvoAnimData& a_d)
     }
 }
 
-void WriteCalibration(ByteWriter& a_w, const OrvoAnimData& a_d)
-{
-    a_w.Count(a_d.CalibrationSets.size());
-    for (const auto& s : a_d.CalibrationSets)
-    {
-        a_w.Str(s.CalibrationName);
-        a_w.F32(s.PoseTrajectoryRatio);
-        a_w.F32(s.PoseVelocityWeight);
-        a_w.F32(s.PoseAspectMultiplier);
-        a_w.F32(s.PoseResultantVelocityMultiplier);
-        a_w.F32(s.TrajPosMultiplier);
-        a_w.F32(s.TrajFAngleMultiplier);
-        WriteFloats(a_w, s.JointPositionWeights);
-        WriteFloats(a_w, s.JointVelocityWeights);
-    }
-}
-
 void ReadCalibration(ByteReader& a_r, OrvoAnimData& a_d)
 {
     a_d.CalibrationSets.resize(a_r.Count(36, "calibration set"));
@@ -396,26 +208,6 @@ void ReadCalibration(ByteReader& a_r, OrvoAnimData& a_d)
         s.TrajFAngleMultiplier = a_r.F32();
         s.JointPositionWeights = ReadFloats(a_r, "joint position weight");
         s.JointVelocityWeights = ReadFloats(a_r, "joint velocity weight");
-    }
-}
-
-void WriteTracks(ByteWriter& a_w, const std::vector<Orvo::FootstepTagTrackData>& a_tracks)
-{
-    a_w.Count(a_tracks.size());
-    for (const auto& t : a_tracks)
-    {
-        a_w.I32(t.TrackId);
-        a_w.Count(t.Tags.size());
-        for (const auto& r : t.Tags)
-        {
-            a_w.V2(r);
-        }
-        a_w.Count(t.FootSteps.size());
-        for (const auto& s : t.FootSteps)
-        {
-            a_w.I32(Raw(s.Pace));
-            a_w.I32(Raw(s.Type));
-        }
     }
 }
 
@@ -440,26 +232,10 @@ std::vector<Orvo::FootstepTagTrackData> ReadTracks(ByteReader& a_r)
     return tracks;
 }
 
-void WriteFootSteps(ByteWriter& a_w, const OrvoAnimData& a_d)
-{
-    WriteTracks(a_w, a_d.LeftFootSteps);
-    WriteTracks(a_w, a_d.RightFootSteps);
-}
-
 void ReadFootSteps(ByteReader& a_r, OrvoAnimData& a_d)
 {
     a_d.LeftFootSteps = ReadTracks(a_r);
     a_d.RightFootSteps = ReadTracks(a_r);
-}
-
-void WriteContacts(ByteWriter& a_w, const std::vector<Orvo::EventContact>& a_list)
-{
-    a_w.Count(a_list.size());
-    for (const auto& c : a_list)
-    {
-        a_w.V3(c.Position);
-        a_w.F32(c.RotationY);
-    }
 }
 
 std::vector<Orvo::EventContact> ReadContacts(ByteReader& a_r, const char* a_what)
@@ -471,37 +247,6 @@ std::vector<Orvo::EventContact> ReadContacts(ByteReader& a_r, const char* a_what
         c.RotationY = a_r.F32();
     }
     return list;
-}
-
-void WriteEvents(ByteWriter& a_w, const OrvoAnimData& a_d)
-{
-    a_w.Count(a_d.Events.size());
-    for (const auto& e : a_d.Events)
-    {
-        a_w.I32(e->EventId);
-        a_w.F32(e->Windup);
-        WriteFloats(a_w, e->Actions);
-        a_w.F32(e->FollowThrough);
-        a_w.F32(e->Recovery);
-        a_w.F32(e->Length);
-        a_w.F32(e->TimeToHit);
-        a_w.F32(e->TotalActionDuration);
-        a_w.I32(e->StartPoseId);
-        WriteContacts(a_w, e->WindupPoseContactOffsets);
-        WriteContacts(a_w, e->SubEventContactOffsets);
-        WriteContacts(a_w, e->RootContactOffset);
-        a_w.Count(e->WarpingLookupTable.size());
-        for (const auto& f : e->WarpingLookupTable)
-        {
-            a_w.V3(f.relativeContactRoot);
-            a_w.F32(f.relativeContactRootRotY);
-            a_w.F32(f.RemainingWarpTime);
-            a_w.F32(f.RemainingRotWarpTime);
-            a_w.F32(f.Time);
-            a_w.Bool(f.WarpPosThisFrame);
-            a_w.Bool(f.WarpRotThisFrame);
-        }
-    }
 }
 
 void ReadEvents(ByteReader& a_r, OrvoAnimData& a_d)
@@ -565,19 +310,17 @@ const char* SectionName(std::uint32_t a_id)
     return nullptr;
 }
 
-constexpr std::uint32_t k_sectionCount = 10;
-
 }  // namespace
 
-Orvo::OrvoClipAsset DatabaseFile::TimedClip(const ClipReference& a_ref, const std::filesystem::path&,
-                                            std::string&)
+OrvoClipAsset DatabaseFile::TimedClip(const ClipReference& a_ref, const std::filesystem::path&,
+                                      std::string&)
 {
     return std::make_shared<const engine::Clip>(engine::Clip::Timed(
         a_ref.name, a_ref.length, a_ref.looping, a_ref.frameRate > 0.0f ? a_ref.frameRate : 30.0f));
 }
 
-Orvo::OrvoClipAsset DatabaseFile::AssetClip(const ClipReference& a_ref, const std::filesystem::path& a_dir,
-                                            std::string& a_why)
+OrvoClipAsset DatabaseFile::AssetClip(const ClipReference& a_ref, const std::filesystem::path& a_dir,
+                                      std::string& a_why)
 {
     if (a_ref.path.empty())
     {
@@ -623,51 +366,6 @@ std::uint32_t DatabaseFile::Crc32(std::span<const std::uint8_t> a_bytes)
     return crc ^ 0xFFFFFFFFu;
 }
 
-std::vector<std::uint8_t> DatabaseFile::Serialize(const AnimDatabase& a_db)
-{
-    const OrvoAnimData& d = *a_db.data;
-    ByteWriter w;
-    for (char c : k_databaseMagic)
-    {
-        w.U8(static_cast<std::uint8_t>(c));
-    }
-    w.U32(k_databaseVersion);
-    w.U32(k_sectionCount);
-    w.U64(0);  // file size, patched below
-    w.U32(0);  // checksum, patched below
-    w.U32(0);
-    const std::size_t table = w.Size();
-    for (std::uint32_t i = 0; i < k_sectionCount; ++i)
-    {
-        w.U32(i + 1);
-        w.U32(0);
-        w.U64(0);
-        w.U64(0);
-    }
-    auto section = [&](ESection a_id, auto&& a_write)
-    {
-        const std::size_t start = w.Size();
-        a_write();
-        const std::size_t entry = table + (static_cast<std::size_t>(a_id) - 1) * k_sectionEntrySize;
-        w.PatchU64(entry + 8, start);
-        w.PatchU64(entry + 16, w.Size() - start);
-    };
-    section(ESection::Meta, [&] { WriteMeta(w, d); });
-    section(ESection::Names, [&] { WriteNames(w, d); });
-    section(ESection::Clips, [&] { WriteClips(w, a_db.clips); });
-    section(ESection::Poses, [&] { WritePoses(w, d); });
-    section(ESection::Records, [&] { WriteRecords(w, d); });
-    section(ESection::IdleSets, [&] { WriteIdleSets(w, d); });
-    section(ESection::Calibration, [&] { WriteCalibration(w, d); });
-    section(ESection::FootSteps, [&] { WriteFootSteps(w, d); });
-    section(ESection::Events, [&] { WriteEvents(w, d); });
-    section(ESection::PoseMask, [&] { WriteInts(w, a_db.poseUtilisation); });
-    w.PatchU64(16, w.Size());
-    std::vector<std::uint8_t>& bytes = w.Bytes();
-    w.PatchU32(24, Crc32(std::span(bytes).subspan(k_databaseHeaderSize)));
-    return std::move(bytes);
-}
-
 std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_bytes,
                                                 const std::string& a_name, std::string& a_why,
                                                 const ClipResolver& a_resolver,
@@ -710,8 +408,8 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
     {
         return fail(Str("section table of ", sectionCount, " entries does not fit the file"));
     }
-    std::array<std::span<const std::uint8_t>, k_sectionCount + 1> sections{};
-    std::array<bool, k_sectionCount + 1> present{};
+    std::array<std::span<const std::uint8_t>, k_databaseSectionCount + 1> sections{};
+    std::array<bool, k_databaseSectionCount + 1> present{};
     ByteReader table(a_bytes.subspan(k_databaseHeaderSize, tableEnd - k_databaseHeaderSize), "section table");
     for (std::uint32_t i = 0; i < sectionCount; ++i)
     {
@@ -719,7 +417,7 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
         table.U32();
         const std::uint64_t offset = table.U64();
         const std::uint64_t size = table.U64();
-        if (id == 0 || id > k_sectionCount)
+        if (id == 0 || id > k_databaseSectionCount)
         {
             return fail(Str("unknown section id ", id));
         }
@@ -835,57 +533,4 @@ std::optional<AnimDatabase> DatabaseFile::Load(const std::filesystem::path& a_pa
     return db;
 }
 
-bool DatabaseFile::WriteAtomically(const std::filesystem::path& a_path, std::span<const std::uint8_t> a_bytes,
-                                   std::string& a_why)
-{
-    std::error_code ec;
-    if (a_path.has_parent_path())
-    {
-        std::filesystem::create_directories(a_path.parent_path(), ec);
-    }
-    const std::filesystem::path temp = a_path.string() + Str(".tmp", ::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-        {
-            a_why = Str(a_path.string(), ": cannot create ", temp.string());
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(a_bytes.data()),
-                  static_cast<std::streamsize>(a_bytes.size()));
-        out.flush();
-        if (!out)
-        {
-            a_why = Str(a_path.string(), ": write failed");
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, a_path, ec);
-    if (ec)
-    {
-        a_why = Str(a_path.string(), ": cannot rename the temporary file: ", ec.message());
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
-bool DatabaseFile::Write(const AnimDatabase& a_db, const std::filesystem::path& a_path)
-{
-    std::string why;
-    if (!DatabaseValidator::Validate(a_db, why))
-    {
-        engine::Log::Error(Str(a_path.string(), ": refusing to write an invalid database: ", why));
-        return false;
-    }
-    if (!WriteAtomically(a_path, Serialize(a_db), why))
-    {
-        engine::Log::Error(why);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace OrvoBake
+}  // namespace Orvo

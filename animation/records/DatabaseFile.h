@@ -1,10 +1,8 @@
 #pragma once
-// Reading and writing baked databases (format in AnimDatabase.h).
+// Reading baked databases (format in AnimDatabase.h); the baker writes them (DatabaseWriter).
 //
 // Errors: nothing is thrown. A file that cannot be read, parsed or validated is rejected with one
-// engine error line "<file>: <first problem>" and the loader returns nothing. Writing validates
-// first, then writes a temporary file beside the target and renames it over the target, so a
-// crash never leaves half a database.
+// engine error line "<file>: <first problem>" and the loader returns nothing.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +14,7 @@
 
 #include "animation/records/AnimDatabase.h"
 
-namespace OrvoBake
+namespace Orvo
 {
 
 class DatabaseFile
@@ -24,19 +22,16 @@ class DatabaseFile
 public:
     // Makes the runtime clip for a stored reference; a_dir is the database file's folder. Return
     // null (and set a_why) to reject the file.
-    using ClipResolver = std::function<Orvo::OrvoClipAsset(
+    using ClipResolver = std::function<OrvoClipAsset(
         const ClipReference& a_ref, const std::filesystem::path& a_dir, std::string& a_why)>;
 
     // A timed clip of the reference's length and looping flag (no joint data).
-    static Orvo::OrvoClipAsset TimedClip(const ClipReference& a_ref, const std::filesystem::path& a_dir,
-                                         std::string& a_why);
+    static OrvoClipAsset TimedClip(const ClipReference& a_ref, const std::filesystem::path& a_dir,
+                                   std::string& a_why);
     // The clip asset file at the reference's path (relative to a_dir), which must still have the
     // stored length and looping flag; a timed clip when the reference has no path.
-    static Orvo::OrvoClipAsset AssetClip(const ClipReference& a_ref, const std::filesystem::path& a_dir,
-                                         std::string& a_why);
-
-    // The complete file image. The database must be valid (see DatabaseValidator).
-    static std::vector<std::uint8_t> Serialize(const AnimDatabase& a_db);
+    static OrvoClipAsset AssetClip(const ClipReference& a_ref, const std::filesystem::path& a_dir,
+                                   std::string& a_why);
 
     // Parses and validates a file image; a_name names it in the error. On failure returns nothing
     // and sets a_why to "<a_name>: <problem>" (nothing is logged).
@@ -48,15 +43,8 @@ public:
     static std::optional<AnimDatabase> Load(const std::filesystem::path& a_path,
                                             const ClipResolver& a_resolver = AssetClip);
 
-    // Validates and writes atomically; on failure logs one error line and returns false.
-    static bool Write(const AnimDatabase& a_db, const std::filesystem::path& a_path);
-
-    // Writes bytes through a temporary file and a rename; false with a_why on failure.
-    static bool WriteAtomically(const std::filesystem::path& a_path, std::span<const std::uint8_t> a_bytes,
-                                std::string& a_why);
-
     // CRC-32 (IEEE 802.3, reflected) of a byte span.
     static std::uint32_t Crc32(std::span<const std::uint8_t> a_bytes);
 };
 
-}  // namespace OrvoBake
+}  // namespace Orvo

@@ -6,7 +6,7 @@
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 
-namespace OrvoBake
+namespace Orvo
 {
 namespace
 {
@@ -341,4 +341,4 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
     return c.Ok();
 }
 
-}  // namespace OrvoBake
+}  // namespace Orvo

@@ -6,7 +6,7 @@
 
 #include "animation/records/AnimDatabase.h"
 
-namespace OrvoBake
+namespace Orvo
 {
 
 class DatabaseValidator
@@ -17,4 +17,4 @@ public:
     static bool Validate(const AnimDatabase& a_db, std::string& a_why);
 };
 
-}  // namespace OrvoBake
+}  // namespace Orvo

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "animation/core/OrvoAnimator.h"
 #include "animation/trajectory/TrajectoryGeneratorJob.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"

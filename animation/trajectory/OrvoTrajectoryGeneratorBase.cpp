@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "animation/core/OrvoAnimator.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
@@ -412,10 +411,10 @@ void OrvoTrajectoryGeneratorBase::ResetMotion(float a_rotation)
 void OrvoTrajectoryGeneratorBase::OnCreate()
 {
     // Collaborators are found once and kept for the generator's lifetime.
-    p_orvoAnimator = GetNode().GetComponentInChildren<OrvoAnimator>(true);
+    p_orvoAnimator = GetNode().GetComponentInChildren<IOrvoFedAnimator>(true);
     if (p_orvoAnimator != nullptr)
     {
-        p_animator = p_orvoAnimator->GetNode().GetComponent<engine::AnimationComponent>();
+        p_animator = p_orvoAnimator->FedAnimatorNode().GetComponent<engine::AnimationComponent>();
     }
 }
 

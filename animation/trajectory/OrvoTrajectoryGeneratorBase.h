@@ -16,6 +16,7 @@
 
 #include "animation/records/PoseData.h"
 #include "animation/records/TrajectoryPoint.h"
+#include "animation/trajectory/IOrvoFedAnimator.h"
 #include "animation/trajectory/IOrvoTrajectory.h"
 #include "engine/core/Vec3.h"
 #include "engine/jobs/JobHandle.h"
@@ -31,8 +32,6 @@ class AnimationComponent;
 
 namespace Orvo
 {
-
-class OrvoAnimator;
 
 class OrvoTrajectoryGeneratorBase : public engine::Component, public IOrvoTrajectory
 {
@@ -81,7 +80,7 @@ public:
     std::span<const engine::Vec3> RecordedPastPositions() const { return p_recordedPastPositions; }
     std::span<const float> RecordedPastFacingAngles() const { return p_recordedPastFacingAngles; }
     std::span<const double> RecordedPastTimes() const { return p_recordedPastTimes; }
-    OrvoAnimator* Animator() const { return p_orvoAnimator.Get(); }
+    IOrvoFedAnimator* Animator() const { return p_orvoAnimator.Get(); }
 
 protected:
     // Schedules the job that fills the prediction buffers; stores its handle in
@@ -124,7 +123,7 @@ protected:
     std::vector<float> p_recordedPastFacingAngles;
     std::vector<double> p_recordedPastTimes;
     // Weak: a collaborator destroyed on its own reads as none.
-    engine::Handle<OrvoAnimator> p_orvoAnimator;
+    engine::Handle<IOrvoFedAnimator> p_orvoAnimator;
     engine::Handle<engine::AnimationComponent> p_animator;
     engine::JobHandle p_trajectoryGenerateJobHandle;
 

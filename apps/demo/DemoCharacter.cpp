@@ -4,8 +4,8 @@
 #include <bit>
 #include <cmath>
 
-#include "animation/records/OrvoAnimData.h"
 #include "animation/core/OrvoAnimator.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "animation/records/OrvoAnimData.h"
 #include "animation/core/OrvoAnimator.h"
+#include "animation/records/DatabaseFile.h"
+#include "animation/records/OrvoAnimData.h"
 #include "engine/animation/AnimationAssets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -15,7 +16,6 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 #include "tools/baker/bake/DefaultDatabase.h"
-#include "animation/records/DatabaseFile.h"
 
 namespace orvodemo
 {
@@ -67,7 +67,7 @@ class DemoRun::Scene
 public:
     explicit Scene(int a_threads) : jobs(engine::JobBackend::Tbb, a_threads), scope(jobs), physics(world) {}
 
-    OrvoBake::AnimDatabase database;
+    Orvo::AnimDatabase database;
     std::shared_ptr<const engine::Skeleton> skeleton;
     engine::JobSystem jobs;
     engine::ScopedJobSystem scope;
@@ -100,16 +100,16 @@ bool DemoRun::Load()
         m_options.database.empty() ? OrvoBake::DefaultDatabase::BuildPath() : m_options.database;
     // The default database is baked on first use when the build has not made it yet; a named
     // file must exist.
-    std::optional<OrvoBake::AnimDatabase> db = m_options.database.empty()
+    std::optional<Orvo::AnimDatabase> db = m_options.database.empty()
                                                    ? OrvoBake::DefaultDatabase::LoadOrBake(dbPath)
-                                                   : OrvoBake::DatabaseFile::Load(dbPath);
+                                                   : Orvo::DatabaseFile::Load(dbPath);
     if (!db)
     {
         return false;  // the loader logged the reason
     }
     m_scene->database = std::move(*db);
     m_summary.database = dbPath.string();
-    for (const OrvoBake::ClipReference& clip : m_scene->database.clips)
+    for (const Orvo::ClipReference& clip : m_scene->database.clips)
     {
         m_clipNames.push_back(clip.name);
     }

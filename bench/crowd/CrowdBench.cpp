@@ -31,12 +31,12 @@
 #include <thread>
 #include <vector>
 
+#include "animation/core/OrvoAnimator.h"
 #include "animation/records/EPoseMatchMethod.h"
 #include "animation/records/OrvoAnimData.h"
-#include "animation/core/OrvoAnimator.h"
-#include "animation/search/OrvoNativeAccess.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
+#include "animation/search/OrvoNativeAccess.h"
 #include "animation/search/kernels/RecordLayout.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
 #include "engine/animation/AnimationComponent.h"

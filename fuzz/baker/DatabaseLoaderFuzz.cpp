@@ -12,29 +12,30 @@
 #include <vector>
 
 #include "animation/records/DatabaseFile.h"
+#include "tools/baker/database/DatabaseWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_size)
 {
     // Most mutations would only ever meet the checksum. When the low bit of the header's reserved
     // word is clear, the harness fixes the size and checksum so the section parsers get explored.
     std::vector<std::uint8_t> bytes(a_data, a_data + a_size);
-    if (bytes.size() >= OrvoBake::k_databaseHeaderSize && (bytes[28] & 1u) == 0)
+    if (bytes.size() >= Orvo::k_databaseHeaderSize && (bytes[28] & 1u) == 0)
     {
         const std::uint64_t size = bytes.size();
         std::memcpy(bytes.data() + 16, &size, 8);
         const std::uint32_t crc =
-            OrvoBake::DatabaseFile::Crc32(std::span(bytes).subspan(OrvoBake::k_databaseHeaderSize));
+            Orvo::DatabaseFile::Crc32(std::span(bytes).subspan(Orvo::k_databaseHeaderSize));
         std::memcpy(bytes.data() + 24, &crc, 4);
     }
     std::string why;
-    const auto db = OrvoBake::DatabaseFile::Parse(bytes, "fuzz", why, OrvoBake::DatabaseFile::TimedClip);
+    const auto db = Orvo::DatabaseFile::Parse(bytes, "fuzz", why, Orvo::DatabaseFile::TimedClip);
     if (db)
     {
-        const auto image = OrvoBake::DatabaseFile::Serialize(*db);
+        const auto image = OrvoBake::DatabaseWriter::Serialize(*db);
         std::string again;
         const auto reloaded =
-            OrvoBake::DatabaseFile::Parse(image, "fuzz", again, OrvoBake::DatabaseFile::TimedClip);
-        if (!reloaded || OrvoBake::DatabaseFile::Serialize(*reloaded) != image)
+            Orvo::DatabaseFile::Parse(image, "fuzz", again, Orvo::DatabaseFile::TimedClip);
+        if (!reloaded || OrvoBake::DatabaseWriter::Serialize(*reloaded) != image)
         {
             std::abort();
         }

@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "animation/records/DatabaseFile.h"
 #include "tools/baker/bake/DatabaseBaker.h"
 #include "tools/baker/bake/ManifestLoader.h"
-#include "animation/records/DatabaseFile.h"
+#include "tools/baker/database/DatabaseWriter.h"
 
 namespace
 {
@@ -63,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_data, std::size_t a_
         return 0;
     }
     std::string again;
-    if (!OrvoBake::DatabaseFile::Parse(OrvoBake::DatabaseFile::Serialize(*db), "fuzz", again,
-                                       OrvoBake::DatabaseFile::TimedClip))
+    if (!Orvo::DatabaseFile::Parse(OrvoBake::DatabaseWriter::Serialize(*db), "fuzz", again,
+                                       Orvo::DatabaseFile::TimedClip))
     {
         std::abort();
     }

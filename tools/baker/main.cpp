@@ -20,13 +20,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "animation/records/DatabaseFile.h"
 #include "engine/core/Log.h"
 #include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/DatabaseBaker.h"
 #include "tools/baker/bake/ManifestLoader.h"
 #include "tools/baker/bake/ProceduralDatabase.h"
 #include "tools/baker/database/DatabaseDump.h"
-#include "animation/records/DatabaseFile.h"
 #include "tools/baker/procedural/ProceduralCharacter.h"
 
 namespace
@@ -193,7 +193,7 @@ int main(int a_argc, char** a_argv)
         }
         return BakeAndWrite(*plan, out, start);
     }
-    auto db = OrvoBake::DatabaseFile::Load(dumpFile);
+    auto db = Orvo::DatabaseFile::Load(dumpFile);
     if (!db)
     {
         return k_exitInvalid;

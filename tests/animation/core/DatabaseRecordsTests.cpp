@@ -6,12 +6,12 @@
 #include <limits>
 #include <vector>
 
+#include "animation/core/OrvoUtility.h"
 #include "animation/records/BlendClipData.h"
 #include "animation/records/BlendSpaceData.h"
 #include "animation/records/CalibrationData.h"
 #include "animation/records/CompositeData.h"
 #include "animation/records/OrvoAnimData.h"
-#include "animation/core/OrvoUtility.h"
 #include "animation/records/PoseData.h"
 #include "animation/records/TrajectoryPoint.h"
 #include "engine/core/Log.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "animation/records/OrvoAnimData.h"
+#include "animation/records/PoseMask.h"
 #include "animation/search/OrvoNativeAnimData.h"
 #include "animation/search/PoseClusterCollection.h"
-#include "animation/records/PoseMask.h"
 #include "animation/search/SearchJobs.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/JobSystem.h"

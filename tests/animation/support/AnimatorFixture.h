@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "animation/records/OrvoAnimData.h"
 #include "animation/core/OrvoAnimator.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/trajectory/OrvoConstantVelocityTrajectoryGenerator.h"
 #include "engine/jobs/JobSystem.h"
 

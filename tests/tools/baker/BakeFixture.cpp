@@ -17,19 +17,19 @@ const OrvoBake::BakePlan& ProceduralPlan()
     return s_plan;
 }
 
-const OrvoBake::AnimDatabase& DefaultDatabase()
+const Orvo::AnimDatabase& DefaultDatabase()
 {
-    static const OrvoBake::AnimDatabase s_db = []
+    static const Orvo::AnimDatabase s_db = []
     {
         std::string why;
         auto db = OrvoBake::DatabaseBaker::Bake(ProceduralPlan(), why);
         EXPECT_TRUE(db.has_value()) << why;
-        return db ? std::move(*db) : OrvoBake::AnimDatabase{};
+        return db ? std::move(*db) : Orvo::AnimDatabase{};
     }();
     return s_db;
 }
 
-int ClipId(const OrvoBake::AnimDatabase& a_db, const std::string& a_name)
+int ClipId(const Orvo::AnimDatabase& a_db, const std::string& a_name)
 {
     for (std::size_t i = 0; i < a_db.clips.size(); ++i)
     {

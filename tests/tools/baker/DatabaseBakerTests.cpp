@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "animation/events/EventData.h"
+#include "animation/records/DatabaseFile.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 #include "tests/support/SharedData.h"
@@ -16,14 +17,13 @@
 #include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/FootContactDetector.h"
 #include "tools/baker/bake/ManifestLoader.h"
-#include "animation/records/DatabaseFile.h"
 
 namespace
 {
 using engine::Vec3;
 using Orvo::EOrvoAnimtype;
 using Orvo::PoseData;
-using OrvoBake::AnimDatabase;
+using Orvo::AnimDatabase;
 
 // The poses of the clip record (or idle clip) whose primary clip has this name.
 std::vector<const PoseData*> PosesOf(const AnimDatabase& a_db, const std::string& a_clip,
@@ -558,7 +558,7 @@ TEST(DatabaseBaker, BakesTheSharedMocapManifest)
     EXPECT_EQ(plan->clips.size(), 51u);
     EXPECT_GT(stats.poses, 3000u);
     EXPECT_EQ(stats.tagSets, 2u);  // none and Combat; the dance is DoNotUse
-    auto loaded = OrvoBake::DatabaseFile::Load(dir / "mocap.orvodb");
+    auto loaded = Orvo::DatabaseFile::Load(dir / "mocap.orvodb");
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->data->Poses.size(), stats.poses);
     // The mocap runs forward: the straight brisk walk moves about 1.4 m/s along its facing.

@@ -17,22 +17,24 @@
 #include <nlohmann/json.hpp>
 
 #include "animation/events/EventData.h"
+#include "animation/records/DatabaseFile.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 #include "tests/tools/baker/BakeFixture.h"
 #include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/DefaultDatabase.h"
 #include "tools/baker/database/DatabaseDump.h"
-#include "animation/records/DatabaseFile.h"
+#include "tools/baker/database/DatabaseWriter.h"
 
 namespace
 {
-using OrvoBake::AnimDatabase;
-using OrvoBake::DatabaseFile;
+using Orvo::AnimDatabase;
+using Orvo::DatabaseFile;
+using OrvoBake::DatabaseWriter;
 
 std::vector<std::uint8_t> Bytes(const AnimDatabase& a_db)
 {
-    return DatabaseFile::Serialize(a_db);
+    return DatabaseWriter::Serialize(a_db);
 }
 
 // A deep copy through the file format (timed clips).
@@ -211,12 +213,12 @@ TEST_F(DatabaseFileTest, RoundTripKeepsEveryRecord)
 TEST_F(DatabaseFileTest, WriterRefusesAnInvalidDatabaseAndKeepsTheOldFile)
 {
     const auto path = m_dir / "db.orvodb";
-    ASSERT_TRUE(DatabaseFile::Write(bakertest::DefaultDatabase(), path));
+    ASSERT_TRUE(DatabaseWriter::Write(bakertest::DefaultDatabase(), path));
     const auto before = std::filesystem::file_size(path);
     AnimDatabase bad = Copy(bakertest::DefaultDatabase());
     bad.data->Poses[0].NextPoseId = -5;
     engine::LogCapture log;
-    EXPECT_FALSE(DatabaseFile::Write(bad, path));
+    EXPECT_FALSE(DatabaseWriter::Write(bad, path));
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_NE(log.Lines()[0].text.find("pose 0: NextPoseId -5 outside"), std::string::npos)
         << log.Lines()[0].text;
@@ -323,7 +325,7 @@ TEST_F(DatabaseFileTest, RejectsEveryBrokenInvariantWithItsProblem)
 // Recomputes the checksum after a deliberate edit, so the parser looks past it.
 void Reseal(std::vector<std::uint8_t>& a_bytes)
 {
-    const std::uint32_t crc = DatabaseFile::Crc32(std::span(a_bytes).subspan(OrvoBake::k_databaseHeaderSize));
+    const std::uint32_t crc = DatabaseFile::Crc32(std::span(a_bytes).subspan(Orvo::k_databaseHeaderSize));
     std::memcpy(a_bytes.data() + 24, &crc, 4);
 }
 
@@ -344,7 +346,7 @@ std::uint64_t GetU64(const std::vector<std::uint8_t>& a_bytes, std::size_t a_at)
 // Offset of section a_id's table entry (sections are written in id order).
 std::size_t Entry(int a_id)
 {
-    return OrvoBake::k_databaseHeaderSize + static_cast<std::size_t>(a_id - 1) * 24;
+    return Orvo::k_databaseHeaderSize + static_cast<std::size_t>(a_id - 1) * 24;
 }
 
 TEST_F(DatabaseFileTest, RejectsDamagedFilesWithOneLineNamingTheFile)
@@ -499,6 +501,6 @@ TEST(DatabaseFile, TheDefaultBakeIsReproducible)
     std::string why;
     auto db = OrvoBake::DatabaseBaker::Bake(OrvoBake::ProceduralDatabase::Plan(set), why);
     ASSERT_TRUE(db.has_value()) << why;
-    EXPECT_EQ(DatabaseFile::Serialize(*db), DatabaseFile::Serialize(bakertest::DefaultDatabase()));
+    EXPECT_EQ(DatabaseWriter::Serialize(*db), DatabaseWriter::Serialize(bakertest::DefaultDatabase()));
 }
 }  // namespace

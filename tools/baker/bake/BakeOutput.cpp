@@ -2,13 +2,14 @@
 
 #include <set>
 
-#include "engine/animation/AnimationAssets.h"
 #include "animation/records/DatabaseFile.h"
+#include "engine/animation/AnimationAssets.h"
+#include "tools/baker/database/DatabaseWriter.h"
 
 namespace OrvoBake
 {
 
-bool BakeOutput::Write(const BakePlan& a_plan, const AnimDatabase& a_db, const std::filesystem::path& a_path)
+bool BakeOutput::Write(const BakePlan& a_plan, const Orvo::AnimDatabase& a_db, const std::filesystem::path& a_path)
 {
     const std::filesystem::path dir = a_path.parent_path();
     std::set<std::string> written;
@@ -16,7 +17,7 @@ bool BakeOutput::Write(const BakePlan& a_plan, const AnimDatabase& a_db, const s
     {
         // Timed clips (no joints) and references to a source played mirrored have no asset of
         // their own.
-        const ClipReference& ref = a_db.clips[i];
+        const Orvo::ClipReference& ref = a_db.clips[i];
         const auto& clip = a_db.data->Clips[i];
         if (ref.path.empty() || ref.mirrored || !clip || clip->JointCount() == 0 ||
             !written.insert(ref.path).second)
@@ -39,7 +40,7 @@ bool BakeOutput::Write(const BakePlan& a_plan, const AnimDatabase& a_db, const s
             return false;
         }
     }
-    return DatabaseFile::Write(a_db, a_path);
+    return DatabaseWriter::Write(a_db, a_path);
 }
 
 }  // namespace OrvoBake

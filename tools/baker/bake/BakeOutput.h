@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "tools/baker/bake/BakePlan.h"
 #include "animation/records/AnimDatabase.h"
+#include "tools/baker/bake/BakePlan.h"
 
 namespace OrvoBake
 {
@@ -15,7 +15,7 @@ class BakeOutput
 {
 public:
     // False (with one error line logged) when something cannot be written.
-    static bool Write(const BakePlan& a_plan, const AnimDatabase& a_db, const std::filesystem::path& a_path);
+    static bool Write(const BakePlan& a_plan, const Orvo::AnimDatabase& a_db, const std::filesystem::path& a_path);
 };
 
 }  // namespace OrvoBake

@@ -7,13 +7,13 @@
 #include <set>
 
 #include "animation/events/EventData.h"
+#include "animation/records/DatabaseValidator.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
 #include "tools/baker/bake/ClipMirror.h"
 #include "tools/baker/bake/FootContactDetector.h"
-#include "animation/records/DatabaseValidator.h"
 
 namespace OrvoBake
 {
@@ -84,13 +84,13 @@ int PoseCount(const BakeClip& a_clip, float a_interval)
 }
 }  // namespace
 
-std::optional<AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, std::string& a_why,
+std::optional<Orvo::AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, std::string& a_why,
                                                 BakeStats* a_stats, const Progress& a_progress)
 {
     auto fail = [&](const std::string& a_problem)
     {
         a_why = a_problem;
-        return std::optional<AnimDatabase>{};
+        return std::optional<Orvo::AnimDatabase>{};
     };
     if (!(a_plan.poseInterval > 0.0f) || !std::isfinite(a_plan.poseInterval))
     {
@@ -131,7 +131,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, std::str
         return fail(Str("poseInterval ", a_plan.poseInterval, " is below ", k_minPoseInterval, " s"));
     }
 
-    AnimDatabase db;
+    Orvo::AnimDatabase db;
     Orvo::OrvoAnimData& d = *db.data;
     d.PoseInterval = a_plan.poseInterval;
     d.PosePredictionTimes = a_plan.predictionTimes;
@@ -150,7 +150,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, std::str
     auto addClip = [&](const std::string& a_name, const BakeClip& a_clip, const std::string& a_path,
                        bool a_looping, bool a_mirrored, const std::shared_ptr<const engine::Clip>& a_runtime)
     {
-        ClipReference ref;
+        Orvo::ClipReference ref;
         ref.name = a_name;
         ref.path = a_path;
         ref.length = a_clip.Length();
@@ -256,7 +256,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, std::str
     std::vector<Unit> units;
     for (std::size_t i = 0; i < db.clips.size(); ++i)
     {
-        const ClipReference& ref = db.clips[i];
+        const Orvo::ClipReference& ref = db.clips[i];
         const ClipPlan& plan = *planByName[ref.name];
         const std::string& baseName = plan.name;
         Unit u;
@@ -707,7 +707,7 @@ std::optional<AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, std::str
     }
 
     std::string why;
-    if (!DatabaseValidator::Validate(db, why))
+    if (!Orvo::DatabaseValidator::Validate(db, why))
     {
         return fail(Str("the baked database is invalid: ", why));
     }

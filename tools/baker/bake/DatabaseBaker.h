@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "tools/baker/bake/BakePlan.h"
 #include "animation/records/AnimDatabase.h"
+#include "tools/baker/bake/BakePlan.h"
 
 namespace OrvoBake
 {
@@ -37,7 +37,7 @@ public:
     using Progress = std::function<void(std::size_t, std::size_t, const std::string&)>;
 
     // The database, or nothing with the first problem of the BakePlan in a_why.
-    static std::optional<AnimDatabase> Bake(const BakePlan& a_plan, std::string& a_why,
+    static std::optional<Orvo::AnimDatabase> Bake(const BakePlan& a_plan, std::string& a_why,
                                             BakeStats* a_stats = nullptr, const Progress& a_progress = {});
 };
 

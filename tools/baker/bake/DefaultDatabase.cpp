@@ -2,11 +2,11 @@
 
 #include <system_error>
 
+#include "animation/records/DatabaseFile.h"
 #include "engine/core/Log.h"
 #include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/DatabaseBaker.h"
 #include "tools/baker/bake/ProceduralDatabase.h"
-#include "animation/records/DatabaseFile.h"
 #include "tools/baker/procedural/ProceduralCharacter.h"
 
 namespace OrvoBake
@@ -17,7 +17,7 @@ std::filesystem::path DefaultDatabase::BuildPath()
     return ORVO_DEFAULT_DATABASE_PATH;
 }
 
-std::optional<AnimDatabase> DefaultDatabase::LoadOrBake(const std::filesystem::path& a_path)
+std::optional<Orvo::AnimDatabase> DefaultDatabase::LoadOrBake(const std::filesystem::path& a_path)
 {
     std::error_code ec;
     if (!std::filesystem::exists(a_path, ec))
@@ -36,7 +36,7 @@ std::optional<AnimDatabase> DefaultDatabase::LoadOrBake(const std::filesystem::p
             return std::nullopt;
         }
     }
-    return DatabaseFile::Load(a_path);
+    return Orvo::DatabaseFile::Load(a_path);
 }
 
 }  // namespace OrvoBake

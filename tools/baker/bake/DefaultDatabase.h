@@ -20,7 +20,7 @@ public:
     static std::filesystem::path BuildPath();
     // Loads a_path; when it does not exist, bakes the default there first. Nothing (with one
     // error line) when the file exists but is invalid or cannot be written.
-    static std::optional<AnimDatabase> LoadOrBake(const std::filesystem::path& a_path = BuildPath());
+    static std::optional<Orvo::AnimDatabase> LoadOrBake(const std::filesystem::path& a_path = BuildPath());
 };
 
 }  // namespace OrvoBake

@@ -33,7 +33,7 @@ std::string TagSetText(Orvo::ETags a_tags, const std::vector<std::string>& a_nam
 }
 }  // namespace
 
-std::string DatabaseDump::ToJson(const AnimDatabase& a_db)
+std::string DatabaseDump::ToJson(const Orvo::AnimDatabase& a_db)
 {
     using nlohmann::json;
     const Orvo::OrvoAnimData& d = *a_db.data;
@@ -64,7 +64,7 @@ std::string DatabaseDump::ToJson(const AnimDatabase& a_db)
     json clips = json::array();
     for (std::size_t i = 0; i < a_db.clips.size(); ++i)
     {
-        const ClipReference& c = a_db.clips[i];
+        const Orvo::ClipReference& c = a_db.clips[i];
         clips.push_back({{"id", i},
                          {"name", c.name},
                          {"path", c.path},

@@ -11,7 +11,7 @@ namespace OrvoBake
 class DatabaseDump
 {
 public:
-    static std::string ToJson(const AnimDatabase& a_db);
+    static std::string ToJson(const Orvo::AnimDatabase& a_db);
 };
 
 }  // namespace OrvoBake
