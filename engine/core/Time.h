@@ -37,6 +37,8 @@ public:
         m_inPhysicsStep = true;
     }
     void EndPhysicsStep() { m_inPhysicsStep = false; }
+    // Moves the physics clock on without running steps (the frame loop's cap on steps per frame).
+    void SkipPhysicsTime(double a_seconds) { m_physicsTime += a_seconds; }
 
 private:
     float m_frameDelta = 0.0f;

@@ -3,11 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/TextFile.h"
 
 namespace engine
 {
@@ -167,15 +166,14 @@ std::optional<ReadError> ReadFrame(const Json& a_entry, const std::string& a_whe
 
 std::unique_ptr<ScriptedInputDevice> ScriptedInputDevice::Load(const std::filesystem::path& a_file)
 {
-    std::ifstream stream(a_file, std::ios::binary);
-    if (!stream)
+    std::string text;
+    std::string error;
+    if (!ReadTextFile(a_file, text, error))
     {
-        Log::Error(Str("Input script '", a_file.string(), "': cannot read the file"));
+        Log::Error(Str("Input script '", a_file.string(), "': ", error));
         return nullptr;
     }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return LoadFromText(text.str(), a_file.string());
+    return LoadFromText(text, a_file.string());
 }
 
 std::unique_ptr<ScriptedInputDevice> ScriptedInputDevice::LoadFromText(std::string_view a_text,
@@ -183,29 +181,10 @@ std::unique_ptr<ScriptedInputDevice> ScriptedInputDevice::LoadFromText(std::stri
 {
     const std::string prefix = Str("Input script '", a_name, "': ");
     Json root;
-    try
+    std::string parseError;
+    if (!ParseJson(a_text, root, parseError))
     {
-        root = Json::parse(a_text.begin(), a_text.end());
-    }
-    catch (const Json::parse_error& error)
-    {
-        // nlohmann reports a byte offset; turn it into a line and column.
-        const std::size_t offset = std::min(error.byte, a_text.size());
-        std::size_t line = 1;
-        std::size_t column = 1;
-        for (std::size_t i = 0; i + 1 < offset; ++i)
-        {
-            if (a_text[i] == '\n')
-            {
-                ++line;
-                column = 1;
-            }
-            else
-            {
-                ++column;
-            }
-        }
-        Log::Error(Str(prefix, "not valid JSON at line ", line, ", column ", column));
+        Log::Error(prefix + parseError);
         return nullptr;
     }
     if (!root.is_object())

@@ -1,13 +1,12 @@
 #include "engine/scene/SceneLoader.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/TextFile.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/World.h"
@@ -59,26 +58,6 @@ AuthoredValue Convert(const Json& a_json)
         default:
             return {};
     }
-}
-
-// Line and column (1-based) of a byte offset, for parse errors.
-std::pair<std::size_t, std::size_t> LineColumn(std::string_view a_text, std::size_t a_byte)
-{
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < a_byte && i < a_text.size(); ++i)
-    {
-        if (a_text[i] == '\n')
-        {
-            ++line;
-            column = 1;
-        }
-        else
-        {
-            ++column;
-        }
-    }
-    return {line, column};
 }
 
 // A component waiting for its fields once every node exists.
@@ -450,24 +429,14 @@ SceneLoader::~SceneLoader() = default;
 
 bool SceneLoader::Build(const std::filesystem::path& a_file)
 {
-    std::error_code fileError;
-    if (!std::filesystem::is_regular_file(a_file, fileError))
+    std::string text;
+    std::string error;
+    if (!ReadTextFile(a_file, text, error))
     {
-        Log::Error(Str("Scene '", a_file.generic_string(), "': cannot read the file"));
+        Log::Error(Str("Scene '", a_file.generic_string(), "': ", error));
         return false;
     }
-    std::ifstream stream(a_file, std::ios::binary);
-    std::ostringstream text;
-    if (stream)
-    {
-        text << stream.rdbuf();
-    }
-    if (!stream || stream.bad())
-    {
-        Log::Error(Str("Scene '", a_file.generic_string(), "': cannot read the file"));
-        return false;
-    }
-    return BuildFromText(text.str(), a_file.generic_string(), a_file.parent_path());
+    return BuildFromText(text, a_file.generic_string(), a_file.parent_path());
 }
 
 bool SceneLoader::BuildFromText(std::string_view a_text, std::string_view a_name,
@@ -476,14 +445,10 @@ bool SceneLoader::BuildFromText(std::string_view a_text, std::string_view a_name
     m_nodes.clear();
     m_layerNames.clear();
     Json json;
-    try
+    std::string error;
+    if (!ParseJson(a_text, json, error))
     {
-        json = Json::parse(a_text.begin(), a_text.end());
-    }
-    catch (const Json::parse_error& a_error)
-    {
-        const auto [line, column] = LineColumn(a_text, a_error.byte > 0 ? a_error.byte - 1 : 0);
-        Log::Error(Str("Scene '", a_name, "': not valid JSON at line ", line, ", column ", column));
+        Log::Error(Str("Scene '", a_name, "': ", error));
         return false;
     }
     const AuthoredValue root = Convert(json);

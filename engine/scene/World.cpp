@@ -48,6 +48,16 @@ void World::SetPhysicsDelta(float a_seconds)
     m_time.SetPhysicsDelta(a_seconds);
 }
 
+void World::SetMaxPhysicsStepsPerFrame(int a_steps)
+{
+    if (a_steps < 1)
+    {
+        Log::Error(Str("At least one physics step per frame is needed, got ", a_steps));
+        return;
+    }
+    m_maxPhysicsSteps = a_steps;
+}
+
 void World::Step(float a_frameDelta)
 {
     if (m_inStep)
@@ -73,6 +83,11 @@ void World::Step(float a_frameDelta)
     const double physicsDelta = m_time.PhysicsDelta();
     while (m_time.PhysicsTime() + physicsDelta <= m_time.FrameTime() + k_stepTolerance)
     {
+        if (m_physicsStepIndex == m_maxPhysicsSteps)
+        {
+            SkipDuePhysicsSteps();
+            break;
+        }
         ++m_physicsStepIndex;
         m_time.BeginPhysicsStep();
         m_phase = EFramePhase::PhysicsStep;
@@ -108,6 +123,21 @@ void World::Step(float a_frameDelta)
 
     m_phase = EFramePhase::Idle;
     m_inStep = false;
+}
+
+void World::SkipDuePhysicsSteps()
+{
+    // Whole steps only, so later frames keep the step grid they had.
+    const double physicsDelta = m_time.PhysicsDelta();
+    const double behind = m_time.FrameTime() + k_stepTolerance - m_time.PhysicsTime();
+    const double skipped = std::floor(behind / physicsDelta) * physicsDelta;
+    m_time.SkipPhysicsTime(skipped);
+    if (m_droppedPhysicsTime == 0.0)
+    {
+        Log::Warning(Str("Physics fell behind in frame ", m_time.FrameCount(), ": ", skipped,
+                         " s of physics time dropped (at most ", m_maxPhysicsSteps, " steps per frame)"));
+    }
+    m_droppedPhysicsTime += skipped;
 }
 
 void World::RunStarts()

@@ -29,8 +29,9 @@
 //
 // One frame, World::Step(frameDelta), in this order:
 //   0. slot FrameStart (the frame's clock has advanced; Time::FrameCount() is the new frame's);
-//   1. every physics step that falls due (a fixed-step accumulator: 0, 1 or more per frame;
-//      a step is due while the physics clock plus one step does not pass the frame clock),
+//   1. every physics step that falls due (a fixed-step accumulator: 0, 1 or more per frame, at
+//      most MaxPhysicsStepsPerFrame(); a step is due while the physics clock plus one step does
+//      not pass the frame clock),
 //      each: OnPhysicsStep hooks, slot PhysicsAnimation, slot PhysicsSimulation, slot Triggers;
 //      inside a step Time::DeltaTime() is the physics delta and GameTime() the step's time;
 //   2. OnUpdate hooks;
@@ -89,6 +90,14 @@ public:
     void Step(float a_frameDelta);
     // The fixed physics step in seconds (default 0.02). Non-positive values log an error.
     void SetPhysicsDelta(float a_seconds);
+    // At most this many physics steps run in one frame (default 16: 0.32 s of game time at the
+    // default step). When more fall due the physics clock skips the excess whole steps, so a long
+    // hitch or a tiny step can never stall the frame; the skipped time is added to
+    // DroppedPhysicsTime() and the first skip logs one warning. Values below 1 log an error.
+    void SetMaxPhysicsStepsPerFrame(int a_steps);
+    int MaxPhysicsStepsPerFrame() const { return m_maxPhysicsSteps; }
+    // Physics time skipped so far because a frame needed more steps than allowed, in seconds.
+    double DroppedPhysicsTime() const { return m_droppedPhysicsTime; }
     const Time& GetTime() const { return m_time; }
     // For tests and tools that drive the clock by hand.
     Time& MutableTime() { return m_time; }
@@ -216,6 +225,7 @@ private:
     void AdoptNode(std::unique_ptr<Node> a_node);
     void AdoptComponent(Component& a_component);
     void RunStarts();
+    void SkipDuePhysicsSteps();
     template <class F>
     void ForRunning(F&& a_hook);
     void RunSlot(EFrameSlot a_slot);
@@ -227,6 +237,8 @@ private:
     Time m_time;
     EFramePhase m_phase = EFramePhase::Idle;
     int m_physicsStepIndex = 0;
+    int m_maxPhysicsSteps = 16;
+    double m_droppedPhysicsTime = 0.0;
     bool m_inStep = false;
     std::uint64_t m_nextSerial = 1;
     std::vector<std::unique_ptr<Node>> m_nodes;   // creation order

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -558,6 +560,19 @@ TEST_P(JobSystemTest, SchedulingFromInsideAJobIsAbandoned)
 
 // --- the backends themselves ------------------------------------------------------------------
 
+// "All workers" is one fewer than the CPUs this process may run on (the main thread takes
+// part), at least one: an affinity mask, as containers and CI runners set, counts, not the
+// machine's core count.
+int AllWorkers()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int allowed = sched_getaffinity(0, sizeof(set), &set) == 0
+                            ? CPU_COUNT(&set)
+                            : static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, allowed - 1);
+}
+
 TEST(JobSystemBackends, WorkerCounts)
 {
     JobSystem inlineJobs(JobBackend::Inline);
@@ -567,8 +582,7 @@ TEST(JobSystemBackends, WorkerCounts)
     EXPECT_EQ(two.Backend(), JobBackend::Tbb);
     EXPECT_EQ(two.WorkerCount(), 2);
     JobSystem all(JobBackend::Tbb, JobSystem::kAllWorkers);
-    const int hardware = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-    EXPECT_EQ(all.WorkerCount(), hardware - 1);
+    EXPECT_EQ(all.WorkerCount(), AllWorkers());
 }
 
 TEST(JobSystemBackends, InlineRunsOnTheMainThread)
@@ -624,7 +638,7 @@ TEST(JobSystemCurrent, DefaultIsTbbWithAllWorkersAndCanBeReplaced)
 {
     JobSystem& initial = JobSystem::Current();
     EXPECT_EQ(initial.Backend(), JobBackend::Tbb);
-    EXPECT_EQ(initial.WorkerCount(), static_cast<int>(std::max(2u, std::thread::hardware_concurrency())) - 1);
+    EXPECT_EQ(initial.WorkerCount(), AllWorkers());
     EXPECT_EQ(&JobSystem::Current(), &initial);
 
     JobSystem inlineJobs(JobBackend::Inline);

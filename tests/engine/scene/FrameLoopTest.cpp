@@ -188,6 +188,59 @@ TEST(FrameLoop, RefusesDeltasThatAreNegativeOrNotFinite)
     EXPECT_EQ(steps, 0);
 }
 
+struct StepCapCase
+{
+    const char* name;
+    float physicsDelta;
+    float frameDelta;
+    int frames;
+    int expectedSteps;      // physics steps run over all frames
+    double expectedDropped; // seconds of physics time skipped
+};
+
+class PhysicsStepCap : public ::testing::TestWithParam<StepCapCase>
+{
+};
+
+// A huge frame or a tiny step used to run steps without bound (or for ever, once the step no
+// longer moved the double clock); the cap bounds the steps and keeps the step grid.
+TEST_P(PhysicsStepCap, BoundsTheStepsOfAFrameAndReportsTheDroppedTime)
+{
+    const StepCapCase& c = GetParam();
+    engine::World world;
+    world.SetPhysicsDelta(c.physicsDelta);
+    auto& clock = world.CreateNode("Clock").AddComponent<ClockReader>();
+    engine::LogCapture capture;
+    for (int i = 0; i < c.frames; ++i)
+    {
+        world.Step(c.frameDelta);
+    }
+    EXPECT_EQ(static_cast<int>(clock.stepTimes.size()), c.expectedSteps);
+    EXPECT_NEAR(world.DroppedPhysicsTime(), c.expectedDropped, 1e-6 * (1.0 + c.expectedDropped));
+    // Never more than one step behind the frame clock after a frame.
+    EXPECT_LE(world.GetTime().FrameTime() - world.GetTime().PhysicsTime(), c.physicsDelta * 1.0001);
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), c.expectedDropped > 0.0 ? 1u : 0u);
+    EXPECT_EQ(capture.Count(engine::LogLevel::Error), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PhysicsStepCap,
+    ::testing::Values(StepCapCase{"SixteenStepsFit", 0.02f, 0.32f, 1, 16, 0.0},
+                      StepCapCase{"OneSecondFrame", 0.02f, 1.0f, 2, 32, 1.36},
+                      StepCapCase{"HugeFrame", 0.02f, 1e9f, 1, 16, 1e9 - 0.32},
+                      StepCapCase{"TinyStep", 1e-30f, 0.02f, 3, 48, 0.06}),
+    [](const auto& a_info) { return std::string(a_info.param.name); });
+
+TEST(FrameLoop, RefusesAStepCapBelowOne)
+{
+    engine::World world;
+    engine::LogCapture capture;
+    world.SetMaxPhysicsStepsPerFrame(0);
+    EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
+              std::vector<std::string>{"At least one physics step per frame is needed, got 0"});
+    EXPECT_EQ(world.MaxPhysicsStepsPerFrame(), 16);
+}
+
 TEST(FrameLoop, RefusesToStepFromInsideAFrame)
 {
     engine::World world;

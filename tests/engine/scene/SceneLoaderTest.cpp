@@ -367,6 +367,36 @@ const ErrorCase k_errors[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, SceneFileErrors, ::testing::ValuesIn(k_errors),
                          [](const auto& a_info) { return std::string(a_info.param.name); });
 
+// Documents that used to overflow the stack of the recursive tree walk or throw from the parser.
+TEST_F(SceneFile, DeepDocumentsAndHugeNumbersAreOneLine)
+{
+    std::string deepChildren = R"({"nodes": [)";
+    for (int i = 0; i < 50000; ++i)
+    {
+        deepChildren += R"({"name": "A", "children": [)";
+    }
+    const std::string deepArray = R"({"nodes": [{"name": "A", "position": )" + std::string(100000, '[');
+    const struct
+    {
+        std::string json;
+        std::string message;
+    } cases[] = {
+        {deepChildren, "Scene 't.json': nested deeper than 128 levels at line 1, column "},
+        {deepArray, "Scene 't.json': nested deeper than 128 levels at line 1, column "},
+        {R"({"nodes": [{"name": "A", "position": [1e999, 0, 0]}]})",
+         "Scene 't.json': number out of range at line 1, column 39"},
+    };
+    for (const auto& c : cases)
+    {
+        engine::LogCapture capture;
+        EXPECT_FALSE(world.LoadSceneFromText(c.json, "t.json"));
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Texts(engine::LogLevel::Error).front().rfind(c.message, 0), 0u)
+            << capture.Texts(engine::LogLevel::Error).front();
+        EXPECT_EQ(world.NodeCount(), 0u);
+    }
+}
+
 TEST_F(SceneFile, AssetRegistryLoadsOncePerPathAndReportsFailures)
 {
     engine::AssetRegistry assets;
