@@ -16,6 +16,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/common/CommandLine.h"
 #include "apps/crossing/CrossingMonitor.h"
 #include "apps/crossing/CrossingScene.h"
 #include "apps/crossing/PedestrianBuilder.h"
@@ -86,17 +87,22 @@ int main(int a_argc, char** a_argv)
     app.add_option("--scene", sceneFile, "Run this scene file instead of a generated crossing");
     app.add_option("--write-scenes", writeDirectory,
                    "Write the crossing scene files into this folder and stop");
-    app.add_option("--minutes", minutes, "Simulated minutes")->check(CLI::NonNegativeNumber);
-    app.add_option("--dt", frameDelta, "Frame delta in seconds")->check(CLI::PositiveNumber);
+    app.add_option("--minutes", minutes, "Simulated minutes")->check(orvoapp::FiniteRange(0.0, 1440.0));
+    app.add_option("--dt", frameDelta, "Frame delta in seconds")->check(orvoapp::FiniteRange(0.001, 0.1));
     app.add_option("--cars", cars, "Cars of a generated crossing")->check(CLI::Range(0, 48));
     app.add_option("--pedestrians", pedestrians, "Pedestrians of a generated crossing")
         ->check(CLI::Range(0, 200));
     app.add_option("--seed", seed, "Seed of the pedestrians' walking speeds");
-    CLI11_PARSE(app, a_argc, a_argv);
+    app.footer("Exit codes: 0 the run ended with no car on red and no error line; 1 a car crossed on red, "
+               "an error was logged or a file could not be written; 2 bad options or an unreadable scene.");
+    if (const int code = orvoapp::ParseCommandLine(app, a_argc, a_argv); code >= 0)
+    {
+        return code;
+    }
 
     if (!writeDirectory.empty())
     {
-        return WriteScenes(writeDirectory) ? 0 : 1;
+        return WriteScenes(writeDirectory) ? orvoapp::k_exitOk : orvoapp::k_exitFailed;
     }
 
     RegisterTrafficTypes();
@@ -148,11 +154,11 @@ int main(int a_argc, char** a_argv)
             }
         }
         std::printf("error lines: %zu\n", errors);
-        return monitor.RedCrossings() == 0 && errors == 0 ? 0 : 1;
+        return monitor.RedCrossings() == 0 && errors == 0 ? orvoapp::k_exitOk : orvoapp::k_exitFailed;
     }
     for (const engine::LogCapture::Line& line : log.Lines())
     {
         std::fprintf(stderr, "%s\n", line.text.c_str());
     }
-    return 1;
+    return orvoapp::k_exitUsage;
 }

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/common/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/FrameProbe.h"
@@ -23,10 +24,15 @@ int main(int a_argc, char** a_argv)
     app.add_option("scene", scene, "Scene file (JSON)");
     app.add_flag("--types", listTypes, "List the component types a scene file can use, with their fields");
     app.add_option("--frames", frames, "Frames to run")->check(CLI::NonNegativeNumber);
-    app.add_option("--dt", frameDelta, "Frame delta in seconds")->check(CLI::PositiveNumber);
-    app.add_option("--physics-dt", physicsDelta, "Fixed physics step in seconds")->check(CLI::PositiveNumber);
+    app.add_option("--dt", frameDelta, "Frame delta in seconds")->check(orvoapp::FiniteRange(0.0001, 1.0));
+    app.add_option("--physics-dt", physicsDelta, "Fixed physics step in seconds")
+        ->check(orvoapp::FiniteRange(0.0001, 1.0));
     app.add_flag("!--no-slots", slots, "Do not print the frame loop's module slots");
-    CLI11_PARSE(app, a_argc, a_argv);
+    app.footer("Exit codes: 0 done; 1 the scene did not load; 2 bad options.");
+    if (const int code = orvoapp::ParseCommandLine(app, a_argc, a_argv); code >= 0)
+    {
+        return code;
+    }
 
     if (listTypes)
     {
@@ -43,7 +49,7 @@ int main(int a_argc, char** a_argv)
     if (scene.empty())
     {
         std::fprintf(stderr, "A scene file is required (or --types)\n");
-        return 2;
+        return orvoapp::k_exitUsage;
     }
 
     engine::Log::SetQuiet(true);
