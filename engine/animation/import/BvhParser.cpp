@@ -25,6 +25,13 @@ enum class EChannel
 // Without channels the text does not bound the frame count; over three days at 60 Hz is surely
 // a corrupt one.
 constexpr int k_maxFramesWithoutChannels = 1 << 24;
+// Rigs with fingers and faces stay far below these; the limits keep the recursive hierarchy
+// parse off the end of the stack and the import's per-joint work bounded.
+constexpr int k_maxJoints = 1024;
+constexpr int k_maxJointDepth = 256;
+// Frame rates from 0.1 Hz to 10 kHz.
+constexpr float k_minFrameTime = 1e-4f;
+constexpr float k_maxFrameTime = 10.0f;
 
 class Tokens
 {
@@ -80,7 +87,7 @@ public:
             a_error = m_error;
             return false;
         }
-        if (!ParseJoint(-1))
+        if (!ParseJoint(-1, 1))
         {
             a_error = m_error;
             return false;
@@ -89,7 +96,7 @@ public:
         while (Peek(token) && token == "ROOT")
         {
             Take();
-            if (!ParseJoint(-1))
+            if (!ParseJoint(-1, 1))
             {
                 a_error = m_error;
                 return false;
@@ -188,12 +195,20 @@ private:
         return m_mirror ? Vec3{-scaled.x, scaled.y, scaled.z} : scaled;
     }
 
-    bool ParseJoint(int a_parent)
+    bool ParseJoint(int a_parent, int a_depth)
     {
         std::string_view name;
         if (!Take(&name))
         {
             return Fail("expected a joint name");
+        }
+        if (m_out.JointCount() == k_maxJoints)
+        {
+            return Fail(Str("more than ", k_maxJoints, " joints"));
+        }
+        if (a_depth > k_maxJointDepth)
+        {
+            return Fail(Str("joints nested deeper than ", k_maxJointDepth, " levels"));
         }
         const int index = m_out.JointCount();
         m_out.jointNames.emplace_back(name);
@@ -279,7 +294,7 @@ private:
             }
             if (token == "JOINT")
             {
-                if (!ParseJoint(index))
+                if (!ParseJoint(index, a_depth + 1))
                 {
                     return false;
                 }
@@ -314,9 +329,9 @@ private:
         {
             return Fail("the motion has no frames");
         }
-        if (!(frameTime > 0.0f))
+        if (!(frameTime >= k_minFrameTime && frameTime <= k_maxFrameTime))
         {
-            return Fail(Str("frame time ", frameTime, " is not positive"));
+            return Fail(Str("frame time ", frameTime, " s is outside ", k_minFrameTime, " to ", k_maxFrameTime, " s"));
         }
         // Each value takes at least one character: a frame count the text cannot hold is refused
         // before the poses are allocated (a corrupt count would ask for gigabytes).

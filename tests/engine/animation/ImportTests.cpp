@@ -131,6 +131,8 @@ TEST(BvhImport, MalformedTextIsOneErrorLine)
         // Refused before two billion poses are allocated.
         {"Frames: 2000000000",
          "BVH file 'bad.bvh': line 18: Frames: 2000000000 of 9 values each is more than the file holds"},
+        {"Frames: 3\nFrame Time: 1e-30", "BVH file 'bad.bvh': line 18: frame time 1e-30 s is outside 0.0001 to 10 s"},
+        {"Frames: 3\nFrame Time: 1e30", "BVH file 'bad.bvh': line 18: frame time 1e+30 s is outside 0.0001 to 10 s"},
     };
     for (const Case& c : cases)
     {
@@ -142,6 +144,38 @@ TEST(BvhImport, MalformedTextIsOneErrorLine)
         EXPECT_FALSE(ClipImporter::ImportBvhText(text, "bad.bvh", {}, motion));
         EXPECT_EQ(capture.Texts(engine::LogLevel::Error), std::vector<std::string>{c.error});
         EXPECT_EQ(capture.Count(), 1u);
+    }
+}
+
+// A 20,000-deep chain overflowed the stack of the recursive parse; 100,000 siblings took 37 s.
+TEST(BvhImport, HierarchiesBeyondTheLimitsAreOneErrorLine)
+{
+    std::string deep = "HIERARCHY\nROOT J\n{\nOFFSET 0 0 0\n";
+    for (int i = 0; i < 20000; ++i)
+    {
+        deep += "JOINT J\n{\nOFFSET 0 1 0\n";
+    }
+    std::string wide = "HIERARCHY\nROOT J\n{\nOFFSET 0 0 0\n";
+    for (int i = 0; i < 100000; ++i)
+    {
+        wide += "JOINT J\n{\nOFFSET 0 1 0\n}\n";
+    }
+    const struct
+    {
+        const std::string& text;
+        const char* error;
+    } cases[] = {
+        {deep, "joints nested deeper than 256 levels"},
+        {wide, "more than 1024 joints"},
+    };
+    for (const auto& c : cases)
+    {
+        ImportedMotion motion;
+        engine::LogCapture capture;
+        EXPECT_FALSE(ClipImporter::ImportBvhText(c.text, "big.bvh", {}, motion));
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_NE(capture.Texts(engine::LogLevel::Error).front().find(c.error), std::string::npos)
+            << capture.Texts(engine::LogLevel::Error).front();
     }
 }
 
