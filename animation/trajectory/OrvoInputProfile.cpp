@@ -1,10 +1,10 @@
 #include "animation/trajectory/OrvoInputProfile.h"
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Mathf.h"
 #include "engine/scene/AssetRegistry.h"
 
@@ -30,10 +30,10 @@ InputScale OrvoInputProfile::GetInputScale(const engine::Vec3& a_input) const
 std::shared_ptr<OrvoInputProfile> OrvoInputProfile::Parse(std::string_view a_json,
                                                           const std::string& a_fileName, std::string& a_error)
 {
-    const nlohmann::json root = nlohmann::json::parse(a_json, nullptr, false);
-    if (root.is_discarded())
+    nlohmann::json root;
+    if (!engine::ParseJson(a_json, root, a_error))
     {
-        a_error = a_fileName + ": not valid JSON";
+        a_error = a_fileName + ": " + a_error;
         return nullptr;
     }
     if (!root.is_object() || !root.contains("m_viableInputs") || !root["m_viableInputs"].is_array())
@@ -80,15 +80,13 @@ std::shared_ptr<OrvoInputProfile> OrvoInputProfile::Parse(std::string_view a_jso
 std::shared_ptr<OrvoInputProfile> OrvoInputProfile::LoadFile(const std::filesystem::path& a_path,
                                                              std::string& a_error)
 {
-    std::ifstream file(a_path, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (!engine::ReadFileContents(a_path, text, a_error, engine::k_maxTextFileBytes))
     {
-        a_error = a_path.string() + ": cannot be opened";
+        a_error = a_path.string() + ": " + a_error;
         return nullptr;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Parse(text.str(), a_path.string(), a_error);
+    return Parse(text, a_path.string(), a_error);
 }
 
 void OrvoInputProfile::RegisterAssetLoader()

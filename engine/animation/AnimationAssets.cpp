@@ -15,9 +15,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
+#include "engine/core/FileContents.h"
 #include "engine/core/Log.h"
 
 namespace engine
@@ -209,45 +209,22 @@ private:
 
 bool ReadFile(const std::filesystem::path& a_path, std::vector<std::uint8_t>& a_bytes, std::string& a_error)
 {
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!ReadFileContents(a_path, bytes, a_error, k_maxBinaryFileBytes))
     {
-        a_error = "cannot be opened";
         return false;
     }
-    a_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
-    {
-        a_error = "cannot be read";
-        return false;
-    }
+    a_bytes.assign(bytes.begin(), bytes.end());
     return true;
 }
 
 bool WriteAtomically(const std::filesystem::path& a_path, const std::vector<std::uint8_t>& a_bytes,
                      const char* a_kind)
 {
-    std::filesystem::path temp = a_path;
-    temp += ".tmp";
+    std::string error;
+    if (!WriteFileAtomically(a_path, a_bytes, error))
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(a_bytes.data()),
-                  static_cast<std::streamsize>(a_bytes.size()));
-        out.close();
-        if (!out)
-        {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            Log::Error(Str(a_kind, " file '", a_path.string(), "': cannot be written"));
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, a_path, error);
-    if (error)
-    {
-        std::filesystem::remove(temp, error);
-        Log::Error(Str(a_kind, " file '", a_path.string(), "': cannot replace the file"));
+        Log::Error(Str(a_kind, " file '", a_path.string(), "': ", error));
         return false;
     }
     return true;

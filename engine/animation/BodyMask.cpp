@@ -1,10 +1,11 @@
 #include "engine/animation/BodyMask.h"
 
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/AnimationAssets.h"
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace engine
@@ -34,14 +35,13 @@ BodyMask BodyMask::FromPaths(const Skeleton& a_skeleton, std::span<const std::st
 
 std::shared_ptr<BodyMask> BodyMask::ReadFile(const std::filesystem::path& a_path, std::string& a_error)
 {
-    std::ifstream in(a_path);
-    if (!in)
+    std::string text;
+    nlohmann::json json;
+    if (!ReadFileContents(a_path, text, a_error, k_maxTextFileBytes) || !ParseJson(text, json, a_error))
     {
-        a_error = "cannot be opened";
         return nullptr;
     }
-    const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    if (!json.is_object())
     {
         a_error = "is not a JSON object";
         return nullptr;

@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "engine/core/Log.h"
-#include "engine/core/TextFile.h"
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 
 namespace engine
 {
@@ -168,7 +169,7 @@ std::unique_ptr<ScriptedInputDevice> ScriptedInputDevice::Load(const std::filesy
 {
     std::string text;
     std::string error;
-    if (!ReadTextFile(a_file, text, error))
+    if (!ReadFileContents(a_file, text, error, k_maxTextFileBytes))
     {
         Log::Error(Str("Input script '", a_file.string(), "': ", error));
         return nullptr;

@@ -1,8 +1,9 @@
 #include "engine/render/RenderTypes.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
@@ -70,16 +71,10 @@ public:
 
 bool ReadFile(const std::filesystem::path& a_path, AuthoredValue& a_out, std::string& a_error)
 {
-    std::ifstream stream(a_path);
-    if (!stream)
+    std::string text;
+    nlohmann::json json;
+    if (!ReadFileContents(a_path, text, a_error, k_maxTextFileBytes) || !ParseJson(text, json, a_error))
     {
-        a_error = "cannot read the file";
-        return false;
-    }
-    nlohmann::json json = nlohmann::json::parse(stream, nullptr, false);
-    if (json.is_discarded())
-    {
-        a_error = "not valid JSON";
         return false;
     }
     a_out = ToAuthored(json);

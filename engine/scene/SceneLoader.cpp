@@ -6,7 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
-#include "engine/core/TextFile.h"
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/World.h"
@@ -431,7 +432,7 @@ bool SceneLoader::Build(const std::filesystem::path& a_file)
 {
     std::string text;
     std::string error;
-    if (!ReadTextFile(a_file, text, error))
+    if (!ReadFileContents(a_file, text, error, k_maxTextFileBytes))
     {
         Log::Error(Str("Scene '", a_file.generic_string(), "': ", error));
         return false;

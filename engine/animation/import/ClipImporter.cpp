@@ -1,10 +1,9 @@
 #include "engine/animation/import/ClipImporter.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "engine/animation/import/BvhParser.h"
+#include "engine/core/FileContents.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 
@@ -350,16 +349,15 @@ bool ClipImporter::ImportBvhText(std::string_view a_text, std::string_view a_nam
 bool ClipImporter::ImportBvh(const std::filesystem::path& a_path, const ClipImportSettings& a_settings,
                              ImportedMotion& a_out)
 {
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
+    std::string text;
+    std::string error;
+    if (!ReadFileContents(a_path, text, error, k_maxTextFileBytes))
     {
-        Log::Error(Str("BVH file '", a_path.string(), "': cannot be opened"));
+        Log::Error(Str("BVH file '", a_path.string(), "': ", error));
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     ImportedMotion result;
-    if (!ImportBvhText(text.str(), a_path.string(), a_settings, result))
+    if (!ImportBvhText(text, a_path.string(), a_settings, result))
     {
         return false;
     }

@@ -253,7 +253,7 @@ TEST(OrvoInputProfile, ParsesRowsAndRejectsBadOnesWithOneReason)
         const char* error;
     };
     const Case cases[] = {
-        {"{", "p.json: not valid JSON"},
+        {"{", "p.json: not valid JSON at line 1, column 2"},
         {R"({"rows": []})", "p.json: \"m_viableInputs\" must be an array"},
         {R"({"m_viableInputs": [3]})", "p.json: m_viableInputs[0] must be an object"},
         {R"({"m_viableInputs": [{"minInput": 0, "maxInput": 1, "viableInput": 1, "posBias": 1}]})",

@@ -201,7 +201,7 @@ TEST(DamagedFiles, EveryTruncationOfEitherFileIsOneLine)
                                        "': count 3 of joints exceeds the file"});
     std::filesystem::remove(path);
     EXPECT_EQ(AnimationAssets::LoadSkeleton(path), nullptr);
-    EXPECT_TRUE(capture.Has("Skeleton file '" + path.string() + "': cannot be opened"));
+    EXPECT_TRUE(capture.Has("Skeleton file '" + path.string() + "': cannot read the file"));
     EXPECT_EQ(capture.Count(), 2u);
 }
 

@@ -1,9 +1,7 @@
-#include "engine/core/TextFile.h"
+#include "engine/core/JsonText.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <system_error>
 
 #include "engine/core/Log.h"
 
@@ -77,45 +75,6 @@ TextPosition PositionOf(std::string_view a_text, std::size_t a_byte)
         }
     }
     return position;
-}
-
-bool ReadTextFile(const std::filesystem::path& a_file, std::string& a_text, std::string& a_error,
-                  std::size_t a_maxBytes)
-{
-    // Only regular files: a directory makes the stream throw, a device or pipe may never end.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(a_file, error))
-    {
-        a_error = "cannot read the file";
-        return false;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(a_file, error);
-    if (error)
-    {
-        a_error = "cannot read the file";
-        return false;
-    }
-    if (size > a_maxBytes)
-    {
-        a_error = Str("the file is larger than ", a_maxBytes, " bytes");
-        return false;
-    }
-    std::ifstream stream(a_file, std::ios::binary);
-    if (!stream)
-    {
-        a_error = "cannot read the file";
-        return false;
-    }
-    // A file that grows while it is read is read up to the size it was measured at.
-    a_text.assign(static_cast<std::size_t>(size), '\0');
-    stream.read(a_text.data(), static_cast<std::streamsize>(size));
-    a_text.resize(static_cast<std::size_t>(stream.gcount()));
-    if (stream.bad())
-    {
-        a_error = "cannot read the file";
-        return false;
-    }
-    return true;
 }
 
 bool ParseJson(std::string_view a_text, nlohmann::json& a_json, std::string& a_error, int a_maxDepth)

@@ -7,7 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/core/TextFile.h"
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ std::filesystem::path TempFolder()
     return dir;
 }
 
-TEST(TextFile, RefusesWhatIsNotASmallRegularFile)
+TEST(FileContents, RefusesWhatIsNotASmallRegularFile)
 {
     const std::filesystem::path dir = TempFolder();
     const std::filesystem::path file = dir / "ten.json";
@@ -43,7 +44,7 @@ TEST(TextFile, RefusesWhatIsNotASmallRegularFile)
     {
         std::string text;
         std::string error;
-        EXPECT_EQ(engine::ReadTextFile(c.path, text, error, c.maxBytes), c.ok) << c.path;
+        EXPECT_EQ(engine::ReadFileContents(c.path, text, error, c.maxBytes), c.ok) << c.path;
         EXPECT_EQ(error, c.error) << c.path;
         if (c.ok)
         {
@@ -53,7 +54,7 @@ TEST(TextFile, RefusesWhatIsNotASmallRegularFile)
     std::filesystem::remove_all(dir);
 }
 
-TEST(TextFile, ParsesJsonWithinTheDepthAndNumberLimits)
+TEST(JsonText, ParsesWithinTheDepthAndNumberLimits)
 {
     struct Case
     {
