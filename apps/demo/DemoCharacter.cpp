@@ -65,7 +65,8 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
       m_skeleton(a_setup.skeleton),
       m_stick(a_setup.stick),
       m_timeOffset(a_setup.timeOffset),
-      m_traceOn(a_setup.trace)
+      m_traceOn(a_setup.trace),
+      m_quality(a_setup.popSpeed)
 {
     engine::Node& node = a_world.CreateNode(a_name);
     node.SetPosition(a_setup.start);
@@ -221,6 +222,12 @@ void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
     const bool switched = a_frame > 1 && m_animator->m_timeSinceMotionChosen == 0.0f;
     ComputeWorldJoints();
     m_quality.AddFrame(a_dt, m_worldJoints, m_body, m_feet, PlantedByTrack(), switched);
+    const int hips = m_skeleton->RootMotionJoint();
+    if (hips >= 0 && static_cast<std::size_t>(hips) < m_worldJoints.size())
+    {
+        m_quality.AddRootOffset(engine::Distance(m_worldJoints[static_cast<std::size_t>(hips)].Horizontal(),
+                                                 position.Horizontal()));
+    }
     const int lookAheadFrames =
         a_dt > 0.0f ? static_cast<int>(std::lround(MotionQuality::k_lookAhead / a_dt)) : 0;
     m_quality.AddTracking(a_frame, lookAheadFrames, position,
@@ -258,7 +265,7 @@ void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
     if (a_time + 1e-6 >= m_nextSnapshot)
     {
         m_snapshots.push_back({static_cast<float>(a_time), m_worldJoints});
-        m_nextSnapshot += 1.0;
+        m_nextSnapshot += k_snapshotInterval;
     }
 }
 

@@ -70,7 +70,10 @@ public:
         engine::Vec3 start;
         double timeOffset = 0.0;  // seconds added to the clock when sampling the stick
         bool trace = false;       // keep the per-frame trace and skeleton snapshots
+        float popSpeed = MotionQuality::k_defaultPopSpeed;  // metres per second
     };
+
+    static constexpr double k_snapshotInterval = 0.5;  // seconds between skeleton snapshots
 
     DemoCharacter(engine::World& a_world, const std::string& a_name, const Setup& a_setup);
     DemoCharacter(const DemoCharacter&) = delete;

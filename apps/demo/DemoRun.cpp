@@ -9,6 +9,7 @@
 #include "animation/records/DatabaseFile.h"
 #include "animation/records/OrvoAnimData.h"
 #include "engine/animation/AnimationAssets.h"
+#include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/jobs/JobSystem.h"
@@ -34,6 +35,58 @@ double Percentile(std::vector<float> a_values, double a_fraction)
     const std::size_t index = std::min(
         a_values.size() - 1, static_cast<std::size_t>(std::floor(a_fraction * (a_values.size() - 1) + 0.5)));
     return a_values[index];
+}
+
+// The fastest any body joint (the root-motion joint and below) moves in world space in any clip
+// of the database, root motion included, metres per second.
+float FastestClipJointSpeed(const Orvo::OrvoAnimData& a_data, const engine::Skeleton& a_skeleton)
+{
+    const int joints = a_skeleton.JointCount();
+    const int hips = a_skeleton.RootMotionJoint();
+    std::vector<bool> body(static_cast<std::size_t>(joints), hips < 0);
+    for (int j = std::max(0, hips); j < joints; ++j)
+    {
+        const int parent = a_skeleton.JointAt(j).parent;
+        body[static_cast<std::size_t>(j)] = j == hips || (parent >= 0 && body[static_cast<std::size_t>(parent)]);
+    }
+    std::vector<engine::Transform> local(static_cast<std::size_t>(joints));
+    std::vector<engine::Transform> model(static_cast<std::size_t>(joints));
+    std::vector<engine::Vec3> last(static_cast<std::size_t>(joints));
+    std::vector<engine::Vec3> now(static_cast<std::size_t>(joints));
+    float fastest = 0.0f;
+    for (const std::shared_ptr<const engine::Clip>& clip : a_data.Clips)
+    {
+        if (!clip || clip->JointCount() != joints || clip->FrameCount() < 2)
+        {
+            continue;
+        }
+        for (int f = 0; f < clip->FrameCount(); ++f)
+        {
+            for (int j = 0; j < joints; ++j)
+            {
+                local[static_cast<std::size_t>(j)] = clip->Key(f, j);
+            }
+            a_skeleton.LocalToModel(local, model);
+            engine::Transform root;
+            if (clip->HasRootMotion())
+            {
+                root = {clip->RootPositions()[static_cast<std::size_t>(f)],
+                        engine::Quat::FromYaw(clip->RootYaws()[static_cast<std::size_t>(f)]), engine::Vec3::One()};
+            }
+            for (int j = 0; j < joints; ++j)
+            {
+                now[static_cast<std::size_t>(j)] = root.TransformPoint(model[static_cast<std::size_t>(j)].translation);
+                if (f > 0 && body[static_cast<std::size_t>(j)])
+                {
+                    fastest = std::max(fastest, engine::Distance(now[static_cast<std::size_t>(j)],
+                                                                 last[static_cast<std::size_t>(j)]) *
+                                                    clip->FrameRate());
+                }
+            }
+            std::swap(now, last);
+        }
+    }
+    return fastest;
 }
 
 // The skeleton the bake wrote beside the database: the procedural default's or an imported one.
@@ -138,6 +191,9 @@ bool DemoRun::Load()
 
     // Character 0 drives the pictures and runs the timeline as written; the rest of a crowd
     // stand on a grid south of it, each with its own clock offset.
+    // A pop is a joint moving faster than twice the fastest it moves in any clip.
+    const float fastest = FastestClipJointSpeed(*m_scene->database.data, *m_scene->skeleton);
+    m_summary.popSpeedMps = fastest > 0.0f ? 2.0f * fastest : MotionQuality::k_defaultPopSpeed;
     engine::Random random(m_options.seed);
     engine::Random::Global().Seed(m_options.seed);
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(m_options.characters))));
@@ -151,6 +207,7 @@ bool DemoRun::Load()
                        -k_crowdSpacing * static_cast<float>(i / columns)};
         setup.timeOffset = i == 0 ? 0.0 : random.Range(0.0f, m_stick->Duration());
         setup.trace = i == 0;
+        setup.popSpeed = m_summary.popSpeedMps;
         m_characters.push_back(
             std::make_unique<DemoCharacter>(world, "Character" + std::to_string(i), setup));
     }
@@ -260,6 +317,8 @@ void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vect
     m_summary.characters = static_cast<int>(m_characters.size());
     m_summary.threads = m_options.threads;
     m_summary.seed = m_options.seed;
+    m_summary.rootOffsetMaxM = std::numeric_limits<double>::quiet_NaN();
+    m_summary.rootOffsetP99M = std::numeric_limits<double>::quiet_NaN();
     std::vector<float> searchMicros;
     double skateTrack = 0.0;
     int skateTrackCount = 0;
@@ -292,6 +351,11 @@ void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vect
             ++trackingCount;
         }
         m_summary.posePops += q.posePops;
+        if (std::isfinite(q.rootOffsetMaxM))
+        {
+            m_summary.rootOffsetMaxM = std::fmax(m_summary.rootOffsetMaxM, q.rootOffsetMaxM);
+            m_summary.rootOffsetP99M = std::fmax(m_summary.rootOffsetP99M, q.rootOffsetP99M);
+        }
         switches += q.seconds > 0.0 ? q.poseSwitches / q.seconds : 0.0;
         hash = character->HashState(hash);
         m_summary.characterHashes.push_back(character->HashState(k_fnvBasis));
@@ -307,13 +371,14 @@ void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vect
     m_summary.searchSpanMillisMedian = Percentile(a_spanMillis, 0.5);
     m_summary.searchSpanMillisP99 = Percentile(a_spanMillis, 0.99);
     m_summary.footSkateHeightCmPerS = mean(skateHeight, skateHeightCount);
-    m_summary.footSkateCmPerS =
-        skateTrackCount > 0 ? mean(skateTrack, skateTrackCount) : m_summary.footSkateHeightCmPerS;
+    // No fallback to the height test: a database without foot steps cannot be measured this way.
+    m_summary.footSkateCmPerS = mean(skateTrack, skateTrackCount);
     m_summary.trackingErrorM = mean(tracking, trackingCount);
     m_summary.poseSwitchesPerS =
         switches / static_cast<double>(std::max<std::size_t>(1, m_characters.size()));
     m_summary.hash = hash;
     const DemoCharacter& first = *m_characters.front();
+    m_summary.heldSections = HeldSections::Measure(*m_stick, first.Trace());
     if (!first.Trace().empty())
     {
         m_summary.finalDistanceToStickPathM = engine::Distance(first.Trace().back().position.Horizontal(),

@@ -12,6 +12,7 @@
 
 #include "apps/demo/DemoCharacter.h"
 #include "apps/demo/DemoLevel.h"
+#include "apps/demo/HeldSections.h"
 #include "apps/demo/StickTimeline.h"
 
 namespace orvodemo
@@ -50,7 +51,11 @@ struct DemoSummary
     double footSkateHeightCmPerS = 0.0;  // by the height test
     double trackingErrorM = 0.0;
     int posePops = 0;
+    float popSpeedMps = 0.0f;  // a joint faster than this in a frame is a pop
     double poseSwitchesPerS = 0.0;
+    double rootOffsetMaxM = 0.0;  // hips off the character's root, over all characters
+    double rootOffsetP99M = 0.0;  // the largest of the characters' 99th percentiles
+    std::vector<HeldSection> heldSections;  // character 0
     double finalDistanceToStickPathM = 0.0;      // character 0
     int fallen = 0;                              // characters that ended below the floor
     std::uint64_t hash = 0;                      // all characters, in creation order

@@ -20,7 +20,7 @@ void MotionQuality::AddFrame(float a_dt, std::span<const engine::Vec3> a_joints,
         for (std::size_t j = 0; j < a_joints.size(); ++j)
         {
             pop = pop || (j < a_body.size() && a_body[j] != 0 &&
-                          engine::Distance(a_joints[j], m_lastJoints[j]) / a_dt > k_popSpeed);
+                          engine::Distance(a_joints[j], m_lastJoints[j]) / a_dt > m_popSpeed);
         }
         m_pops += pop ? 1 : 0;
 
@@ -106,6 +106,17 @@ QualityFigures MotionQuality::Figures() const
         }
     }
     figures.footSkateHeightCmPerS = count > 0 ? 100.0 * sum / count : nan;
+
+    figures.rootOffsetSamples = static_cast<int>(m_rootOffsets.size());
+    figures.rootOffsetMaxM = nan;
+    figures.rootOffsetP99M = nan;
+    if (!m_rootOffsets.empty())
+    {
+        std::vector<float> offsets = m_rootOffsets;
+        std::sort(offsets.begin(), offsets.end());
+        figures.rootOffsetMaxM = offsets.back();
+        figures.rootOffsetP99M = offsets[static_cast<std::size_t>(0.99 * static_cast<double>(offsets.size() - 1))];
+    }
     return figures;
 }
 

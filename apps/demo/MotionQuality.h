@@ -8,8 +8,12 @@
 //                   both feet's heights over the run)
 //   tracking error  mean horizontal distance between where the trajectory generator wanted the
 //                   character k_lookAhead seconds ahead and where it was then, metres
-//   pose pops       frames in which any joint moved faster than k_popSpeed in world space
+//   pose pops       frames in which any body joint moved faster than the pop speed in world space
+//                   (the demo sets twice the fastest any joint moves in a clip of the database,
+//                   so that fast but ordinary motion, running toes, is not counted)
 //   pose switches   new poses chosen by the matcher, per simulated second
+//   root offset     horizontal distance of the root-motion joint (hips) from the character's
+//                   root, max and 99th percentile over all frames, metres
 // Single-threaded; one instance per character.
 
 #include <cstdint>
@@ -33,13 +37,18 @@ struct QualityFigures
     double seconds = 0.0;
     int plantedTrackFrames = 0;
     int trackingSamples = 0;
+    double rootOffsetMaxM = 0.0;  // NaN without samples
+    double rootOffsetP99M = 0.0;
+    int rootOffsetSamples = 0;
 };
 
 class MotionQuality
 {
 public:
+    explicit MotionQuality(float a_popSpeed = k_defaultPopSpeed) : m_popSpeed(a_popSpeed) {}
+
     static constexpr float k_lookAhead = 0.5f;       // seconds
-    static constexpr float k_popSpeed = 10.0f;       // metres per second
+    static constexpr float k_defaultPopSpeed = 10.0f;  // metres per second
     static constexpr float k_contactHeight = 0.03f;  // metres above the lowest foot height
 
     // One simulated frame of a_dt seconds. a_joints are this frame's world joint positions (the
@@ -53,6 +62,10 @@ public:
     void AddTracking(int a_frame, int a_lookAheadFrames, const engine::Vec3& a_position,
                      const engine::Vec3& a_wantedAhead);
 
+    // The horizontal distance of the hips from the character's root this frame, metres.
+    void AddRootOffset(float a_metres) { m_rootOffsets.push_back(a_metres); }
+
+    float PopSpeed() const { return m_popSpeed; }
     QualityFigures Figures() const;
 
 private:
@@ -62,6 +75,7 @@ private:
         float speed = 0.0f;  // horizontal, m/s
     };
 
+    float m_popSpeed = k_defaultPopSpeed;
     std::vector<engine::Vec3> m_lastJoints;
     std::vector<FootSample> m_feet[2];  // per foot, one sample per frame after the first
     double m_trackSkateSum = 0.0;
@@ -72,6 +86,7 @@ private:
     int m_pops = 0;
     int m_switches = 0;
     double m_seconds = 0.0;
+    std::vector<float> m_rootOffsets;
 };
 
 }  // namespace orvodemo

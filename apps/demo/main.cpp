@@ -65,6 +65,25 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["footSkateHeightTestCmPerS"] = Number(a_s.footSkateHeightCmPerS);
     j["trackingErrorM"] = Number(a_s.trackingErrorM);
     j["posePops"] = a_s.posePops;
+    j["popSpeedMps"] = Number(a_s.popSpeedMps);
+    j["rootOffsetMaxM"] = Number(a_s.rootOffsetMaxM);
+    j["rootOffsetP99M"] = Number(a_s.rootOffsetP99M);
+    j["heldSections"] = nlohmann::json::array();
+    for (const orvodemo::HeldSection& h : a_s.heldSections)
+    {
+        nlohmann::json section;
+        section["label"] = h.label;
+        section["start"] = Number(h.start);
+        section["end"] = Number(h.end);
+        section["standing"] = h.standing;
+        section["askedMps"] = Number(h.askedMps);
+        section["achievedMps"] = Number(h.achievedMps);
+        if (h.standing)
+        {
+            section["restAfterS"] = Number(h.restAfterS);
+        }
+        j["heldSections"].push_back(std::move(section));
+    }
     j["poseSwitchesPerS"] = Number(a_s.poseSwitchesPerS);
     j["finalDistanceToStickPathM"] = Number(a_s.finalDistanceToStickPathM);
     j["fallen"] = a_s.fallen;
@@ -205,10 +224,26 @@ int main(int a_argc, char** a_argv)
     std::printf("  foot skate          %.2f cm/s (foot-step tracks), %.2f cm/s (height test)\n",
                 summary.footSkateCmPerS, summary.footSkateHeightCmPerS);
     std::printf("  tracking error      %.3f m (desired 0.5 s ahead vs reached)\n", summary.trackingErrorM);
-    std::printf("  pose pops           %d frames with a joint faster than 10 m/s\n", summary.posePops);
+    std::printf("  pose pops           %d frames with a joint faster than %.1f m/s (twice the fastest in a clip)\n",
+                summary.posePops, summary.popSpeedMps);
+    std::printf("  hips off the root   max %.3f m, p99 %.3f m\n", summary.rootOffsetMaxM, summary.rootOffsetP99M);
     std::printf("  pose switches       %.2f per second\n", summary.poseSwitchesPerS);
     std::printf("  end vs stick path   %.2f m (character 0)\n", summary.finalDistanceToStickPathM);
     std::printf("  fell off the level  %d character(s)\n", summary.fallen);
+    std::printf("  held sections       (character 0; moving: speeds after the first second)\n");
+    for (const orvodemo::HeldSection& h : summary.heldSections)
+    {
+        if (h.standing)
+        {
+            std::printf("    %5.1f-%5.1f s  %-26s at rest after %.2f s (mean speed %.2f m/s)\n", h.start, h.end,
+                        h.label.c_str(), h.restAfterS, h.achievedMps);
+        }
+        else
+        {
+            std::printf("    %5.1f-%5.1f s  %-26s asked %.2f m/s, achieved %.2f m/s (%+.0f %%)\n", h.start, h.end,
+                        h.label.c_str(), h.askedMps, h.achievedMps, 100.0 * (h.achievedMps / h.askedMps - 1.0));
+        }
+    }
     std::printf("  state hash          %s\n", Hex(summary.hash).c_str());
     std::printf("  log                 %d error(s), %d warning(s)\n", summary.errorLines,
                 summary.warningLines);

@@ -55,6 +55,14 @@ Transform InverseRigid(const Transform& a_t)
     return {inv * -a_t.translation, inv, Vec3::One()};
 }
 
+// The inverse of a frame with uniform scale (the rest transforms of a rig's top joints may scale).
+Transform InverseUniform(const Transform& a_t)
+{
+    const Quat inv = a_t.rotation.Conjugate();
+    const float s = a_t.scale.x != 0.0f ? 1.0f / a_t.scale.x : 1.0f;
+    return {inv * -a_t.translation * s, inv, {s, s, s}};
+}
+
 std::shared_ptr<Skeleton> MakeSkeleton(const RawMotion& a_raw, const std::vector<Transform>& a_bind,
                                        const std::string& a_rootMotionName, std::string& a_error)
 {
@@ -157,64 +165,49 @@ bool ClipImporter::BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_se
             static_cast<int>(std::lround(0.5f * a_settings.rootSmoothingSeconds / a_raw.frameTime));
         rootPositions = Smooth(rootPositions, half);
         rootYaws = Smooth(rootYaws, half);
-        // Joints above the root-motion joint (a rig's static "root" above the hips) are held at
-        // their first compensated frame and the root-motion joint alone carries the change of
-        // frame: compensating the top joint instead left it travelling backwards by the whole
-        // root path while the hips travelled forwards, and blending two clips then lerped those
-        // large opposite translations apart, pulling the body off the character.
+        // Joints above the root-motion joint (a rig's static "root" above the hips) take the
+        // file's rest transform in every frame, the same in every clip of the rig, and the
+        // root-motion joint alone carries the motion relative to the moving root frame. Slots
+        // mix local transforms, so any per-clip transform up there (a travelling top joint, or
+        // one held at each clip's own first frame) would be averaged against the opposite offset
+        // of the hips in every cross-fade and pull the body off the character.
         std::vector<bool> aboveRoot(static_cast<std::size_t>(joints), false);
         for (int a = a_raw.parents[static_cast<std::size_t>(rootJoint)]; a >= 0;
              a = a_raw.parents[static_cast<std::size_t>(a)])
         {
             aboveRoot[static_cast<std::size_t>(a)] = true;
         }
-        std::vector<Transform> firstAbove(static_cast<std::size_t>(joints));
         for (int f = 0; f < frames; ++f)
         {
             const Transform frame{rootPositions[static_cast<std::size_t>(f)],
                                   Quat::FromYaw(rootYaws[static_cast<std::size_t>(f)]), Vec3::One()};
             const Transform toFrame = InverseRigid(frame);
-            const auto reexpress = [&](Transform& a_local)
-            {
-                a_local = {toFrame.rotation * a_local.translation + toFrame.translation,
-                           (toFrame.rotation * a_local.rotation).Normalized(), a_local.scale};
-            };
             ModelPose(a_raw, f, model);
-            Transform rootModel = model[static_cast<std::size_t>(rootJoint)];
-            reexpress(rootModel);
+            const Transform rootModel = toFrame * model[static_cast<std::size_t>(rootJoint)];
             for (int j = 0; j < joints; ++j)
             {
                 Transform& local = a_raw.Local(f, j);
                 if (aboveRoot[static_cast<std::size_t>(j)])
                 {
-                    if (f == 0 && a_raw.parents[static_cast<std::size_t>(j)] < 0)
-                    {
-                        reexpress(local);
-                    }
-                    if (f == 0)
-                    {
-                        firstAbove[static_cast<std::size_t>(j)] = local;
-                    }
-                    local = firstAbove[static_cast<std::size_t>(j)];
+                    local = a_raw.offsets[static_cast<std::size_t>(j)];
                 }
                 else if (a_raw.parents[static_cast<std::size_t>(j)] < 0 && j != rootJoint)
                 {
-                    reexpress(local);
+                    local = toFrame * local;  // another top-level joint: into the root frame too
                 }
             }
-            // The root-motion joint: its compensated model transform under the held parents.
+            // The root-motion joint: its model transform in the root frame, under the rest parents.
             Transform& rootLocal = a_raw.Local(f, rootJoint);
             const int parent = a_raw.parents[static_cast<std::size_t>(rootJoint)];
             if (parent < 0)
             {
-                rootLocal = {rootModel.translation, rootModel.rotation, rootLocal.scale};
+                rootLocal = {rootModel.translation, rootModel.rotation.Normalized(), rootLocal.scale};
             }
             else
             {
                 ModelPose(a_raw, f, model);
-                const Transform toParent = InverseRigid(model[static_cast<std::size_t>(parent)]);
-                rootLocal = {toParent.rotation * rootModel.translation + toParent.translation,
-                             (toParent.rotation * rootModel.rotation).Normalized(), rootLocal.scale};
+                const Transform relative = InverseUniform(model[static_cast<std::size_t>(parent)]) * rootModel;
+                rootLocal = {relative.translation, relative.rotation.Normalized(), rootLocal.scale};
             }
         }
         // Relative to the start frame.

@@ -6,8 +6,9 @@
 // is projected onto the ground for the root position, and its forward direction gives the facing
 // yaw. The hips' forward axis is found from the legs at frame 0 (the direction that has the right
 // upper leg on its right) or, without legs, taken as the hips' local +z. Both tracks are smoothed
-// with a centred moving average, and the top joints are re-expressed in that moving frame, so the
-// clip plays in place.
+// with a centred moving average. The root-motion joint is re-expressed in that moving frame, so
+// the clip plays in place, and the joints above it hold the file's rest transforms: one common
+// transform for every clip of a rig, so that mixing clips mixes only the body's own motion.
 //
 // Reference pose: the skeleton's bind pose comes from the motion's first frame (after root-motion
 // extraction) unless the file's own bind is asked for. Mocap rigs like the shared data have a zero
@@ -72,7 +73,7 @@ public:
                            ImportedMotion& a_out);
 
     // The shared back end: skeleton, root motion, reference pose and body-part tracks from a raw
-    // motion. a_raw is modified (top joints become relative to the root frame).
+    // motion. a_raw is modified (the root-motion joint becomes relative to the root frame).
     static bool BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_settings,
                              std::shared_ptr<Skeleton>& a_skeleton, std::shared_ptr<Clip>& a_clip,
                              std::string& a_error);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/demo/HeldSections.h"
 #include "apps/demo/MotionQuality.h"
 #include "apps/demo/StickTimeline.h"
 
@@ -115,7 +116,9 @@ TEST(MotionQuality, PlantedFootSkateTrackingPopsAndSwitches)
 
 TEST(MotionQuality, SlidingFeetAndPopsAreCounted)
 {
-    MotionQuality quality;
+    // Pops at 20 m/s: the 30 m/s jump below counts, the 10 m/s teleports of joint 0 would not
+    // even if they were body joints.
+    MotionQuality quality(20.0f);
     const std::vector<std::uint8_t> body = {0, 1, 1};  // joint 0 carries the root, not the body
     for (int frame = 1; frame <= 60; ++frame)
     {
@@ -134,6 +137,68 @@ TEST(MotionQuality, SlidingFeetAndPopsAreCounted)
     EXPECT_NEAR(f.footSkateTrackCmPerS, (118.0 * 50.0 + 3000.0) / 118.0, 0.5);
     EXPECT_NEAR(f.footSkateHeightCmPerS, f.footSkateTrackCmPerS, 1e-6);
     EXPECT_TRUE(std::isnan(f.trackingErrorM));
+    EXPECT_TRUE(std::isnan(f.rootOffsetMaxM));
+}
+
+TEST(MotionQuality, RootOffsetMaxAndPercentileAndAPopSpeedAboveTheMotion)
+{
+    MotionQuality quality(40.0f);
+    const std::vector<std::uint8_t> body = {1, 1, 1};
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        // A 0.5 m jump every frame (30 m/s) is under the 40 m/s pop speed.
+        const float x = frame % 2 == 0 ? 0.0f : 0.5f;
+        const std::vector<Vec3> joints = {{x, 1.0f, 0.0f}, {x, 0.0f, 0.0f}, {x, 0.0f, 0.2f}};
+        quality.AddFrame(k_dt, joints, body, {1, 2}, {false, false}, false);
+        // 196 frames 1 cm off, three 5 cm and one 1 m off.
+        const bool some = frame == 50 || frame == 60 || frame == 70;
+        quality.AddRootOffset(frame == 100 ? 1.0f : some ? 0.05f : 0.01f);
+    }
+    const orvodemo::QualityFigures f = quality.Figures();
+    EXPECT_EQ(f.posePops, 0);
+    EXPECT_TRUE(std::isnan(f.footSkateTrackCmPerS));  // never planted by a track: not measurable
+    EXPECT_EQ(f.rootOffsetSamples, 200);
+    EXPECT_FLOAT_EQ(static_cast<float>(f.rootOffsetMaxM), 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(f.rootOffsetP99M), 0.05f);
+}
+
+// Walk 2 s at 1 m/s (asked 1.2), stop, stand 2 s coming to rest 0.5 s in; a held stand that
+// never comes to rest; a 0.3 s tap too short to count as held.
+TEST(HeldSections, AskedAchievedAndRest)
+{
+    std::string why;
+    const auto stick = StickTimeline::Parse(R"({"keys": [
+        {"time": 0, "stick": [0, 0.5], "label": "walk"},
+        {"time": 2, "stick": [0, 0.5]},
+        {"time": 2.1, "stick": [0, 0], "label": "stop"},
+        {"time": 4.1, "stick": [0, 0]},
+        {"time": 4.2, "stick": [0, 1], "label": "tap"},
+        {"time": 4.5, "stick": [0, 1]},
+        {"time": 4.6, "stick": [0, 0], "label": "stop again"},
+        {"time": 6.0, "stick": [0, 0]}]})",
+                                            "t", why);
+    ASSERT_TRUE(stick.has_value()) << why;
+    std::vector<orvodemo::FrameTrace> trace;
+    for (int frame = 1; frame <= 360; ++frame)
+    {
+        orvodemo::FrameTrace f;
+        f.time = static_cast<float>(frame) * k_dt;
+        const bool walking = f.time <= 2.6f || f.time > 4.1f;
+        f.speed = walking ? 1.0f : 0.0f;
+        f.desiredSpeed = f.time <= 2.1f ? 1.2f : 0.0f;
+        trace.push_back(f);
+    }
+    const std::vector<orvodemo::HeldSection> held = orvodemo::HeldSections::Measure(*stick, trace);
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[0].label, "walk");
+    EXPECT_FALSE(held[0].standing);
+    EXPECT_NEAR(held[0].askedMps, 1.2, 1e-6);
+    EXPECT_NEAR(held[0].achievedMps, 1.0, 1e-6);
+    EXPECT_EQ(held[1].label, "stop");
+    EXPECT_TRUE(held[1].standing);
+    EXPECT_NEAR(held[1].restAfterS, 0.5, 2.0 * k_dt);
+    EXPECT_EQ(held[2].label, "stop again");
+    EXPECT_TRUE(std::isnan(held[2].restAfterS));
 }
 
 }  // namespace

@@ -235,6 +235,24 @@ TEST(SharedMocap, EveryClipImportsWithItsListedFrameCount)
         {
             shared = motion.skeleton;
         }
+        // One common transform above the hips in every frame of every clip, so the hips alone
+        // carry the motion and stay on the root (blends mix local transforms).
+        const int hips = shared->RootMotionJoint();
+        ASSERT_EQ(shared->JointAt(hips).parent, 0) << file;
+        std::vector<engine::Transform> local(22);
+        std::vector<engine::Transform> model(22);
+        float worst = 0.0f;
+        for (int f = 0; f < clip.FrameCount(); ++f)
+        {
+            ASSERT_EQ(clip.Key(f, 0), shared->JointAt(0).bindLocal) << file << " frame " << f;
+            for (int j = 0; j < 22; ++j)
+            {
+                local[static_cast<std::size_t>(j)] = clip.Key(f, j);
+            }
+            shared->LocalToModel(local, model);
+            worst = std::max(worst, model[static_cast<std::size_t>(hips)].translation.Horizontal().Length());
+        }
+        EXPECT_LE(worst, 0.10f) << file;
         ++imported;
     }
     EXPECT_EQ(imported, 51);
