@@ -11,6 +11,7 @@
 #include "animation/events/EventData.h"
 #include "animation/records/DatabaseFile.h"
 #include "engine/animation/Clip.h"
+#include "engine/animation/ClipMirror.h"
 #include "engine/core/Log.h"
 #include "tests/support/SharedData.h"
 #include "tests/tools/baker/BakeFixture.h"
@@ -578,6 +579,99 @@ TEST(DatabaseBaker, BakesTheSharedMocapManifest)
     // Foot contacts were found in walking clips.
     EXPECT_GT(loaded->data->LeftFootSteps[static_cast<std::size_t>(mid->TracksId)].Tags.size(), 3u);
     std::filesystem::remove_all(dir);
+}
+
+// A mirrored clip of the real (asymmetric) mocap rig turns the other way by the same angle,
+// steps with the other foot, moves every joint to the reflection of its partner, and its baked
+// features are the reflected source's.
+TEST(DatabaseBaker, MirroredMocapTurnIsTheReflectedSource)
+{
+    ORVO_REQUIRE_SHARED_DATA(mocap, "mocap/bandai-namco-research-motion");
+    const auto manifest =
+        std::filesystem::path(ORVO_SOURCE_DIR) / "data/manifests/bandai-namco-research-motion.json";
+    std::string why;
+    auto plan = OrvoBake::ManifestLoader::Load(manifest, mocap, why);
+    ASSERT_TRUE(plan.has_value()) << why;
+    const std::string name = "dataset-2_walk-turn-left_normal_008";
+    std::erase_if(plan->clips, [&](const OrvoBake::ClipPlan& a_c) { return a_c.name != name; });
+    ASSERT_EQ(plan->clips.size(), 1u);
+    plan->clips[0].mirror = true;
+    plan->idleSets.clear();
+    plan->composites.clear();
+    plan->blendSpaces.clear();
+    plan->blendClips.clear();
+    plan->events.clear();
+    plan->startClip.clear();
+    auto db = OrvoBake::DatabaseBaker::Bake(*plan, why);
+    ASSERT_TRUE(db.has_value()) << why;
+    ASSERT_EQ(db->clips.size(), 2u);
+    EXPECT_FALSE(db->clips[1].mirrored);  // a clip asset of its own, not the source
+    const engine::Clip& source = *db->data->Clips[0];
+    const engine::Clip& mirror = *db->data->Clips[1];
+    ASSERT_NE(&source, &mirror);
+
+    // Turns the other way by the same angle.
+    const float turn = source.RootYaws().back() - source.RootYaws().front();
+    const float mirrorTurn = mirror.RootYaws().back() - mirror.RootYaws().front();
+    EXPECT_LT(turn, -45.0f);  // a left turn
+    EXPECT_NEAR(mirrorTurn, -turn, 1.0f);
+
+    // Every joint plays at the reflection of its partner (x = 0 of the root frame).
+    const engine::Skeleton& rig = *plan->skeleton;
+    const auto played = OrvoBake::BakeClip::FromEngine(rig, source);
+    const auto mirrored = OrvoBake::BakeClip::FromEngine(rig, mirror);
+    std::vector<int> partner;
+    ASSERT_TRUE(engine::ClipMirror::Partners(rig, partner, why)) << why;
+    EXPECT_EQ(rig.JointAt(partner[static_cast<std::size_t>(rig.FindJoint("Foot_L"))]).name, "Foot_R");
+    const int n = rig.JointCount();
+    float worst = 0.0f;
+    for (int f = 0; f < played.frameCount; ++f)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const Vec3 p = played.positions[static_cast<std::size_t>(f * n + partner[static_cast<std::size_t>(j)])];
+            const Vec3 m = mirrored.positions[static_cast<std::size_t>(f * n + j)];
+            worst = std::max(worst, engine::Distance(m, {-p.x, p.y, p.z}));
+        }
+    }
+    EXPECT_LT(worst, 1e-4f);
+
+    // Steps with the other foot: the mirror's left steps are the source's right steps.
+    const auto& sourceRight = db->data->RightFootSteps[0].Tags;
+    const auto& mirrorLeft = db->data->LeftFootSteps[1].Tags;
+    ASSERT_GE(sourceRight.size(), 2u);
+    ASSERT_EQ(mirrorLeft.size(), sourceRight.size());
+    for (std::size_t k = 0; k < sourceRight.size(); ++k)
+    {
+        EXPECT_NEAR(mirrorLeft[k].x, sourceRight[k].x, 1e-4f);
+        EXPECT_NEAR(mirrorLeft[k].y, sourceRight[k].y, 1e-4f);
+    }
+
+    // Baked features (match bones Foot_L, Foot_R, Hips) are the reflected source's.
+    const auto a = PosesOf(*db, name);
+    const auto b = PosesOf(*db, name + "_mirror");
+    ASSERT_EQ(a.size(), b.size());
+    const auto reflect = [](const Vec3& a_v) { return Vec3{-a_v.x, a_v.y, a_v.z}; };
+    float features = 0.0f;
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const int swapped[3] = {1, 0, 2};
+        for (int j = 0; j < 3; ++j)
+        {
+            const Orvo::JointData& from = a[i]->JointsData[static_cast<std::size_t>(swapped[j])];
+            const Orvo::JointData& to = b[i]->JointsData[static_cast<std::size_t>(j)];
+            features = std::max({features, engine::Distance(to.Position, reflect(from.Position)),
+                                 engine::Distance(to.Velocity, reflect(from.Velocity))});
+        }
+        features = std::max(features, engine::Distance(b[i]->LocalVelocity, reflect(a[i]->LocalVelocity)));
+        for (std::size_t t = 0; t < a[i]->Trajectory.size(); ++t)
+        {
+            features = std::max({features,
+                                 engine::Distance(b[i]->Trajectory[t].Position, reflect(a[i]->Trajectory[t].Position)),
+                                 std::fabs(b[i]->Trajectory[t].FacingAngle + a[i]->Trajectory[t].FacingAngle)});
+        }
+    }
+    EXPECT_LT(features, 1e-4f);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "engine/animation/Skeleton.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
-#include "tools/baker/bake/ClipMirror.h"
+#include "engine/animation/ClipMirror.h"
 #include "tools/baker/procedural/ProceduralClip.h"
 
 namespace OrvoBake
@@ -171,7 +171,7 @@ BakeClip BakeClip::Mirrored(const std::string& a_name) const
     std::vector<int> source(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j)
     {
-        const int other = FindJoint(ClipMirror::SwapSide(jointNames[static_cast<std::size_t>(j)]));
+        const int other = FindJoint(engine::ClipMirror::SwapSide(jointNames[static_cast<std::size_t>(j)]));
         source[static_cast<std::size_t>(j)] = other >= 0 ? other : j;
     }
     for (int f = 0; f < frameCount; ++f)

@@ -9,10 +9,10 @@
 #include "animation/events/EventData.h"
 #include "animation/records/DatabaseValidator.h"
 #include "engine/animation/Clip.h"
+#include "engine/animation/ClipMirror.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
-#include "tools/baker/bake/ClipMirror.h"
 #include "tools/baker/bake/FootContactDetector.h"
 
 namespace OrvoBake
@@ -195,17 +195,23 @@ std::optional<Orvo::AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, st
         planByName[c.name] = &c;
         if (c.mirror)
         {
-            owned.push_back(owned.back().Mirrored(c.name + "_mirror"));
-            // A symmetric rig gets a mirrored clip asset of its own; otherwise the reference asks
-            // the runtime to play the source clip mirrored.
+            // An imported clip gets a mirrored clip asset of its own, and its features are
+            // sampled from that asset, so that the search sees exactly what will play. A plan
+            // clip without joint data (timed) is mirrored in the features only and the
+            // reference asks for the source played mirrored.
             const std::string mirrorName = c.name + "_mirror";
-            std::shared_ptr<const engine::Clip> mirrored;
             if (c.runtimeClip && a_plan.skeleton)
             {
-                mirrored = ClipMirror::Mirror(*a_plan.skeleton, *c.runtimeClip, mirrorName);
-            }
-            if (mirrored)
-            {
+                std::string why;
+                const std::shared_ptr<const engine::Clip> mirrored =
+                    engine::ClipMirror::Mirror(*a_plan.skeleton, *c.runtimeClip, mirrorName, why);
+                if (!mirrored)
+                {
+                    return fail(Str("clip \"", c.name, "\": cannot be mirrored: ", why));
+                }
+                owned.push_back(BakeClip::FromEngine(*a_plan.skeleton, *mirrored));
+                owned.back().name = mirrorName;
+                owned.back().looping = c.looping;
                 const std::filesystem::path source(c.assetPath);
                 const std::string path =
                     (source.parent_path() / (mirrorName + source.extension().string())).generic_string();
@@ -213,6 +219,7 @@ std::optional<Orvo::AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, st
             }
             else
             {
+                owned.push_back(owned.back().Mirrored(mirrorName));
                 addClip(mirrorName, owned.back(), c.assetPath, c.looping, true, c.runtimeClip);
             }
             planByName[c.name + "_mirror"] = &c;
