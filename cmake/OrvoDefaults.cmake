@@ -25,28 +25,75 @@ function(orvo_library name)
   orvo_defaults(${name})
 endfunction()
 
+# orvo_link_closure(out targets...) : every first-party and imported target reachable from the
+# given ones through their link interfaces, the given ones included.
+function(orvo_link_closure out)
+  set(seen "")
+  set(todo ${ARGN})
+  while(todo)
+    list(POP_FRONT todo t)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" t "${t}")
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(libs ${t} INTERFACE_LINK_LIBRARIES)
+    if(libs)
+      list(APPEND todo ${libs})
+    endif()
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(libs ${t} LINK_LIBRARIES)
+      if(libs)
+        list(APPEND todo ${libs})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Tests whose code reaches the search kernels carry the label "simd" and are collected in the
+# global property ORVO_SIMD_TEST_TARGETS: the scalar and AVX2 builds, whose only difference is the
+# kernels' wide type, build and run just those (target orvo_simd_tests, ctest -L simd).
+function(orvo_mark_simd_test target)
+  set_property(GLOBAL APPEND PROPERTY ORVO_SIMD_TEST_TARGETS ${target})
+endfunction()
+
 # orvo_test(name SOURCES... LINKS...) : one GoogleTest executable, tests discovered at test time.
 function(orvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} orvo_test_support GTest::gtest GTest::gtest_main)
   orvo_defaults(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "ORVO_SHARED_DATA=${ORVO_SHARED_DATA}")
+  orvo_link_closure(closure ${ARG_LINKS})
+  set(properties ENVIRONMENT "ORVO_SHARED_DATA=${ORVO_SHARED_DATA}")
+  if(orvo_search_kernels IN_LIST closure)
+    list(APPEND properties LABELS simd)
+    orvo_mark_simd_test(${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # Real motion-capture data lives beside the project and is absent on users' machines; tests
 # that need it skip with a message.
 get_filename_component(ORVO_SHARED_DATA "${PROJECT_SOURCE_DIR}/../shared/data" ABSOLUTE)
 
-# Adds every immediate subfolder that has a CMakeLists.txt. Link order does not matter in CMake
-# (target names resolve at generate time), so modules can be added independently.
+# orvo_add_subdirectories(folders...) : adds the listed subfolders in order. A listed folder that
+# does not exist and a subfolder with a CMakeLists.txt that is not listed are both errors, so the
+# list always says what the build compiles; adding a module is one name here.
 function(orvo_add_subdirectories)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+  foreach(child ${ARGN})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${child}: listed in the build but has no CMakeLists.txt")
+    endif()
+    add_subdirectory(${child})
+  endforeach()
+  file(GLOB found LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(file ${found})
+    get_filename_component(child ${file} DIRECTORY)
+    if(NOT child IN_LIST ARGN)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${child} has a CMakeLists.txt but is not listed in "
+                          "${CMAKE_CURRENT_LIST_FILE}")
     endif()
   endforeach()
 endfunction()
