@@ -7,6 +7,7 @@
 #include "animation/core/IOrvoRiggingIntegration.h"
 #include "animation/core/MotionMatchingPlayable.h"
 #include "animation/core/OrvoAnimatorStates.h"
+#include "animation/core/OrvoLayer.h"
 #include "animation/search/OrvoNativeAccess.h"
 #include "animation/trajectory/IOrvoTrajectory.h"
 #include "engine/animation/AnimationComponent.h"
@@ -193,6 +194,8 @@ void OrvoAnimator::Initialize()
 
     RecomputeStartFutureTrajIndex();
     m_desiredPlaybackSpeed = m_playbackSpeed;
+    m_blendSpaceWeightings.reserve(5);
+    m_transitioningLayers.reserve(3);
 
     m_fsm.AddState(std::make_unique<StateIdle>(*this), Id(EOrvoStates::Idle), false);
     m_fsm.AddState(std::make_unique<StateMatching>(*this), Id(EOrvoStates::Matching), true);
@@ -502,6 +505,7 @@ void OrvoAnimator::OrvoUpdate_Phase2()
     }
     UpdateComplexAnims();
     UpdatePlaybackSpeed();
+    UpdateLayers();
     for (const engine::Handle<IOrvoExtension>& extension : m_phase2Extensions)
     {
         if (IOrvoExtension* live = extension.Get())
@@ -528,18 +532,8 @@ void OrvoAnimator::OnAfterAnimation()
     }
 }
 
-// Idle sets, animation events and loop blends drive these states; until those are built the
-// states hold their entry and exit rules only.
-void OrvoAnimator::UpdateIdle()
-{
-}
+// Animation events drive this state; until they are built it holds its entry and exit rules only.
 void OrvoAnimator::UpdateEvent()
-{
-}
-void OrvoAnimator::UpdateLoopBlend()
-{
-}
-void OrvoAnimator::UpdateBlendSpaces()
 {
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,6 +27,7 @@
 #include "animation/core/EBlendSpaceSmoothing.h"
 #include "animation/core/EEventState.h"
 #include "animation/core/EEventWarpType.h"
+#include "animation/core/EIdleState.h"
 #include "animation/core/ELongitudinalErrorWarp.h"
 #include "animation/core/EOrvoEventType.h"
 #include "animation/core/EOrvoRootMotion.h"
@@ -41,6 +43,7 @@
 #include "animation/records/ETags.h"
 #include "animation/records/EUserTags.h"
 #include "animation/records/FootStepData.h"
+#include "animation/records/IdleSetData.h"
 #include "animation/records/OrvoAnimData.h"
 #include "animation/records/PoseData.h"
 #include "animation/records/TrajectoryPoint.h"
@@ -58,6 +61,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
 #include "engine/scene/Handle.h"
+#include "engine/scene/Sequence.h"
 
 namespace engine
 {
@@ -76,6 +80,7 @@ class IOrvoExtension;
 class IOrvoRootMotion;
 class IOrvoRiggingIntegration;
 class IOrvoTrajectory;
+class OrvoLayer;
 class OrvoNativeAnimData;
 
 class OrvoAnimator : public engine::Component, public engine::IRootMotionHandler, public IOrvoFedAnimator
@@ -235,6 +240,80 @@ public:
     const OrvoRootMotionPass& LastRootMotionPass() const { return m_rootMotionPass; }
     IOrvoRootMotion* RootMotionApplicator() const;
     ILongitudinalWarper* LongitudinalWarper() const;
+
+    // ---- idle sets (OrvoAnimatorIdle.cpp) -------------------------------------------------------
+    // Idle: no movement input, a body velocity below sqrt(0.05) m/s and a desired final facing
+    // within the turn-in-place threshold (half of it while not yet idle).
+    bool DetectIdle() const;
+    // Enters the cheapest transition or primary pose of the idle sets for the required tags and
+    // goes to the idle state; false in the event state, without idle sets, or when no set suits
+    // the required tags.
+    bool BeginIdle();
+    // Restarts the idle with a set for the new required tags when the current one no longer fits.
+    void CheckIdleSuitability();
+    const IdleSetData& CurrentIdleSet() const { return m_curIdleSet; }
+    EIdleState IdleState() const { return m_idleState; }
+    std::int32_t ChosenIdleLoopCount() const { return m_chosenIdleLoopCount; }
+    std::int32_t LastSecondaryIdleIndex() const { return m_lastSecondaryIdleClipId; }
+    float TimeSinceLastIdleStarted() const { return m_timeSinceLastIdleStarted; }
+
+    // ---- blend spaces and loop blend (OrvoAnimatorBlendSpaces.cpp) -----------------------------
+    // Weights of a blend space's clips at the played position, one per position, summing to 1:
+    // each clip's weight falls linearly from 1 at its own position to 0 along the line to every
+    // other clip, limited by the nearest competitor.
+    void CalculateBlendSpaceWeightings(std::span<const engine::Vec2> a_positions);
+    // Smooths the played position towards the requested one and weights the dominant slot's
+    // blend space.
+    void UpdateBlendSpaces();
+    // Positions are clamped to [-1, 1]; only a chosen blend-space pose takes them.
+    void SetBlendSpacePosition(float a_x, float a_y);
+    void SetBlendSpacePositionX(float a_x);
+    void SetBlendSpacePositionY(float a_y);
+    void ResetBlendSpacePositions();
+    // Enters blend space a_blendSpaceId at its cheapest pose and holds it (no search) until
+    // EndLoopBlend; the position (a_x, a_y) is taken as given. False for an id out of range.
+    bool BeginLoopBlend(int a_blendSpaceId, float a_x, float a_y);
+    void EndLoopBlend();
+    engine::Vec2 BlendSpacePosition() const { return m_blendSpacePosition; }
+    engine::Vec2 DesiredBlendSpacePosition() const { return m_desiredBlendSpacePosition; }
+    std::span<const float> BlendSpaceWeightings() const { return m_blendSpaceWeightings; }
+
+    // ---- animation layers (OrvoAnimatorLayers.cpp) ---------------------------------------------
+    // Layer ids are layer-mixer input indices: 0 motion matching, 1 the engine's animator
+    // controller, 2 and up the user layers. Layers are owned by the animator; the pointers stay
+    // valid until RemoveLayer or the animator's end.
+    int AddLayer(std::shared_ptr<const engine::Clip> a_clip, float a_weight, bool a_additive,
+                 std::shared_ptr<const engine::BodyMask> a_mask);
+    int AddLayer(engine::AnimNode a_playable, float a_weight, bool a_additive,
+                 std::shared_ptr<const engine::BodyMask> a_mask);
+    OrvoLayer* GetLayer(int a_layerId) const;
+    int SetLayer(int a_layerId, std::shared_ptr<const engine::Clip> a_clip, float a_weight, bool a_additive,
+                 std::shared_ptr<const engine::BodyMask> a_mask);
+    int SetLayer(int a_layerId, engine::AnimNode a_playable, float a_weight, bool a_additive,
+                 std::shared_ptr<const engine::BodyMask> a_mask);
+    bool RemoveLayer(int a_layerId, bool a_destroyPlayable);
+    void RemoveAllLayers(bool a_destroyPlayable);
+    void SetLayerClip(int a_layerId, std::shared_ptr<const engine::Clip> a_clip);
+    void SetLayerClip(int a_layerId, std::shared_ptr<const engine::Clip> a_clip,
+                      std::shared_ptr<const engine::BodyMask> a_mask, float a_time, float a_weight);
+    void SetLayerMask(int a_layerId, std::shared_ptr<const engine::BodyMask> a_mask);
+    void TransitionLayerClip(int a_layerId, std::shared_ptr<const engine::Clip> a_clip, float a_fadeRate,
+                             float a_time);
+    void TransitionLayerPlayable(int a_layerId, engine::AnimNode a_playable, float a_fadeRate, float a_time);
+    void SetLayerWeight(int a_layerId, float a_weight);
+    void SetLayerAdditive(int a_layerId, bool a_additive);
+    // Timed fades of a layer's weight (weight per second, scaled by the playback speed), one
+    // step per frame; a new fade on a layer stops the one running.
+    void BlendInLayer(int a_layerId, float a_fadeRate, float a_targetWeight);
+    void BlendOutLayer(int a_layerId, float a_fadeRate, float a_targetWeight);
+    void BlendInController(float a_fadeRate);
+    void BlendOutController(float a_fadeRate);
+    void SetControllerLayerWeight(float a_weight);
+    void SetControllerMask(std::shared_ptr<const engine::BodyMask> a_mask);
+    void ResetLayerWeights();
+    // Advances the layers whose slots are cross-fading (phase 2); finished ones leave the list.
+    void UpdateLayers();
+    std::span<OrvoLayer* const> TransitioningLayers() const { return m_transitioningLayers; }
 
     // ---- properties ----------------------------------------------------------------------------
     Callbacks& OnSetupComplete() { return m_onSetupComplete; }
@@ -413,6 +492,15 @@ public:
     std::int32_t m_curBlendSpaceChannel = 0;
     engine::Vec2 m_blendSpacePosition;
     std::int32_t m_lastIdleGlobalClipId = 0;
+    // Idle sets.
+    IdleSetData m_curIdleSet;
+    EIdleState m_idleState = EIdleState::Primary;
+    std::int32_t m_lastSecondaryIdleClipId = 0;
+    float m_timeSinceLastIdleStarted = 0.0f;
+    std::int32_t m_chosenIdleLoopCount = 0;
+    // Blend spaces.
+    engine::Vec2 m_desiredBlendSpacePosition;
+    std::vector<float> m_blendSpaceWeightings;
     std::int32_t m_contactCountToWarp = 1;
     EOrvoEventType m_eventType = EOrvoEventType::Standard;
 
@@ -455,7 +543,15 @@ private:
     void UpdateIdle();
     void UpdateEvent();
     void UpdateLoopBlend();
-    void UpdateBlendSpaces();
+    // Idle: enters a pose of the current idle set at once.
+    void EnterIdlePose(int a_poseId);
+    // Blend spaces: the record of a blend-space pose, or null.
+    const BlendSpaceData* BlendSpaceOf(const PoseData& a_pose) const;
+    // Weights a_space at the played position onto the inputs of the node at main-mixer input a_slot.
+    void ApplyBlendSpaceWeights(const BlendSpaceData& a_space, int a_slot);
+    // Layers: the layer-mixer input a new user layer takes (grows the mixer when needed).
+    int TakeLayerInput();
+    engine::Sequence FadeLayerWeight(int a_layerId, float a_fadeRate, float a_targetWeight, bool a_fadeIn);
     void ApplyLongitudinalErrorWarping();
     // Root-motion collaborators, found at initialisation.
     void FindRootMotionApplicator();
@@ -506,6 +602,10 @@ private:
     engine::AnimNode m_animControllerPlayable;
     bool m_animMixerConnected = false;
     std::vector<OrvoPlayableState> m_animationStates;
+    // Animation layers by layer-mixer input; the fading ones; the controller input's fade.
+    std::map<int, std::unique_ptr<OrvoLayer>> m_layers;
+    std::vector<OrvoLayer*> m_transitioningLayers;
+    engine::SequenceId m_controllerFadeCoroutine;
 
     // Collaborators are weak: a component destroyed on its own reads as none.
     engine::Handle<engine::AnimationComponent> p_animator;  // on this node or a child

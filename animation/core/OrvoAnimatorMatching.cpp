@@ -29,7 +29,10 @@ int WholeIntervals(float a_ratio, float a_threshold)
 
 void OrvoAnimator::UpdateMatching_Phase1()
 {
-    // Idle detection belongs to the idle sets; without them matching always continues.
+    if (DetectIdle() && BeginIdle())
+    {
+        return;
+    }
     m_enforceClipChange = false;
     if (const engine::Clip* clip = ClipOf(m_chosenPose.PrimaryClipId); clip != nullptr && !clip->IsLooping())
     {

@@ -212,7 +212,7 @@ void OrvoAnimator::UpdateRequireTags()
     }
     m_requiredTags = m_desireRequiredTags;
     FetchNativeAnimData();
-    // The idle sets re-check their suitability here once they exist.
+    CheckIdleSuitability();
 }
 
 void OrvoAnimator::FetchNativeAnimData()
