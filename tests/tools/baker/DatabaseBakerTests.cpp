@@ -54,6 +54,10 @@ TEST(DatabaseBaker, DefaultDatabaseHasTheExpectedShape)
     ASSERT_EQ(d.IdleSets.size(), 2u);
     EXPECT_EQ(d.IdleSets[1].Tags, Orvo::ETags::Tag1);
     EXPECT_EQ(d.IdleSets[0].SecondaryClipIds.size(), 3u);
+    ASSERT_EQ(d.IdleSets[0].TransitionClipIds.size(), 2u);
+    EXPECT_EQ(d.IdleSets[0].TransitionClipIds[0], bakertest::ClipId(db, "idle_settle_left"));
+    EXPECT_EQ(d.Poses[static_cast<std::size_t>(d.IdleSets[0].TransitionPoseIds[1])].PrimaryClipId,
+              bakertest::ClipId(db, "idle_settle_right"));
     // Secondary pose i is the first pose of secondary clip i.
     for (std::size_t i = 0; i < d.IdleSets[0].SecondaryClipIds.size(); ++i)
     {
@@ -85,9 +89,30 @@ TEST(DatabaseBaker, DefaultDatabaseHasTheExpectedShape)
                 d.Clips[static_cast<std::size_t>(bakertest::ClipId(db, "walk_start"))]->Length() +
                     d.Clips[static_cast<std::size_t>(bakertest::ClipId(db, "walk"))]->Length(),
                 1e-5f);
-    // The blend space leads with the clip at the origin.
-    ASSERT_EQ(d.BlendSpaces.size(), 1u);
-    EXPECT_EQ(d.BlendSpaces[0].ClipIds.front(), bakertest::ClipId(db, "idle"));
+    // Each blend space leads with the clip nearest the origin; the speed blend's clips are
+    // equally long (their steps stay in phase), and neither blend space is searched on its own.
+    ASSERT_EQ(d.BlendSpaces.size(), 2u);
+    EXPECT_EQ(d.BlendSpaces[0].ClipIds.front(), bakertest::ClipId(db, "blend_walk"));
+    EXPECT_EQ(d.BlendSpaces[1].ClipIds.front(), bakertest::ClipId(db, "walk"));
+    for (const std::int32_t clip : d.BlendSpaces[0].ClipIds)
+    {
+        EXPECT_FLOAT_EQ(d.Clips[static_cast<std::size_t>(clip)]->Length(),
+                        d.Clips[static_cast<std::size_t>(d.BlendSpaces[0].ClipIds[0])]->Length());
+    }
+    for (const auto& space : d.BlendSpaces)
+    {
+        for (int p = space.StartPoseId; p <= space.EndPoseId; ++p)
+        {
+            EXPECT_TRUE(Orvo::Any(d.Poses[static_cast<std::size_t>(p)].Tags & Orvo::ETags::DoNotUse));
+        }
+    }
+    for (const char* name : {"blend_walk", "blend_run", "wave"})
+    {
+        for (const PoseData* p : PosesOf(db, name))
+        {
+            EXPECT_TRUE(Orvo::Any(p->Tags & Orvo::ETags::DoNotUse)) << name;
+        }
+    }
 }
 
 TEST(DatabaseBaker, NeighboursWrapInLoopsAndStopAtTheEndsOfOneShots)

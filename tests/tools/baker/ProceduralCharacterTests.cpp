@@ -127,8 +127,8 @@ TEST(ProceduralCharacter, RootTravelMatchesTheClipsSpeed)
         const char* name;
         float speed;
     };
-    for (const Case c :
-         {Case{"walk", 1.4f}, Case{"run", 3.5f}, Case{"walk_back", 1.1f}, Case{"strafe_right", 1.1f}})
+    for (const Case c : {Case{"walk", 1.4f}, Case{"run", 3.5f}, Case{"walk_back", 1.1f}, Case{"strafe_right", 1.1f},
+                         Case{"blend_walk", 1.4f}, Case{"blend_run", 3.2f}})
     {
         const ProceduralClip* clip = Set().Find(c.name);
         ASSERT_NE(clip, nullptr) << c.name;
@@ -170,6 +170,80 @@ TEST(ProceduralCharacter, RuntimeClipsReproduceTheGeneratedMotion)
         }
         EXPECT_LT(worst, 1e-4f);
     }
+}
+
+// The speed blend's clips share one length and start on the same left touchdown, so a blend
+// keeps their steps together.
+TEST(ProceduralCharacter, BlendClipsShareTheirGaitCycle)
+{
+    // Frames at which the left foot lands.
+    const auto touchdowns = [](const ProceduralClip& a_clip)
+    {
+        std::vector<int> frames;
+        for (int f = 1; f < a_clip.frameCount; ++f)
+        {
+            if (a_clip.leftContact[static_cast<std::size_t>(f)] && !a_clip.leftContact[static_cast<std::size_t>(f - 1)])
+            {
+                frames.push_back(f);
+            }
+        }
+        return frames;
+    };
+    const ProceduralClip* walk = Set().Find("blend_walk");
+    ASSERT_NE(walk, nullptr);
+    const std::vector<int> expected = touchdowns(*walk);
+    EXPECT_EQ(expected.size(), 2u) << "two cycles";
+    for (const char* name : {"blend_jog", "blend_run"})
+    {
+        const ProceduralClip* clip = Set().Find(name);
+        ASSERT_NE(clip, nullptr) << name;
+        EXPECT_EQ(clip->frameCount, walk->frameCount) << name;
+        const std::vector<int> frames = touchdowns(*clip);
+        ASSERT_EQ(frames.size(), expected.size()) << name;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+        {
+            EXPECT_LE(std::abs(frames[i] - expected[i]), 1) << name << " touchdown " << i;
+        }
+    }
+}
+
+// A settle starts with one foot a step ahead and ends in the idle stance, feet side by side.
+TEST(ProceduralCharacter, SettlesEndInTheIdleStance)
+{
+    const int feet[2] = {Set().skeleton.Find("LeftFoot"), Set().skeleton.Find("RightFoot")};
+    const auto idle = OrvoBake::ComputeWorldPositions(Set().skeleton, *Set().Find("idle"), 0);
+    for (const auto& [name, moving] : {std::pair{"idle_settle_left", 0}, std::pair{"idle_settle_right", 1}})
+    {
+        const ProceduralClip* clip = Set().Find(name);
+        ASSERT_NE(clip, nullptr) << name;
+        const auto first = OrvoBake::ComputeWorldPositions(Set().skeleton, *clip, 0);
+        const auto last = OrvoBake::ComputeWorldPositions(Set().skeleton, *clip, clip->frameCount - 1);
+        const auto foot = static_cast<std::size_t>(feet[moving]);
+        EXPECT_NEAR(first[foot].z - idle[foot].z, 0.28f, 1e-3f) << name;
+        for (const int f : feet)
+        {
+            EXPECT_LT(engine::Distance(last[static_cast<std::size_t>(f)], idle[static_cast<std::size_t>(f)]), 1e-3f)
+                << name;
+        }
+    }
+}
+
+// The wave lifts the right hand above the head and brings it down again; the left arm stays.
+TEST(ProceduralCharacter, WaveRaisesTheRightHandAndLowersIt)
+{
+    const ProceduralClip* wave = Set().Find("wave");
+    ASSERT_NE(wave, nullptr);
+    const int hand = Set().skeleton.Find("RightHand");
+    const int head = Set().skeleton.Find("Head");
+    const int left = Set().skeleton.Find("LeftHand");
+    const auto at = [&](int a_frame) { return OrvoBake::ComputeWorldPositions(Set().skeleton, *wave, a_frame); };
+    const auto start = at(0);
+    const auto middle = at(wave->frameCount / 2);
+    const auto end = at(wave->frameCount - 1);
+    EXPECT_GT(middle[static_cast<std::size_t>(hand)].y, middle[static_cast<std::size_t>(head)].y);
+    EXPECT_LT(end[static_cast<std::size_t>(hand)].y, end[static_cast<std::size_t>(head)].y - 0.4f);
+    EXPECT_LT(engine::Distance(start[static_cast<std::size_t>(hand)], end[static_cast<std::size_t>(hand)]), 0.02f);
+    EXPECT_LT(engine::Distance(middle[static_cast<std::size_t>(left)], start[static_cast<std::size_t>(left)]), 0.03f);
 }
 
 TEST(ProceduralCharacter, ActionsCarryTheirContacts)

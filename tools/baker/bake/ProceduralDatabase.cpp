@@ -13,6 +13,42 @@ bool StartsWith(std::string_view a_s, std::string_view a_prefix)
 {
     return a_s.substr(0, a_prefix.size()) == a_prefix;
 }
+
+// The blend-space clips and the wave play only through a blend space or a layer: the search
+// never picks them on their own.
+void AddBlendAndLayerEntries(BakePlan& a_plan)
+{
+    for (ClipPlan& c : a_plan.clips)
+    {
+        if (StartsWith(c.name, "blend_") || c.name == "wave")
+        {
+            RangePlan all;
+            all.doNotUse = true;
+            c.ranges.push_back(all);
+        }
+        if (c.name == "wave")
+        {
+            c.userTags = Orvo::EUserTags::UserTag3;
+        }
+    }
+    // Walk to run by speed along x: position = (speed - 1.4) / 1.8 m/s, walk nearest the origin.
+    // Held by a loop blend that the game steers; its poses (the walk's) are not searched.
+    BlendSpacePlan speed;
+    speed.name = "walk_run";
+    speed.clips = {"blend_walk", "blend_jog", "blend_run"};
+    speed.positions = {{0.0f, 0.0f}, {0.5f, 0.0f}, {1.0f, 0.0f}};
+    speed.tags = Orvo::ETags::DoNotUse;
+    a_plan.blendSpaces.push_back(speed);
+    // Directions of travel at walking pace while facing ahead (x right, y forward). The four clips
+    // have two gait cycles each, so NormalizeTime keeps their steps together; the walk (first of
+    // the four at distance 1) is clip 0.
+    BlendSpacePlan directions;
+    directions.name = "walk_directions";
+    directions.clips = {"walk", "strafe_left", "strafe_right", "walk_back"};
+    directions.positions = {{0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}};
+    directions.tags = Orvo::ETags::DoNotUse;
+    a_plan.blendSpaces.push_back(directions);
+}
 }  // namespace
 
 BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
@@ -74,15 +110,13 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
         plan.clips.push_back(std::move(c));
     }
 
-    plan.idleSets.push_back({ETags::None, "idle", {}, {"idle_shift", "idle_look", "idle_stretch"}, 2, 4});
+    // No extra loops: the 4 s primary plays once between variations, so a few seconds of standing
+    // show one.
+    plan.idleSets.push_back({ETags::None, "idle", {"idle_settle_left", "idle_settle_right"},
+                             {"idle_shift", "idle_look", "idle_stretch"}, 0, 0});
     plan.idleSets.push_back({crouch, "crouch_idle", {}, {}, 1, 2});
     plan.composites.push_back({"walk_start_then_walk", "walk_start", "walk", ETags::None, favourWalk, 1.0f});
-    BlendSpacePlan directions;
-    directions.name = "walk_directions";
-    directions.clips = {"walk", "strafe_left", "strafe_right", "walk_back", "idle"};
-    directions.positions = {{0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 0.0f}};
-    directions.favour = 1.1f;  // plain clips win ties
-    plan.blendSpaces.push_back(directions);
+    AddBlendAndLayerEntries(plan);
     plan.blendClips.push_back(
         {"walk_medium", {"walk_slow", "walk"}, {0.5f, 0.5f}, true, ETags::None, favourWalk, 1.0f});
 

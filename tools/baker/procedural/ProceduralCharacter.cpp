@@ -37,16 +37,23 @@ float FrameLength(float a_seconds)
     return std::round(a_seconds * k_rate) / k_rate;
 }
 
+void Breathe(float a_t, float a_loop, BodyFrame& a_frame);
+
 class Builder
 {
 public:
     explicit Builder(ProceduralClipSet& a_set) : m_set(a_set), m_synth(a_set.skeleton) {}
 
-    // A looping gait at constant speed and turn rate, an exact number of cycles long.
+    // A looping gait at constant speed and turn rate, an exact number of cycles long; a positive
+    // a_cadence (cycles per second) replaces the speed's own.
     void Loop(const char* a_name, float a_speed, float a_turnRate, float a_travel, float a_crouch,
-              int a_cycles)
+              int a_cycles, float a_cadence = 0.0f)
     {
         GaitSettings gait = Gait(a_crouch);
+        if (a_cadence > 0.0f)
+        {
+            gait.cadenceScale = a_cadence / GaitSettings::Cadence(a_speed);
+        }
         const float cadence = GaitSettings::Cadence(a_speed) * gait.cadenceScale;
         const float length = FrameLength(static_cast<float>(a_cycles) / cadence);
         gait.cadenceScale *= static_cast<float>(a_cycles) / (length * cadence);
@@ -85,6 +92,56 @@ public:
         gait.phaseAtAnchor = 0.55f;
         const GaitPlanner planner(path, gait);
         Emit(a_name, length, a_looping, path, planner, a_crouch, std::move(a_shape));
+    }
+
+    // Standing with one foot a short step ahead (as when stopped mid-stride), then bringing it
+    // back beside the other: an entry into the idle stance. a_foot 0 is the left.
+    void Settle(const char* a_name, int a_foot, float a_ahead)
+    {
+        const float length = FrameLength(1.6f);
+        const RootPath path = RootPath::Integrate(
+            -k_margin, length + k_margin, [](float) { return 0.0f; }, [](float) { return 0.0f; }, 0.0f);
+        GaitSettings gait = Gait(0.0f);
+        gait.phaseAtAnchor = 0.55f;
+        GaitPlanner planner(path, gait);
+        std::vector<Stance>& stances = planner.Plan().stances[a_foot];
+        const Stance home = stances.front();
+        Stance ahead = home;
+        ahead.ankle.z += a_ahead;
+        ahead.end = 0.45f;
+        Stance back = home;
+        back.start = 0.85f;
+        back.liftHeight = 0.05f;
+        stances = {ahead, back};
+        const float side = a_foot == 0 ? 1.0f : -1.0f;  // towards the foot that stays
+        auto shape = [=](float a_t, BodyFrame& a_frame)
+        {
+            // Weight over the standing foot while the other steps, then centred.
+            const float shift = Bump((a_t - 0.2f) / 0.9f);
+            a_frame.pelvisOffset.x += side * 0.035f * shift;
+            a_frame.pelvisOffset.z += 0.5f * a_ahead * (1.0f - Smoothstep((a_t - 0.3f) / 0.6f));
+            a_frame.pelvisRoll += side * 2.5f * shift;
+            a_frame.spinePitch += 3.0f * (1.0f - Smoothstep(a_t / 1.2f));
+            Breathe(a_t, 4.0f, a_frame);
+        };
+        Emit(a_name, length, false, path, planner, 0.0f, shape);
+    }
+
+    // A wave of the right hand, raised and lowered within the clip; the legs stand. Played on an
+    // upper-body layer, only the spine, head and arms are seen.
+    void Wave(const char* a_name, float a_length)
+    {
+        Idle(a_name, a_length, false, 0.0f,
+             [a_length](float a_t, BodyFrame& a_f)
+             {
+                 const float raise = Smoothstep(a_t / 0.5f) * (1.0f - Smoothstep((a_t - (a_length - 0.5f)) / 0.5f));
+                 const float wave = std::sin(2.0f * engine::k_pi * 2.0f * a_t);
+                 a_f.armAbduct[1] += 140.0f * raise;
+                 a_f.armSwing[1] += 15.0f * raise;
+                 a_f.elbowBend[1] += (50.0f + 25.0f * wave) * raise;
+                 a_f.spineRoll -= 3.0f * raise;
+                 a_f.headYaw += 10.0f * raise;
+             });
     }
 
     void Vault()
@@ -299,6 +356,23 @@ const ProceduralClip* ProceduralClipSet::Find(std::string_view a_name) const
     return nullptr;
 }
 
+namespace
+{
+// What idles, blend spaces and upper-body layers play beyond the locomotion set: entries into
+// the idle stance; walk, jog and run at one cadence, so that a blend space over them keeps their
+// steps in phase while its speed follows the blend; and a wave for a masked layer.
+void BuildIdleBlendAndLayerClips(Builder& a_b)
+{
+    a_b.Settle("idle_settle_left", 0, 0.28f);
+    a_b.Settle("idle_settle_right", 1, 0.28f);
+    const float cadence = 1.3f;  // cycles per second: 156 steps a minute
+    a_b.Loop("blend_walk", 1.4f, 0.0f, 0.0f, 0.0f, 2, cadence);
+    a_b.Loop("blend_jog", 2.3f, 0.0f, 0.0f, 0.0f, 2, cadence);
+    a_b.Loop("blend_run", 3.2f, 0.0f, 0.0f, 0.0f, 2, cadence);
+    a_b.Wave("wave", 3.0f);
+}
+}  // namespace
+
 ProceduralClipSet ProceduralCharacter::Build()
 {
     ProceduralClipSet set;
@@ -357,6 +431,8 @@ ProceduralClipSet ProceduralCharacter::Build()
 
     b.Vault();
     b.StepUp();
+
+    BuildIdleBlendAndLayerClips(b);
     return set;
 }
 

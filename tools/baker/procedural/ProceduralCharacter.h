@@ -7,7 +7,10 @@
 // walk_slow, walk, jog, run and sprint (looping, 1.0 to 4.5 m/s); walk and run turning arcs both
 // ways (looping); walk and run starts and stops; strafe_left, strafe_right and walk_back
 // (looping); crouch_idle, crouch_walk and crouch turns (looping); vault (over a 0.9 m wall, with a
-// hand and a landing contact) and step_up (onto a 0.35 m step, with a foot contact).
+// hand and a landing contact) and step_up (onto a 0.35 m step, with a foot contact);
+// idle_settle_left and idle_settle_right (a foot brought back beside the other, entries into
+// idle); blend_walk, blend_jog and blend_run (looping, 1.4 to 3.2 m/s at one cadence, for a
+// speed blend space); wave (the right hand waves; for an upper-body layer).
 
 #include <string_view>
 #include <vector>
