@@ -8,6 +8,7 @@
 #include "animation/core/MotionMatchingPlayable.h"
 #include "animation/core/OrvoAnimatorStates.h"
 #include "animation/core/OrvoLayer.h"
+#include "animation/search/InertialBlendModule.h"
 #include "animation/search/OrvoNativeAccess.h"
 #include "animation/trajectory/IOrvoTrajectory.h"
 #include "engine/animation/AnimationComponent.h"
@@ -293,6 +294,17 @@ void OrvoAnimator::SetupAnimator()
     m_playableGraph =
         engine::AnimGraph::Create(GetNode().Name() + "_MotionMatching", engine::EGraphTimeMode::GameTime);
     BuildMotionMatchingGraph(true);
+    if (m_transitionMethod == ETransitionMethod::Inertialize)
+    {
+        // The inertialization node goes between the layer mixer and the motion-matching node, so
+        // that it blends what the layers produce and phase 2 (in the script node's prepare) has
+        // set the blend up before the job runs.
+        m_inertialBlendModule = std::make_unique<InertialBlendModule>();
+        m_motionMatchPlayable.DisconnectInput(0);
+        const engine::AnimNode inertializer =
+            m_inertialBlendModule->Initialize(p_animator.Get(), nullptr, m_playableGraph, m_animationLayerMixer);
+        m_motionMatchPlayable.ConnectInput(0, inertializer.IsValid() ? inertializer : m_animationLayerMixer, 1.0f);
+    }
     PlayOnEngineAnimator();
     m_playableGraph.Play();
     if (p_riggingIntegration != nullptr)
@@ -499,9 +511,15 @@ void OrvoAnimator::OrvoUpdate_Phase1()
 void OrvoAnimator::OrvoUpdate_Phase2()
 {
     m_fsm.Update_Phase2();
-    if (m_transitionMethod == ETransitionMethod::Blend)
+    // With inertialization only the primary slot is busy: the easing just ages it (its mixer
+    // weight stays 1) so that its age is the time played.
+    if (m_transitionMethod == ETransitionMethod::Blend || m_transitionMethod == ETransitionMethod::Inertialize)
     {
         UpdateBlending();
+    }
+    if (m_inertialBlendModule != nullptr)
+    {
+        m_inertialBlendModule->UpdateTransition();
     }
     UpdateComplexAnims();
     UpdatePlaybackSpeed();
@@ -648,6 +666,10 @@ void OrvoAnimator::OnDestroy()
     m_trajCosts.Dispose();
     m_chosenPoseIds.Dispose();
     m_chosenPoseCosts.Dispose();
+    if (m_inertialBlendModule != nullptr)
+    {
+        m_inertialBlendModule->DisposeNativeData();
+    }
 }
 
 // ---- properties --------------------------------------------------------------------------------

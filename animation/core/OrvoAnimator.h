@@ -81,6 +81,7 @@ class IOrvoRootMotion;
 class IOrvoRiggingIntegration;
 class IOrvoTrajectory;
 class OrvoLayer;
+class InertialBlendModule;
 class OrvoNativeAnimData;
 
 class OrvoAnimator : public engine::Component, public engine::IRootMotionHandler, public IOrvoFedAnimator
@@ -166,6 +167,10 @@ public:
     // ---- playback slots ------------------------------------------------------------------------
     void JumpToPose(const PoseData& a_pose, float a_speedMod);
     void BlendToPose(const PoseData& a_pose, float a_speedMod);
+    // Transition method Inertialize: every slot is released, a_pose is set up in slot 0 at full
+    // weight and an inertial blend of m_matchBlendTime seconds starts from the pose last shown.
+    // Without an inertialization node (a game-built graph) it is a plain switch.
+    void InertializeToPose(const PoseData& a_pose, float a_speedMod);
     void SetupPoseInSlot(const PoseData& a_pose, int a_slotId, float a_speedMod);
     void SetupClipInSlot(const PoseData& a_pose, int a_slotId, float a_speedMod);
     void SetupCompositeInSlot(const PoseData& a_pose, int a_slotId, float a_speedMod);
@@ -418,6 +423,9 @@ public:
     IOrvoTrajectory* TrajectoryGenerator() const { return p_trajectoryGenerator.Get(); }
     engine::AnimationComponent* EngineAnimator() const { return p_animator.Get(); }
     std::span<const OrvoPlayableState> AnimationStates() const { return m_animationStates; }
+    // The inertialization node's driver; null unless the transition method is Inertialize and the
+    // animator built its own graph.
+    InertialBlendModule* InertialBlend() const { return m_inertialBlendModule.get(); }
     ETags RequiredTags() const { return m_requiredTags; }
     ETags DesiredRequiredTags() const { return m_desireRequiredTags; }
     ETags FavourTags() const { return m_favourTags; }
@@ -572,6 +580,8 @@ private:
     bool HasSearch() const;
     engine::IAnimatorController* EngineController() const;
     void PlayOnEngineAnimator();
+    // Frees every busy slot and disconnects and destroys its node.
+    void ReleaseAllSlots();
 
     // Authored event and root-motion state the states read.
     EPostEventTrajectoryMode m_postEventTrajectoryMode = EPostEventTrajectoryMode::Maintain;
@@ -606,6 +616,7 @@ private:
     std::map<int, std::unique_ptr<OrvoLayer>> m_layers;
     std::vector<OrvoLayer*> m_transitioningLayers;
     engine::SequenceId m_controllerFadeCoroutine;
+    std::unique_ptr<InertialBlendModule> m_inertialBlendModule;
 
     // Collaborators are weak: a component destroyed on its own reads as none.
     engine::Handle<engine::AnimationComponent> p_animator;  // on this node or a child

@@ -127,7 +127,8 @@ void OrvoAnimator::ComputeCurrentPose()
         return;
     }
 
-    float played = m_transitionMethod == ETransitionMethod::Blend ? dominant->Age : m_timeSinceMotionChosen;
+    // A jump leaves the slot's age at the blend time; the other two methods age it from 0.
+    float played = m_transitionMethod != ETransitionMethod::None ? dominant->Age : m_timeSinceMotionChosen;
     id = m_dominantPose.PoseId;
     const float dominantLength = AnimationLength(m_dominantPose);
     if (played + m_dominantPose.Time >= dominantLength)

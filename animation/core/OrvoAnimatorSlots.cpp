@@ -7,6 +7,7 @@
 #include "animation/core/IOrvoRiggingIntegration.h"
 #include "animation/core/OrvoAnimator.h"
 #include "animation/core/PlayableUtils.h"
+#include "animation/search/InertialBlendModule.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Mathf.h"
 
@@ -216,12 +217,8 @@ void OrvoAnimator::SetupBlendClipInSlot(const PoseData& a_pose, int a_slotId, fl
     ConnectSlot(m_animationMixer, slot, node, a_slotId, p_currentDeltaTime);
 }
 
-void OrvoAnimator::JumpToPose(const PoseData& a_pose, float a_speedMod)
+void OrvoAnimator::ReleaseAllSlots()
 {
-    if (ClipOf(a_pose.PrimaryClipId) == nullptr)
-    {
-        return;
-    }
     for (std::size_t i = 0; i < m_animationStates.size(); ++i)
     {
         OrvoPlayableState& slot = m_animationStates[i];
@@ -245,6 +242,15 @@ void OrvoAnimator::JumpToPose(const PoseData& a_pose, float a_speedMod)
         PlayableUtils::DestroyPlayableRecursive(node);
         slot.TargetPlayable = {};
     }
+}
+
+void OrvoAnimator::JumpToPose(const PoseData& a_pose, float a_speedMod)
+{
+    if (ClipOf(a_pose.PrimaryClipId) == nullptr)
+    {
+        return;
+    }
+    ReleaseAllSlots();
     OrvoPlayableState& slot = m_animationStates[0];
     slot.TargetPlayable = CreateClipNode(a_pose.PrimaryClipId, a_pose.Time, m_playbackSpeed * a_speedMod);
     m_animationMixer.ConnectInput(0, slot.TargetPlayable, 1.0f);
@@ -303,6 +309,31 @@ void OrvoAnimator::BlendToPose(const PoseData& a_pose, float a_speedMod)
     }
     SetupPoseInSlot(a_pose, chosen, a_speedMod);
     m_primaryBlendChannel = chosen;
+}
+
+void OrvoAnimator::InertializeToPose(const PoseData& a_pose, float a_speedMod)
+{
+    if (a_pose.AnimId < 0 || m_animationStates.empty())
+    {
+        return;
+    }
+    ReleaseAllSlots();
+    // Set up by kind like a blend, so composites and blend spaces keep their layout; the slot
+    // starts at age 0 so that its age is the time played since the switch (foot steps, the
+    // current pose).
+    SetupPoseInSlot(a_pose, 0, a_speedMod);
+    OrvoPlayableState& slot = m_animationStates[0];
+    slot.Weight = 1.0f;
+    slot.HighestWeight = 1.0f;
+    slot.BlendStatus = EBlendStatus::Dominant;
+    m_animationMixer.SetInputWeight(0, 1.0f);
+    m_primaryBlendChannel = 0;
+    m_dominantBlendChannel = 0;
+    m_dominantPose = a_pose;
+    if (m_inertialBlendModule != nullptr)
+    {
+        m_inertialBlendModule->BeginTransition(m_matchBlendTime);
+    }
 }
 
 void OrvoAnimator::UpdateBlending()
@@ -477,6 +508,9 @@ void OrvoAnimator::TransitionToPose(const PoseData& a_pose, float a_speedMod)
             break;
         case ETransitionMethod::None:
             JumpToPose(a_pose, a_speedMod);
+            break;
+        case ETransitionMethod::Inertialize:
+            InertializeToPose(a_pose, a_speedMod);
             break;
     }
 }

@@ -82,6 +82,8 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
     m_animator = &node.AddComponent<Orvo::OrvoAnimator>();
     m_animator->m_animData.push_back(m_data);
     m_animator->m_rootMotionMode = Orvo::EOrvoRootMotion::RootMotionApplicator;
+    m_animator->m_transitionMethod =
+        a_setup.inertialTransitions ? Orvo::ETransitionMethod::Inertialize : Orvo::ETransitionMethod::Blend;
     m_generator = &node.AddComponent<Orvo::OrvoTrajectoryGenerator>();
     m_generator->SetMaxSpeed(m_stick->MaxSpeed());
     m_generator->m_customInput = true;

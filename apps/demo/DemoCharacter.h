@@ -71,6 +71,7 @@ public:
         double timeOffset = 0.0;  // seconds added to the clock when sampling the stick
         bool trace = false;       // keep the per-frame trace and skeleton snapshots
         float popSpeed = MotionQuality::k_defaultPopSpeed;  // metres per second
+        bool inertialTransitions = false;
     };
 
     static constexpr double k_snapshotInterval = 0.5;  // seconds between skeleton snapshots

@@ -208,6 +208,7 @@ bool DemoRun::Load()
         setup.timeOffset = i == 0 ? 0.0 : random.Range(0.0f, m_stick->Duration());
         setup.trace = i == 0;
         setup.popSpeed = m_summary.popSpeedMps;
+        setup.inertialTransitions = m_options.inertialTransitions;
         m_characters.push_back(
             std::make_unique<DemoCharacter>(world, "Character" + std::to_string(i), setup));
     }
@@ -315,6 +316,7 @@ bool DemoRun::Run()
 void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vector<float>& a_spanMillis)
 {
     m_summary.characters = static_cast<int>(m_characters.size());
+    m_summary.transition = m_options.inertialTransitions ? "inertial" : "crossfade";
     m_summary.threads = m_options.threads;
     m_summary.seed = m_options.seed;
     m_summary.rootOffsetMaxM = std::numeric_limits<double>::quiet_NaN();

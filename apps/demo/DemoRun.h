@@ -30,11 +30,13 @@ struct DemoOptions
     std::uint64_t seed = 1;
     float frameDelta = 1.0f / 60.0f;
     bool quiet = false;  // no per-second lines
+    bool inertialTransitions = false;  // inertialized switches instead of cross-fades
 };
 
 struct DemoSummary
 {
     std::string database;
+    std::string transition;  // "crossfade" or "inertial"
     int characters = 0;
     int threads = 0;
     std::uint64_t seed = 0;

@@ -49,6 +49,7 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
 {
     nlohmann::json j;
     j["database"] = a_s.database;
+    j["transition"] = a_s.transition;
     j["characters"] = a_s.characters;
     j["threads"] = a_s.threads;
     j["seed"] = a_s.seed;
@@ -179,6 +180,12 @@ int main(int a_argc, char** a_argv)
     app.add_option("--out", outDir, "Folder for path.png, timeline.png and summary.json")
         ->capture_default_str();
     app.add_flag("--quiet", options.quiet, "No line per simulated second");
+    std::string transition = "crossfade";
+    app.add_option("--transition", transition,
+                   "How a chosen pose is entered: crossfade (the slots blend) or inertial (switch at once, "
+                   "the difference decays)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"crossfade", "inertial"}));
     try
     {
         app.parse(a_argc, a_argv);
@@ -192,6 +199,7 @@ int main(int a_argc, char** a_argv)
     options.skeleton = skeleton;
     options.input = input;
     options.level = level;
+    options.inertialTransitions = transition == "inertial";
 
     engine::Log::SetQuiet(true);
     engine::LogCapture log;
@@ -214,6 +222,7 @@ int main(int a_argc, char** a_argv)
     std::printf("\nsummary: %d character(s), %d frames (%.1f s simulated), %d threads%s\n",
                 summary.characters, summary.frames, summary.seconds, summary.threads,
                 summary.threads == 0 ? " (all)" : "");
+    std::printf("  transitions         %s\n", summary.transition.c_str());
     std::printf("  searches            %d\n", summary.searches);
     std::printf("  search time         median %.1f us, p99 %.1f us (schedule to result)\n",
                 summary.searchMicrosMedian, summary.searchMicrosP99);

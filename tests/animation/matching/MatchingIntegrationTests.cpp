@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "animation/core/OrvoAnimator.h"
+#include "animation/search/InertialBlendModule.h"
 #include "animation/trajectory/OrvoConstantVelocityTrajectoryGenerator.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/Clip.h"
@@ -36,11 +38,13 @@ struct PlayResult
     std::vector<std::string> lastClipOfPhase;
     float finalYaw = 0.0f;
     float finalSpeed = 0.0f;
+    float largestJointStep = 0.0f;  // metres: the most a joint moved in one frame, in the character's space
+    int switches = 0;
     std::size_t errorLines = 0;
     std::string firstError;
 };
 
-PlayResult Play(engine::JobSystem& a_jobs)
+PlayResult Play(engine::JobSystem& a_jobs, Orvo::ETransitionMethod a_method = Orvo::ETransitionMethod::Blend)
 {
     PlayResult run;
     const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
@@ -52,12 +56,15 @@ PlayResult Play(engine::JobSystem& a_jobs)
     auto& animator = hero.AddComponent<Orvo::OrvoAnimator>();
     animator.m_animData.push_back(baked.data);
     animator.m_rootMotionMode = Orvo::EOrvoRootMotion::On;
+    animator.m_transitionMethod = a_method;
     auto& goal = hero.AddComponent<Orvo::OrvoConstantVelocityTrajectoryGenerator>();
 
     engine::LogCapture log;
     const Vec3 phaseVelocity[] = {{0.0f, 0.0f, k_walkSpeed}, {k_walkSpeed, 0.0f, 0.0f}, Vec3::Zero()};
     const int phaseFrames[] = {k_walkFrames, k_turnFrames, k_stopFrames};
     Vec3 previous = hero.Position();
+    std::vector<engine::Transform> model(static_cast<std::size_t>(baked.skeleton->JointCount()));
+    std::vector<Vec3> lastJoints;
     for (int phase = 0; phase < 3; ++phase)
     {
         goal.SetVelocity(phaseVelocity[phase]);
@@ -72,6 +79,18 @@ PlayResult Play(engine::JobSystem& a_jobs)
             ++frames[clip];
             run.finalSpeed = engine::Distance(hero.Position(), previous) / k_dt;
             previous = hero.Position();
+            run.switches += animator.m_timeSinceMotionChosen == 0.0f ? 1 : 0;
+            baked.skeleton->LocalToModel(animation.Pose(), model);
+            for (std::size_t j = 0; j < lastJoints.size(); ++j)
+            {
+                run.largestJointStep =
+                    std::max(run.largestJointStep, engine::Distance(model[j].translation, lastJoints[j]));
+            }
+            lastJoints.resize(model.size());
+            for (std::size_t j = 0; j < model.size(); ++j)
+            {
+                lastJoints[j] = model[j].translation;
+            }
         }
         run.clipFramesByPhase.push_back(frames);
         run.lastClipOfPhase.push_back(clip);
@@ -123,6 +142,47 @@ TEST(MatchingIntegration, WalkTurnRightAndStopEndInTheExpectedClips)
     EXPECT_GT(run.clipFramesByPhase[2].count("walk_stop"), 0u) << Describe(run.clipFramesByPhase[2]);
     EXPECT_TRUE(StartsWith(run.lastClipOfPhase[2], "idle")) << run.lastClipOfPhase[2];
     EXPECT_LT(run.finalSpeed, 0.05f);
+}
+
+// The inertialization node sits between the layer mixer and the motion-matching node; the new
+// pose is played at full weight at once, and what the character shows has no jump at a switch.
+TEST(MatchingIntegration, InertializedTransitionsShowNoJumps)
+{
+    {
+        const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
+        engine::JobSystem jobs(engine::JobBackend::Inline);
+        engine::ScopedJobSystem scope(jobs);
+        engine::World world;
+        engine::Node& hero = world.CreateNode("Hero");
+        hero.AddComponent<engine::AnimationComponent>().SetSkeleton(baked.skeleton);
+        auto& animator = hero.AddComponent<Orvo::OrvoAnimator>();
+        animator.m_animData.push_back(baked.data);
+        animator.m_transitionMethod = Orvo::ETransitionMethod::Inertialize;
+        hero.AddComponent<Orvo::OrvoConstantVelocityTrajectoryGenerator>();
+        world.Step(k_dt);
+        ASSERT_NE(animator.InertialBlend(), nullptr);
+        const engine::AnimNode node = animator.MotionMatchPlayable().Input(0);
+        EXPECT_EQ(node.Type(), engine::EAnimNodeType::PoseJob);
+        EXPECT_EQ(node, animator.InertialBlend()->Node());
+        EXPECT_EQ(node.Input(0), animator.LayerMixerPlayable());
+        // Every mapped humanoid bone, the hips first.
+        EXPECT_EQ(animator.InertialBlend()->Transforms().front(), baked.skeleton->HumanJoint(engine::EHumanBone::Hips));
+    }
+    engine::JobSystem jobs(engine::JobBackend::Inline);
+    const PlayResult jump = Play(jobs, Orvo::ETransitionMethod::None);
+    const PlayResult fade = Play(jobs, Orvo::ETransitionMethod::Blend);
+    const PlayResult inertial = Play(jobs, Orvo::ETransitionMethod::Inertialize);
+    std::printf("largest joint step per frame: jump %.3f m, cross-fade %.3f m, inertialized %.3f m; switches %d / %d / %d\n",
+                jump.largestJointStep, fade.largestJointStep, inertial.largestJointStep, jump.switches,
+                fade.switches, inertial.switches);
+    EXPECT_EQ(inertial.errorLines, 0u) << inertial.firstError;
+    EXPECT_GT(inertial.switches, 3);
+    EXPECT_LT(inertial.largestJointStep, 0.5f * jump.largestJointStep);
+    // The same locomotion as with the cross-fade.
+    EXPECT_GT(inertial.clipFramesByPhase[1].count("walk_turn_right"), 0u) << Describe(inertial.clipFramesByPhase[1]);
+    EXPECT_NEAR(inertial.finalYaw, 90.0f, 10.0f);
+    EXPECT_TRUE(StartsWith(inertial.lastClipOfPhase[2], "idle")) << inertial.lastClipOfPhase[2];
+    EXPECT_LT(inertial.finalSpeed, 0.05f);
 }
 
 TEST(MatchingIntegration, SameClipsWithAnyWorkerCount)

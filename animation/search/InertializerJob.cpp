@@ -1,0 +1,168 @@
+#include "animation/search/InertializerJob.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/animation/PoseStream.h"
+
+namespace Orvo
+{
+namespace
+{
+
+constexpr float k_minQuatLength = 0.0001f;
+
+engine::Quat IdentityIfDegenerate(const engine::Quat& a_q)
+{
+    return std::sqrt(engine::Dot(a_q, a_q)) < k_minQuatLength ? engine::Quat::Identity() : a_q;
+}
+
+engine::Quat InverseOf(const engine::Quat& a_q)
+{
+    const float lengthSq = engine::Dot(a_q, a_q);
+    const engine::Quat c = a_q.Conjugate();
+    return {c.x / lengthSq, c.y / lengthSq, c.z / lengthSq, c.w / lengthSq};
+}
+
+// q and -q are the same rotation; on the negative-w side the angle would be measured the long
+// way round (near 2 pi for a tiny difference) and the joint would spin a whole turn.
+engine::Quat ShortArc(const engine::Quat& a_q)
+{
+    return a_q.w < 0.0f ? engine::Quat{-a_q.x, -a_q.y, -a_q.z, -a_q.w} : a_q;
+}
+
+}  // namespace
+
+float InertializerJob::Inertialize(float a_x0, float a_v0, float a_dt, float a_tf, float a_t)
+{
+    (void)a_dt;
+    const float s = a_x0;
+    const float u = a_v0;
+    float tf = a_tf;
+    // A velocity already closing the offset would overshoot if the blend ran longer than the time
+    // it takes to close it at a fifth of that speed.
+    if (u != 0.0f && -5.0f * s / u > 0.0f)
+    {
+        tf = std::min(tf, -5.0f * s / u);
+    }
+    if (tf < 0.00001f)
+    {
+        return 0.0f;
+    }
+    const float t = std::min(a_t, tf);
+    const float tf2 = tf * tf;
+    const float a = (-8.0f * u * tf - 20.0f * s) / tf2;
+    const float A = -(a * tf2 + 6.0f * u * tf + 12.0f * s) / (2.0f * tf2 * tf2 * tf);
+    const float B = (3.0f * a * tf2 + 16.0f * u * tf + 30.0f * s) / (2.0f * tf2 * tf2);
+    const float C = -(3.0f * a * tf2 + 12.0f * u * tf + 20.0f * s) / (2.0f * tf2 * tf);
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return A * t3 * t2 + B * t2 * t2 + C * t3 + 0.5f * a * t2 + u * t + s;
+}
+
+engine::Vec3 InertializerJob::Inertialize(const engine::Vec3& a_previous, const engine::Vec3& a_current,
+                                          const engine::Vec3& a_target, float a_dt, float a_tf, float a_t)
+{
+    const engine::Vec3 offset = a_current - a_target;
+    const float s = offset.Length();
+    engine::Vec3 n = engine::Vec3::Right();
+    if (s > 0.00001f)
+    {
+        n = offset / s;
+    }
+    else if (const engine::Vec3 back = a_previous - a_target; back.Length() > 0.00001f)
+    {
+        n = back.Normalized();
+    }
+    const float u = a_dt > 0.0f ? (s - engine::Dot(a_previous - a_target, n)) / a_dt : 0.0f;
+    return a_target + n * Inertialize(s, u, a_dt, a_tf, a_t);
+}
+
+engine::Quat InertializerJob::Inertialize(const engine::Quat& a_previous, const engine::Quat& a_current,
+                                          const engine::Quat& a_target, float a_dt, float a_tf, float a_t)
+{
+    const engine::Quat previous = IdentityIfDegenerate(a_previous);
+    const engine::Quat current = IdentityIfDegenerate(a_current);
+    const engine::Quat target = IdentityIfDegenerate(a_target);
+    const engine::Quat targetInverse = InverseOf(target);
+    const engine::Quat q0 = ShortArc((current * targetInverse).Normalized());
+    const engine::Quat q1 = ShortArc((previous * targetInverse).Normalized());
+    const AxisAngle offset = ToAxisAngle(q0);
+    const float s = offset.angle;
+    // The previous offset's angle about the current offset's axis (2 atan(axis . xyz / w)).
+    const float along = q1.x * offset.axis.x + q1.y * offset.axis.y + q1.z * offset.axis.z;
+    const float p = 2.0f * std::atan2(along, q1.w);
+    const float u = a_dt > 0.0f ? (s - p) / a_dt : 0.0f;
+    const float x = Inertialize(s, u, a_dt, a_tf, a_t);
+    const float sinHalf = std::sin(0.5f * x);
+    const engine::Quat decayed{offset.axis.x * sinHalf, offset.axis.y * sinHalf, offset.axis.z * sinHalf,
+                               std::cos(0.5f * x)};
+    return (decayed * target).Normalized();
+}
+
+AxisAngle InertializerJob::ToAxisAngle(const engine::Quat& a_quat)
+{
+    const double w = std::clamp(static_cast<double>(a_quat.w), -1.0, 1.0);
+    AxisAngle r;
+    r.angle = static_cast<float>(2.0 * std::acos(w));
+    const float s = static_cast<float>(std::sqrt(1.0 - w * w));
+    r.axis = {a_quat.x, a_quat.y, a_quat.z};
+    if (s >= 0.001f)
+    {
+        r.axis /= s;
+    }
+    return r;
+}
+
+void InertializerJob::ProcessAnimation(engine::PoseStream& a_stream)
+{
+    const std::span<const engine::Transform> input = a_stream.Input();
+    const std::span<const engine::Transform> scene = a_stream.Scene();
+    const std::span<engine::Transform> output = a_stream.Output();
+    const std::size_t joints = output.size();
+    const std::size_t count = std::min(
+        {TargetAnimationTransforms.size(), CurrentAnimationTransforms.size(), PreviousAnimationTransforms.size()});
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto targetJoint = static_cast<std::size_t>(TargetAnimationTransforms[i]);
+        const auto currentJoint = static_cast<std::size_t>(CurrentAnimationTransforms[i]);
+        // Handles of another skeleton (the character's was replaced) are left alone.
+        if (targetJoint >= joints || currentJoint >= joints || targetJoint >= input.size() ||
+            currentJoint >= scene.size())
+        {
+            continue;
+        }
+        const engine::Transform& target = input[targetJoint];
+        const engine::Transform& current = scene[currentJoint];
+        engine::Transform& out = output[targetJoint];
+        TransformData& previous = PreviousAnimationTransforms[i];
+        if (BlendActive)
+        {
+            if (i == 0)
+            {
+                out.translation = Inertialize(previous.Position, current.translation, target.translation,
+                                              DeltaTime, RemainingTime, DeltaTime);
+            }
+            out.rotation = Inertialize(previous.Rotation, current.rotation, target.rotation, DeltaTime,
+                                       RemainingTime, DeltaTime);
+            previous.SetPositionAndRotation(i == 0 ? current.translation : engine::Vec3::Zero(),
+                                            current.rotation);
+        }
+        else
+        {
+            if (i == 0)
+            {
+                out.translation = target.translation;
+            }
+            out.rotation = target.rotation;
+            previous.SetPositionAndRotation(current.translation, current.rotation);
+        }
+    }
+}
+
+void InertializerJob::ProcessRootMotion(engine::PoseStream& a_stream)
+{
+    a_stream.SetOutputRootMotion(a_stream.InputRootMotion());
+}
+
+}  // namespace Orvo
