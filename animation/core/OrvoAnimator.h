@@ -222,6 +222,15 @@ public:
     void FetchNativeAnimData();
     // Reports the foot steps the dominant slot played this frame.
     void UpdateFootSteps();
+    // Whether each foot is planted by the dominant slot's foot-step tracks at the time that slot
+    // has played to; known is false when its pose has no foot-step tracks.
+    struct PlantedFeet
+    {
+        bool known = false;
+        bool left = false;
+        bool right = false;
+    };
+    PlantedFeet FeetPlanted() const;
 
     // ---- root motion (OrvoAnimatorRootMotion.cpp) ---------------------------------------------
     // a_type Off changes only the type; otherwise the method is stored and the rate and the two
@@ -568,6 +577,9 @@ private:
     // Length and looping flag of the animation a pose belongs to (a composite's own length).
     float AnimationLength(const PoseData& a_pose) const;
     bool AnimationLoops(const PoseData& a_pose) const;
+    // The dominant pose's foot-step track id and the time its slot has played to (wrapped for a
+    // looping clip); -1 when the database has no such track.
+    int DominantFootTrack(float& a_time) const;
     const engine::Clip* ClipOf(int a_clipId) const;
     int PoseCount() const;
     const PoseData& PoseAt(int a_poseId) const;

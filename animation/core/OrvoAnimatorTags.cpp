@@ -1,5 +1,6 @@
 // Required, favour and user tags, the native copy per required-tag set, and foot steps.
 
+#include <algorithm>
 #include <cmath>
 
 #include "animation/core/OrvoAnimator.h"
@@ -236,24 +237,51 @@ void OrvoAnimator::FetchNativeAnimData()
     m_currentNativeAnimData = found->second;
 }
 
-void OrvoAnimator::UpdateFootSteps()
+int OrvoAnimator::DominantFootTrack(float& a_time) const
 {
     if (m_currentAnimData == nullptr || m_animationStates.empty())
     {
-        return;
+        return -1;
     }
     const int track = m_dominantPose.TracksId;
     if (track < 0 || static_cast<std::size_t>(track) >= m_currentAnimData->LeftFootSteps.size() ||
         static_cast<std::size_t>(track) >= m_currentAnimData->RightFootSteps.size())
     {
-        return;
+        return -1;
     }
-    float time =
-        m_dominantPose.Time + m_animationStates[static_cast<std::size_t>(m_dominantBlendChannel)].Age;
+    a_time = m_dominantPose.Time + m_animationStates[static_cast<std::size_t>(m_dominantBlendChannel)].Age;
     const engine::Clip* clip = ClipOf(m_dominantPose.PrimaryClipId);
     if (clip != nullptr && clip->IsLooping() && clip->Length() > 0.0f)
     {
-        time = std::fmod(time, clip->Length());
+        a_time = std::fmod(a_time, clip->Length());
+    }
+    return track;
+}
+
+OrvoAnimator::PlantedFeet OrvoAnimator::FeetPlanted() const
+{
+    float time = 0.0f;
+    const int track = DominantFootTrack(time);
+    if (track < 0)
+    {
+        return {};
+    }
+    const auto planted = [time](const FootstepTagTrackData& a_track)
+    {
+        return std::any_of(a_track.Tags.begin(), a_track.Tags.end(),
+                           [time](const engine::Vec2& a_range) { return time >= a_range.x && time <= a_range.y; });
+    };
+    return {true, planted(m_currentAnimData->LeftFootSteps[static_cast<std::size_t>(track)]),
+            planted(m_currentAnimData->RightFootSteps[static_cast<std::size_t>(track)])};
+}
+
+void OrvoAnimator::UpdateFootSteps()
+{
+    float time = 0.0f;
+    const int track = DominantFootTrack(time);
+    if (track < 0)
+    {
+        return;
     }
     const engine::Vec2 range(time - p_currentDeltaTime * m_playbackSpeed, time);
 

@@ -56,6 +56,7 @@ engine::AnimNode InertialBlendModule::Initialize(engine::AnimationComponent* a_a
     m_targetAnimationTransforms.Allocate(count);
     m_currentAnimationTransforms.Allocate(count);
     m_previousAnimationTransforms.Allocate(count);
+    m_blendOffsets.Allocate(count);
     const std::span<const engine::Transform> shown = a_animator->Pose();
     for (int i = 0; i < count; ++i)
     {
@@ -77,6 +78,7 @@ engine::AnimNode InertialBlendModule::Initialize(engine::AnimationComponent* a_a
     job->TargetAnimationTransforms = {m_targetAnimationTransforms.data(), static_cast<std::size_t>(count)};
     job->CurrentAnimationTransforms = {m_currentAnimationTransforms.data(), static_cast<std::size_t>(count)};
     job->PreviousAnimationTransforms = {m_previousAnimationTransforms.data(), static_cast<std::size_t>(count)};
+    job->BlendOffsets = {m_blendOffsets.data(), static_cast<std::size_t>(count)};
     m_intertialPlayable = a_playableGraph.CreatePoseJobNode(std::move(job));
     m_intertialPlayable.ConnectInput(0, a_layerMixer, 1.0f);
     m_blending = false;
@@ -92,6 +94,8 @@ InertializerJob* InertialBlendModule::Job() const
 void InertialBlendModule::BeginTransition(float a_blendDuration)
 {
     m_remainingTime = a_blendDuration;
+    m_blendDuration = a_blendDuration;
+    ++m_transition;
     m_blending = true;
 }
 
@@ -114,6 +118,8 @@ void InertialBlendModule::UpdateTransition()
         job->BlendActive = true;
         job->DeltaTime = dt;
         job->RemainingTime = std::max(0.0001f, m_remainingTime);
+        job->BlendDuration = m_blendDuration;
+        job->Transition = m_transition;
     }
     else
     {
@@ -130,10 +136,12 @@ void InertialBlendModule::DisposeNativeData()
         job->TargetAnimationTransforms = {};
         job->CurrentAnimationTransforms = {};
         job->PreviousAnimationTransforms = {};
+        job->BlendOffsets = {};
     }
     m_targetAnimationTransforms.Dispose();
     m_currentAnimationTransforms.Dispose();
     m_previousAnimationTransforms.Dispose();
+    m_blendOffsets.Dispose();
 }
 
 }  // namespace Orvo

@@ -13,13 +13,14 @@
 // once per frame before the pass (the animator calls it in phase 2). The blend runs while the
 // remaining time stays above 0; afterwards the job passes the pose through.
 //
-// Ownership: a plain object owned by the animator; it owns the three buffers, the graph owns the
+// Ownership: a plain object owned by the animator; it owns the buffers, the graph owns the
 // node and the job. DisposeNativeData frees the buffers (the animator calls it when destroyed).
 // Thread: main thread; the job runs inside the animation pass.
 
 #include <memory>
 #include <vector>
 
+#include "animation/search/InertializerJob.h"
 #include "animation/search/TransformData.h"
 #include "engine/animation/AnimGraph.h"
 #include "engine/animation/AnimNode.h"
@@ -34,8 +35,6 @@ class BodyMask;
 
 namespace Orvo
 {
-
-class InertializerJob;
 
 class InertialBlendModule
 {
@@ -74,6 +73,9 @@ private:
     engine::NativeBuffer<int> m_targetAnimationTransforms;
     engine::NativeBuffer<int> m_currentAnimationTransforms;
     engine::NativeBuffer<TransformData> m_previousAnimationTransforms;
+    engine::NativeBuffer<BlendOffset> m_blendOffsets;  // the job's offsets of the running blend
+    float m_blendDuration = 0.0f;
+    int m_transition = 0;  // counts BeginTransition calls
 };
 
 }  // namespace Orvo

@@ -60,26 +60,38 @@ float InertializerJob::Inertialize(float a_x0, float a_v0, float a_dt, float a_t
     return A * t3 * t2 + B * t2 * t2 + C * t3 + 0.5f * a * t2 + u * t + s;
 }
 
-engine::Vec3 InertializerJob::Inertialize(const engine::Vec3& a_previous, const engine::Vec3& a_current,
-                                          const engine::Vec3& a_target, float a_dt, float a_tf, float a_t)
+LinearOffset InertializerJob::MeasureOffset(const engine::Vec3& a_previous, const engine::Vec3& a_current,
+                                            const engine::Vec3& a_target, float a_dt)
 {
+    LinearOffset r;
     const engine::Vec3 offset = a_current - a_target;
-    const float s = offset.Length();
-    engine::Vec3 n = engine::Vec3::Right();
-    if (s > 0.00001f)
+    r.distance = offset.Length();
+    if (r.distance > 0.00001f)
     {
-        n = offset / s;
+        r.direction = offset / r.distance;
     }
     else if (const engine::Vec3 back = a_previous - a_target; back.Length() > 0.00001f)
     {
-        n = back.Normalized();
+        r.direction = back.Normalized();
     }
-    const float u = a_dt > 0.0f ? (s - engine::Dot(a_previous - a_target, n)) / a_dt : 0.0f;
-    return a_target + n * Inertialize(s, u, a_dt, a_tf, a_t);
+    r.speed = a_dt > 0.0f ? (r.distance - engine::Dot(a_previous - a_target, r.direction)) / a_dt : 0.0f;
+    return r;
 }
 
-engine::Quat InertializerJob::Inertialize(const engine::Quat& a_previous, const engine::Quat& a_current,
-                                          const engine::Quat& a_target, float a_dt, float a_tf, float a_t)
+engine::Vec3 InertializerJob::ApplyOffset(const LinearOffset& a_offset, const engine::Vec3& a_target, float a_dt,
+                                          float a_tf, float a_t)
+{
+    return a_target + a_offset.direction * Inertialize(a_offset.distance, a_offset.speed, a_dt, a_tf, a_t);
+}
+
+engine::Vec3 InertializerJob::Inertialize(const engine::Vec3& a_previous, const engine::Vec3& a_current,
+                                          const engine::Vec3& a_target, float a_dt, float a_tf, float a_t)
+{
+    return ApplyOffset(MeasureOffset(a_previous, a_current, a_target, a_dt), a_target, a_dt, a_tf, a_t);
+}
+
+AngularOffset InertializerJob::MeasureOffset(const engine::Quat& a_previous, const engine::Quat& a_current,
+                                             const engine::Quat& a_target, float a_dt)
 {
     const engine::Quat previous = IdentityIfDegenerate(a_previous);
     const engine::Quat current = IdentityIfDegenerate(a_current);
@@ -88,16 +100,26 @@ engine::Quat InertializerJob::Inertialize(const engine::Quat& a_previous, const 
     const engine::Quat q0 = ShortArc((current * targetInverse).Normalized());
     const engine::Quat q1 = ShortArc((previous * targetInverse).Normalized());
     const AxisAngle offset = ToAxisAngle(q0);
-    const float s = offset.angle;
     // The previous offset's angle about the current offset's axis (2 atan(axis . xyz / w)).
     const float along = q1.x * offset.axis.x + q1.y * offset.axis.y + q1.z * offset.axis.z;
     const float p = 2.0f * std::atan2(along, q1.w);
-    const float u = a_dt > 0.0f ? (s - p) / a_dt : 0.0f;
-    const float x = Inertialize(s, u, a_dt, a_tf, a_t);
+    return {offset.axis, offset.angle, a_dt > 0.0f ? (offset.angle - p) / a_dt : 0.0f};
+}
+
+engine::Quat InertializerJob::ApplyOffset(const AngularOffset& a_offset, const engine::Quat& a_target, float a_dt,
+                                          float a_tf, float a_t)
+{
+    const float x = Inertialize(a_offset.angle, a_offset.speed, a_dt, a_tf, a_t);
     const float sinHalf = std::sin(0.5f * x);
-    const engine::Quat decayed{offset.axis.x * sinHalf, offset.axis.y * sinHalf, offset.axis.z * sinHalf,
+    const engine::Quat decayed{a_offset.axis.x * sinHalf, a_offset.axis.y * sinHalf, a_offset.axis.z * sinHalf,
                                std::cos(0.5f * x)};
-    return (decayed * target).Normalized();
+    return (decayed * IdentityIfDegenerate(a_target)).Normalized();
+}
+
+engine::Quat InertializerJob::Inertialize(const engine::Quat& a_previous, const engine::Quat& a_current,
+                                          const engine::Quat& a_target, float a_dt, float a_tf, float a_t)
+{
+    return ApplyOffset(MeasureOffset(a_previous, a_current, a_target, a_dt), a_target, a_dt, a_tf, a_t);
 }
 
 AxisAngle InertializerJob::ToAxisAngle(const engine::Quat& a_quat)
@@ -120,8 +142,16 @@ void InertializerJob::ProcessAnimation(engine::PoseStream& a_stream)
     const std::span<const engine::Transform> scene = a_stream.Scene();
     const std::span<engine::Transform> output = a_stream.Output();
     const std::size_t joints = output.size();
-    const std::size_t count = std::min(
-        {TargetAnimationTransforms.size(), CurrentAnimationTransforms.size(), PreviousAnimationTransforms.size()});
+    const std::size_t count = std::min({TargetAnimationTransforms.size(), CurrentAnimationTransforms.size(),
+                                        PreviousAnimationTransforms.size(), BlendOffsets.size()});
+    const bool measure = BlendActive && Transition != m_measuredTransition;
+    if (measure)
+    {
+        m_measuredTransition = Transition;
+    }
+    // Time into the blend of the pose this pass shows; the offsets were measured one step before
+    // the first blended pass.
+    const float elapsed = std::max(0.0f, BlendDuration - RemainingTime);
     for (std::size_t i = 0; i < count; ++i)
     {
         const auto targetJoint = static_cast<std::size_t>(TargetAnimationTransforms[i]);
@@ -136,15 +166,23 @@ void InertializerJob::ProcessAnimation(engine::PoseStream& a_stream)
         const engine::Transform& current = scene[currentJoint];
         engine::Transform& out = output[targetJoint];
         TransformData& previous = PreviousAnimationTransforms[i];
+        BlendOffset& offset = BlendOffsets[i];
         if (BlendActive)
         {
+            if (measure)
+            {
+                if (i == 0)
+                {
+                    offset.position = MeasureOffset(previous.Position, current.translation, target.translation,
+                                                    DeltaTime);
+                }
+                offset.rotation = MeasureOffset(previous.Rotation, current.rotation, target.rotation, DeltaTime);
+            }
             if (i == 0)
             {
-                out.translation = Inertialize(previous.Position, current.translation, target.translation,
-                                              DeltaTime, RemainingTime, DeltaTime);
+                out.translation = ApplyOffset(offset.position, target.translation, DeltaTime, BlendDuration, elapsed);
             }
-            out.rotation = Inertialize(previous.Rotation, current.rotation, target.rotation, DeltaTime,
-                                       RemainingTime, DeltaTime);
+            out.rotation = ApplyOffset(offset.rotation, target.rotation, DeltaTime, BlendDuration, elapsed);
             previous.SetPositionAndRotation(i == 0 ? current.translation : engine::Vec3::Zero(),
                                             current.rotation);
         }

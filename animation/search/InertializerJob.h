@@ -6,6 +6,12 @@
 // transform (the hips) has its position blended; every bound transform has its rotation blended.
 // Joints that are not bound pass through unchanged.
 //
+// The offsets are measured once, in the first pass of a transition (against the new pose, with
+// the velocity the old motion was shown with), and then decay along their polynomial over the
+// whole blend while the new pose plays on beneath them. Measuring them anew every pass against a
+// moving target would treat the target as still: the offset velocity would be the shown velocity,
+// and every blend would slow the limbs towards rest and let planted feet slide.
+//
 // Data: the three views are owned by InertialBlendModule (one element per bound transform; the
 // target and current handles are joint indices of the skeleton, stream and scene alike). The
 // main thread writes BlendActive, DeltaTime and RemainingTime between passes
@@ -28,15 +34,43 @@ struct AxisAngle
     float angle = 0.0f;  // radians
 };
 
+// An offset from a target along a direction: its length (metres) and how fast it grows (m/s).
+struct LinearOffset
+{
+    engine::Vec3 direction = engine::Vec3::Right();
+    float distance = 0.0f;
+    float speed = 0.0f;
+};
+
+// A rotation offset from a target about an axis: its angle (radians) and how fast it grows (rad/s).
+struct AngularOffset
+{
+    engine::Vec3 axis;
+    float angle = 0.0f;
+    float speed = 0.0f;
+};
+
+// One bound transform's offsets at the start of the blend running now.
+struct BlendOffset
+{
+    LinearOffset position;  // the first transform only
+    AngularOffset rotation;
+};
+
 class InertializerJob : public engine::IPoseJob
 {
 public:
     bool BlendActive = false;
     float DeltaTime = 0.0f;
     float RemainingTime = 0.0f;
+    // The whole length of the blend running now, and which transition it is (a new number makes
+    // the job take the offsets anew from what is shown).
+    float BlendDuration = 0.0f;
+    int Transition = 0;
     std::span<const int> TargetAnimationTransforms;   // input-stream joints
     std::span<const int> CurrentAnimationTransforms;  // scene-stream joints
     std::span<TransformData> PreviousAnimationTransforms;
+    std::span<BlendOffset> BlendOffsets;
 
     void ProcessAnimation(engine::PoseStream& a_stream) override;
     void ProcessRootMotion(engine::PoseStream& a_stream) override;
@@ -55,6 +89,21 @@ public:
     // Angle 2 acos(w) in radians; the axis is (x, y, z) / sqrt(1 - w^2), or (x, y, z) unchanged
     // when that is below 0.001.
     static AxisAngle ToAxisAngle(const engine::Quat& a_quat);
+
+    // The two halves of the position and rotation forms: the offset of a_current from a_target
+    // with its velocity (from a_previous, a_dt before, the target taken as still), and the
+    // target with that offset decayed to time a_t of a blend of length a_tf.
+    static LinearOffset MeasureOffset(const engine::Vec3& a_previous, const engine::Vec3& a_current,
+                                      const engine::Vec3& a_target, float a_dt);
+    static AngularOffset MeasureOffset(const engine::Quat& a_previous, const engine::Quat& a_current,
+                                       const engine::Quat& a_target, float a_dt);
+    static engine::Vec3 ApplyOffset(const LinearOffset& a_offset, const engine::Vec3& a_target, float a_dt,
+                                    float a_tf, float a_t);
+    static engine::Quat ApplyOffset(const AngularOffset& a_offset, const engine::Quat& a_target, float a_dt,
+                                    float a_tf, float a_t);
+
+private:
+    int m_measuredTransition = -1;
 };
 
 }  // namespace Orvo

@@ -122,6 +122,8 @@ std::vector<Frame> Follow(const Motion& a_source, const Motion& a_first, int a_s
     job.TargetAnimationTransforms = joints;
     job.CurrentAnimationTransforms = joints;
     job.PreviousAnimationTransforms = previous;
+    std::vector<BlendOffset> offsets(1);
+    job.BlendOffsets = offsets;
     std::vector<engine::Transform> shown(1), input(1), output(1);
     shown[0] = {a_source.At(0.0f), a_source.RotationAt(0.0f), Vec3::One()};
     previous[0] = TransformData(shown[0].translation, shown[0].rotation);
@@ -140,6 +142,8 @@ std::vector<Frame> Follow(const Motion& a_source, const Motion& a_first, int a_s
         {
             remaining = a_blendTime;
             blending = true;
+            ++job.Transition;
+            job.BlendDuration = a_blendTime;
         }
         if (blending)
         {
@@ -215,8 +219,8 @@ TEST(InertializerJob, SwitchesAreContinuousAndSettleOnTheTargetWithItsVelocity)
         EXPECT_FALSE(frames[end].blending);
         EXPECT_EQ(frames[end].position, frames[end].target);
         EXPECT_EQ(frames[end].rotation, frames[end].targetRotation);
-        // Just before it ends the offset has all but vanished and no longer moves: no kick when the
-        // job stops blending.
+        // Just before it ends the offset has all but vanished and no longer moves: the pose moves
+        // with the new motion, and nothing kicks when the job stops blending.
         const float jumpAtSwitch = engine::Distance(frames[static_cast<std::size_t>(lastSwitch - 2)].position,
                                                     frames[static_cast<std::size_t>(lastSwitch - 1)].target);
         const Vec3 offsetLast = frames[end - 1].position - frames[end - 1].target;
@@ -227,6 +231,27 @@ TEST(InertializerJob, SwitchesAreContinuousAndSettleOnTheTargetWithItsVelocity)
     }
 }
 
+TEST(InertializerJob, SwitchingToTheMotionAlreadyShownChangesAlmostNothing)
+{
+    // Nothing to hide: the blend must not hold the joint back. The new motion's velocity is not
+    // known in the first blended pass (the target counts as still there), so up to one frame of
+    // its motion may show as an offset, which then decays; re-measuring the offset every pass
+    // against the moving target would instead slow the joint towards rest for the whole blend.
+    constexpr float dt = 1.0f / 60.0f;
+    const Motion turn{{0.1f, 0.9f, 0.0f}, {0.4f, 0.0f, 1.3f}, 10.0f, 120.0f};
+    const std::vector<Frame> frames = Follow(turn, turn, 20, 0.3f, nullptr, 0, 60);
+    float largest = 0.0f;
+    for (std::size_t k = 0; k < frames.size(); ++k)
+    {
+        const float error = engine::Distance(frames[k].position, frames[k].target);
+        largest = std::max(largest, error);
+        EXPECT_LE(error, turn.velocity.Length() * dt * 1.01f) << k;
+        EXPECT_LE(engine::Angle(frames[k].rotation, frames[k].targetRotation), turn.yawRate * dt * 1.01f) << k;
+    }
+    EXPECT_GT(largest, 0.0f);
+    EXPECT_LT(engine::Distance(frames[45].position, frames[45].target), 0.1f * turn.velocity.Length() * dt);
+}
+
 TEST(InertializerJob, NotBlendingPassesTheInputThroughAndOnlyTheFirstTransformGetsItsPosition)
 {
     InertializerJob job;
@@ -235,6 +260,8 @@ TEST(InertializerJob, NotBlendingPassesTheInputThroughAndOnlyTheFirstTransformGe
     job.TargetAnimationTransforms = joints;
     job.CurrentAnimationTransforms = joints;
     job.PreviousAnimationTransforms = previous;
+    std::vector<BlendOffset> offsets(2);
+    job.BlendOffsets = offsets;
     std::vector<engine::Transform> scene(3), input(3), output(3);
     for (int j = 0; j < 3; ++j)
     {
@@ -249,6 +276,8 @@ TEST(InertializerJob, NotBlendingPassesTheInputThroughAndOnlyTheFirstTransformGe
     job.BlendActive = true;
     job.DeltaTime = 1.0f / 60.0f;
     job.RemainingTime = 0.3f;
+    job.BlendDuration = 0.3f + job.DeltaTime;
+    job.Transition = 1;
     output = input;
     engine::PoseStream blend(nullptr, 1.0f / 60.0f, input, output, scene, {});
     job.ProcessAnimation(blend);

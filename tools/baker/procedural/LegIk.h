@@ -1,8 +1,8 @@
 #pragma once
-// Analytic two-bone IK for a limb whose bones point along -y in the bind pose (legs and arms of
-// the built-in humanoid). Given the hip, the target for the end joint and a pole direction (where
-// the knee should point), it returns the world rotations of the two bones. A target out of reach
-// is pulled onto the reachable sphere, so callers keep targets in reach to avoid sliding.
+// Two-bone IK (engine::TwoBoneIk) for a limb whose bones point along -y in the bind pose (legs and
+// arms of the built-in humanoid). Given the hip, the target for the end joint and a pole direction
+// (where the knee should point), it returns the world rotations of the two bones. A target out of
+// reach is pulled onto the reachable sphere, so callers keep targets in reach to avoid sliding.
 
 #include "engine/core/Quat.h"
 #include "engine/core/Vec3.h"
