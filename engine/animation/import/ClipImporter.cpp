@@ -1,6 +1,9 @@
 #include "engine/animation/import/ClipImporter.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/animation/import/BvhParser.h"
 #include "engine/core/FileContents.h"
@@ -67,16 +70,18 @@ std::shared_ptr<Skeleton> MakeSkeleton(const RawMotion& a_raw, const std::vector
                                        const std::string& a_rootMotionName, std::string& a_error)
 {
     auto skeleton = std::make_shared<Skeleton>();
+    std::unordered_set<std::string_view> names;
     for (int j = 0; j < a_raw.JointCount(); ++j)
     {
-        if (skeleton->AddJoint(a_raw.jointNames[static_cast<std::size_t>(j)],
-                               a_raw.parents[static_cast<std::size_t>(j)],
-                               a_bind[static_cast<std::size_t>(j)]) < 0)
+        // Checked here so the file's own error is the only line (the skeleton would log its own).
+        const std::string& name = a_raw.jointNames[static_cast<std::size_t>(j)];
+        const int parent = a_raw.parents[static_cast<std::size_t>(j)];
+        if (name.empty() || !names.insert(name).second || parent < -1 || parent >= j)
         {
-            a_error = Str("joint ", j, " ('", a_raw.jointNames[static_cast<std::size_t>(j)],
-                          "') has an empty or repeated name or a bad parent");
+            a_error = Str("joint ", j, " ('", name, "') has an empty or repeated name or a bad parent");
             return nullptr;
         }
+        skeleton->AddJoint(name, parent, a_bind[static_cast<std::size_t>(j)]);
     }
     skeleton->AutoMapHumanoid();
     int rootMotion = -1;

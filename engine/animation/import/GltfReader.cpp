@@ -9,6 +9,8 @@
 #include <set>
 
 #include "engine/animation/import/ClipImporter.h"
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace engine
@@ -89,6 +91,29 @@ bool ClipImporter::ImportGltf(const std::filesystem::path& a_path, const ClipImp
                               ImportedMotion& a_out)
 {
     const std::string name = a_path.string();
+    // Only glTF reaches assimp: given anything else it tries every format it knows, and some of
+    // those readers overrun their buffers on hostile input.
+    std::string bytes;
+    std::string readError;
+    if (!ReadFileContents(a_path, bytes, readError, k_maxBinaryFileBytes))
+    {
+        Log::Error(Str("glTF file '", name, "': ", readError));
+        return false;
+    }
+    if (bytes.rfind("glTF", 0) != 0)
+    {
+        nlohmann::json json;
+        if (!ParseJson(bytes, json, readError))
+        {
+            Log::Error(Str("glTF file '", name, "': ", readError));
+            return false;
+        }
+        if (!json.is_object() || !json.contains("asset") || !json["asset"].is_object())
+        {
+            Log::Error(Str("glTF file '", name, "': not glTF (no binary header, no \"asset\" object)"));
+            return false;
+        }
+    }
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(name, aiProcess_ValidateDataStructure);
     if (scene == nullptr || scene->mRootNode == nullptr)

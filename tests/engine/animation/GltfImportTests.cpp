@@ -119,13 +119,34 @@ TEST(GltfImport, AnAnimationTooLongToSampleIsOneErrorLine)
     std::filesystem::remove(path);
 }
 
-TEST(GltfImport, MissingFileIsOneErrorLine)
+// Anything but glTF is refused before assimp sees it: given other bytes it tries every format it
+// knows, and one of those readers overran its buffer on a fuzzed file.
+TEST(GltfImport, WhatIsNotGltfIsOneErrorLine)
 {
-    engine::ImportedMotion motion;
-    engine::LogCapture capture;
-    EXPECT_FALSE(engine::ClipImporter::ImportGltf("/nonexistent/orvo.gltf", {}, motion));
-    ASSERT_EQ(capture.Count(), 1u);
-    EXPECT_EQ(capture.Lines().front().text.rfind("glTF file '/nonexistent/orvo.gltf': ", 0), 0u);
+    const auto path = std::filesystem::temp_directory_path() / "orvo_anim_notgltf.gltf";
+    const struct
+    {
+        std::string bytes;  // empty: no file at all
+        std::string error;
+    } cases[] = {
+        {"", "cannot read the file"},
+        {"pindexarray\xaemz ", "not valid JSON at line 1, column 1"},
+        {R"({"scenes": []})", "not glTF (no binary header, no \"asset\" object)"},
+    };
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove(path);
+        if (!c.bytes.empty())
+        {
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        }
+        engine::ImportedMotion motion;
+        engine::LogCapture capture;
+        EXPECT_FALSE(engine::ClipImporter::ImportGltf(path, {}, motion));
+        EXPECT_EQ(capture.Texts(engine::LogLevel::Error),
+                  std::vector<std::string>{"glTF file '" + path.string() + "': " + c.error});
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(BvhImport, MalformedTextIsOneErrorLine)
 }
 
 // A 20,000-deep chain overflowed the stack of the recursive parse; 100,000 siblings took 37 s.
-TEST(BvhImport, HierarchiesBeyondTheLimitsAreOneErrorLine)
+TEST(BvhImport, BadHierarchiesAreOneErrorLine)
 {
     std::string deep = "HIERARCHY\nROOT J\n{\nOFFSET 0 0 0\n";
     for (int i = 0; i < 20000; ++i)
@@ -160,6 +160,8 @@ TEST(BvhImport, HierarchiesBeyondTheLimitsAreOneErrorLine)
     {
         wide += "JOINT J\n{\nOFFSET 0 1 0\n}\n";
     }
+    std::string repeated = HandMadeBvh("ZXY");
+    repeated.replace(repeated.find("JOINT Spine"), 11, "JOINT Hips");
     const struct
     {
         const std::string& text;
@@ -167,6 +169,8 @@ TEST(BvhImport, HierarchiesBeyondTheLimitsAreOneErrorLine)
     } cases[] = {
         {deep, "joints nested deeper than 256 levels"},
         {wide, "more than 1024 joints"},
+        // Was two lines: the skeleton's own and the file's.
+        {repeated, "joint 1 ('Hips') has an empty or repeated name or a bad parent"},
     };
     for (const auto& c : cases)
     {
