@@ -20,9 +20,20 @@ endfunction()
 function(orvo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:include>)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   orvo_defaults(${name})
+  orvo_install_library(${name})
+endfunction()
+
+# The libraries other projects build on (engine, animation, traffic, the baker) are installed with
+# their headers and exported as orvo::<name> (see cmake/orvoConfig.cmake.in); apps, test and
+# scenario libraries are not.
+function(orvo_install_library name)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder MATCHES "^(engine|animation|traffic|tools/baker)(/|$)")
+    install(TARGETS ${name} EXPORT orvoTargets ARCHIVE DESTINATION lib)
+  endif()
 endfunction()
 
 # orvo_link_closure(out targets...) : every first-party and imported target reachable from the
