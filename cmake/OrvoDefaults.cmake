@@ -24,6 +24,16 @@ function(orvo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   orvo_defaults(${name})
   orvo_install_library(${name})
+  set(folders "")
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(source ${source} ABSOLUTE)
+    get_filename_component(folder ${source} DIRECTORY)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  orvo_module_folders(${name} ${folders})
+  add_dependencies(${name} orvo_include_graph)
 endfunction()
 
 # The libraries other projects build on (engine, animation, traffic, the baker) are installed with
@@ -34,6 +44,65 @@ function(orvo_install_library name)
   if(folder MATCHES "^(engine|animation|traffic|tools/baker)(/|$)")
     install(TARGETS ${name} EXPORT orvoTargets ARCHIVE DESTINATION lib)
   endif()
+endfunction()
+
+# orvo_module_folders(target folders...) : the folders (relative to the repository) whose headers
+# and sources are the target's own, for the include-graph check (orvo_check_include_graph).
+function(orvo_module_folders target)
+  set_property(TARGET ${target} PROPERTY ORVO_FOLDERS ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ORVO_MODULES ${target})
+endfunction()
+
+# orvo_check_include_graph() : after every module is defined. A module's files may include the
+# headers of the modules it links (directly or through them) and its own; any other first-party
+# include fails the build (target orvo_include_graph, which every library depends on), so the
+# link graph CMake states is the include graph the code has.
+function(orvo_check_include_graph)
+  get_property(modules GLOBAL PROPERTY ORVO_MODULES)
+  set(graph "")
+  set(files "")
+  foreach(module ${modules})
+    orvo_link_closure(closure ${module})
+    set(allowed "")
+    foreach(dep ${closure})
+      if(dep IN_LIST modules)
+        get_target_property(dep_folders ${dep} ORVO_FOLDERS)
+        list(APPEND allowed ${dep_folders})
+      endif()
+    endforeach()
+    get_target_property(own ${module} ORVO_FOLDERS)
+    # The module's files: the headers of its folders and its own sources (a folder may also hold
+    # an executable's main.cpp, which is not the module's).
+    set(module_files "")
+    foreach(folder ${own})
+      file(GLOB headers ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+      list(APPEND module_files ${headers})
+    endforeach()
+    get_target_property(type ${module} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(source_dir ${module} SOURCE_DIR)
+      get_target_property(sources ${module} SOURCES)
+      foreach(source ${sources})
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+        list(APPEND module_files ${source})
+      endforeach()
+    endif()
+    list(APPEND files ${module_files})
+    string(REPLACE ";" "," own_text "${own}")
+    string(REPLACE ";" "," allowed_text "${allowed}")
+    string(REPLACE ";" "," files_text "${module_files}")
+    string(APPEND graph "${module}|${own_text}|${allowed_text}|${files_text}\n")
+  endforeach()
+  set(graph_file ${CMAKE_BINARY_DIR}/include-graph.txt)
+  file(WRITE ${graph_file} "${graph}")
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/include-graph.stamp
+    COMMAND ${CMAKE_COMMAND} -DGRAPH=${graph_file} -DROOT=${PROJECT_SOURCE_DIR}
+            -DSTAMP=${CMAKE_BINARY_DIR}/include-graph.stamp -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludeGraph.cmake
+    DEPENDS ${files} ${graph_file} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludeGraph.cmake
+    COMMENT "Checking includes against the module graph"
+    VERBATIM)
+  add_custom_target(orvo_include_graph DEPENDS ${CMAKE_BINARY_DIR}/include-graph.stamp)
 endfunction()
 
 # orvo_link_closure(out targets...) : every first-party and imported target reachable from the
