@@ -48,6 +48,7 @@
 #include "animation/records/PoseData.h"
 #include "animation/records/TrajectoryPoint.h"
 #include "animation/rootmotion/OrvoRootMotionPass.h"
+#include "animation/search/EPoseSearchPath.h"
 #include "animation/trajectory/IOrvoFedAnimator.h"
 #include "engine/animation/AnimGraph.h"
 #include "engine/animation/AnimNode.h"
@@ -76,6 +77,8 @@ namespace Orvo
 {
 
 class ILongitudinalWarper;
+class PoseSearchRunner;
+struct MinimaSettings;
 class IOrvoExtension;
 class IOrvoRootMotion;
 class IOrvoRiggingIntegration;
@@ -531,6 +534,10 @@ public:
     SearchJobDelegate m_poseJobDelegate;
     SearchJobDelegate m_trajJobDelegate;
     MinimaJobDelegate m_minimaJobDelegate;
+    // Opt-in: how the default delegates run the search. Every path chooses the same pose; the
+    // single-job paths run the whole search in the pose job's place (no trajectory job) and
+    // leave the batch slots as PoseSearch.h describes.
+    EPoseSearchPath m_searchPath = EPoseSearchPath::Batches;
 
 protected:
     void OnStart() override;
@@ -555,6 +562,12 @@ private:
     void SetupJobDelegates();
     // The search module's cost and minima jobs for the current native copy and settings.
     void SetupDefaultJobDelegates();
+    // The single-job search paths behind the default delegates.
+    MinimaSettings CurrentMinimaSettings(bool a_enforceClipChange) const;
+    engine::JobHandle ScheduleSingleJobSearch(int a_numPoses);
+    engine::JobHandle FinishSingleJobSearch(int a_currentPoseId, bool a_enforceClipChange, int a_numPoses);
+    // Made on the first single-job search (shared only for its type-erased deleter).
+    std::shared_ptr<PoseSearchRunner> m_searchRunner;
     void RunFrameUpdate(float a_deltaTime);
     // Work the other states delegate to; the matching cycle runs when they end.
     void UpdateIdle();

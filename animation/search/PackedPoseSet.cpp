@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "animation/records/OrvoAnimData.h"
+#include "animation/search/PoseSearchBounds.h"
 #include "animation/search/kernels/RecordLayout.h"
 #include "engine/core/Log.h"
 
@@ -60,8 +61,14 @@ void PackPoses(engine::NativeBuffer<TRecord>& a_buffer, const OrvoAnimData& a_an
 
 }  // namespace
 
+PackedPoseSet::PackedPoseSet() = default;
+PackedPoseSet::~PackedPoseSet() = default;
+PackedPoseSet::PackedPoseSet(PackedPoseSet&&) noexcept = default;
+PackedPoseSet& PackedPoseSet::operator=(PackedPoseSet&&) noexcept = default;
+
 void PackedPoseSet::Fill(const OrvoAnimData& a_animData, std::span<const std::int32_t> a_poseIds)
 {
+    m_searchBounds.reset();
     const int n = static_cast<int>(a_poseIds.size());
     m_minimaBatchCount = (n + k_minimaBatchSize - 1) / k_minimaBatchSize;
     UsedPoseIds.assign(a_poseIds.begin(), a_poseIds.end());
@@ -159,75 +166,22 @@ bool PackedPoseSet::IsSearchable() const
     {
         return false;
     }
-    bool trajectories = false;
-    switch (m_trajectoryLength)
+    const auto allocated = [](auto, const auto& a_buffer) { return a_buffer.IsAllocated(); };
+    return VisitTrajectoryBuffer(allocated) && VisitPoseBuffer(allocated);
+}
+
+const PoseSearchBounds* PackedPoseSet::SearchBounds(float a_poseInterval) const
+{
+    if (m_searchBounds == nullptr && IsSearchable())
     {
-        case 1:
-            trajectories = TrajectoriesPacked_01.IsAllocated();
-            break;
-        case 2:
-            trajectories = TrajectoriesPacked_02.IsAllocated();
-            break;
-        case 3:
-            trajectories = TrajectoriesPacked_03.IsAllocated();
-            break;
-        case 4:
-            trajectories = TrajectoriesPacked_04.IsAllocated();
-            break;
-        case 5:
-        case 6:
-            trajectories = TrajectoriesPacked_06.IsAllocated();
-            break;
-        case 7:
-        case 8:
-            trajectories = TrajectoriesPacked_08.IsAllocated();
-            break;
-        case 9:
-            trajectories = TrajectoriesPacked_09.IsAllocated();
-            break;
-        case 10:
-        case 11:
-        case 12:
-            trajectories = TrajectoriesPacked_12.IsAllocated();
-            break;
-        default:
-            break;
+        m_searchBounds = std::make_unique<PoseSearchBounds>(*this, a_poseInterval);
     }
-    bool poses = false;
-    switch (m_jointCount)
-    {
-        case 1:
-            poses = PosesPacked_01.IsAllocated();
-            break;
-        case 2:
-            poses = PosesPacked_02.IsAllocated();
-            break;
-        case 3:
-            poses = PosesPacked_03.IsAllocated();
-            break;
-        case 4:
-            poses = PosesPacked_04.IsAllocated();
-            break;
-        case 5:
-            poses = PosesPacked_05.IsAllocated();
-            break;
-        case 6:
-            poses = PosesPacked_06.IsAllocated();
-            break;
-        case 7:
-            poses = PosesPacked_07.IsAllocated();
-            break;
-        case 8:
-            poses = PosesPacked_08.IsAllocated();
-            break;
-        default:
-            break;
-    }
-    return trajectories && poses;
+    return m_searchBounds.get();
 }
 
 void PackedPoseSet::DisposeAll()
 {
+    m_searchBounds.reset();
     TrajectoriesPacked_01.Dispose();
     TrajectoriesPacked_02.Dispose();
     TrajectoriesPacked_03.Dispose();

@@ -13,7 +13,9 @@
 // by any number of search jobs afterwards; DisposeAll must wait until no job reads it.
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +27,7 @@ namespace Orvo
 {
 
 class OrvoAnimData;
+class PoseSearchBounds;
 
 class PackedPoseSet
 {
@@ -53,11 +56,12 @@ public:
     std::vector<std::int32_t> UsedPoseIds;                         // used index -> database pose index
     std::unordered_map<std::int32_t, std::int32_t> UsedPoseIdMap;  // database pose index -> used index
 
-    PackedPoseSet() = default;
+    PackedPoseSet();
+    ~PackedPoseSet();
     PackedPoseSet(const PackedPoseSet&) = delete;
     PackedPoseSet& operator=(const PackedPoseSet&) = delete;
-    PackedPoseSet(PackedPoseSet&&) = default;
-    PackedPoseSet& operator=(PackedPoseSet&&) = default;
+    PackedPoseSet(PackedPoseSet&&) noexcept;
+    PackedPoseSet& operator=(PackedPoseSet&&) noexcept;
 
     // Number of 64-pose batches of the minima search: ceil(used poses / 64).
     int MinimaBatchCount() const { return m_minimaBatchCount; }
@@ -71,8 +75,21 @@ public:
     // length and joint count and has not been disposed.
     bool IsSearchable() const;
 
-    // Frees every buffer that exists; idempotent. The id lists stay.
+    // Frees every buffer that exists, and the search bounds; idempotent. The id lists stay.
     void DisposeAll();
+
+    // The block bounds the pruned search reads, built on the first call for a searchable set
+    // (null otherwise) with a_poseInterval for the residual bounds, and kept until the set is
+    // filled again or disposed. Main thread only, while no job of a pruned search reads them.
+    const PoseSearchBounds* SearchBounds(float a_poseInterval) const;
+
+    // Calls a_visit(std::integral_constant<int, joints>, buffer) with the pose buffer of the set's
+    // joint count, and returns its result; a default-constructed result for an unsupported count.
+    template <class TVisit>
+    auto VisitPoseBuffer(TVisit&& a_visit) const;
+    // The same with the trajectory buffer for the set's number of prediction times (1 - 12).
+    template <class TVisit>
+    auto VisitTrajectoryBuffer(TVisit&& a_visit) const;
 
 protected:
     // Builds every buffer from the poses a_poseIds (database indices, in used-index order).
@@ -82,9 +99,72 @@ protected:
     void Fill(const OrvoAnimData& a_animData, std::span<const std::int32_t> a_poseIds);
 
 private:
+    mutable std::unique_ptr<PoseSearchBounds> m_searchBounds;
     int m_minimaBatchCount = 0;
     int m_trajectoryLength = 0;
     int m_jointCount = 0;
 };
+
+template <class TVisit>
+auto PackedPoseSet::VisitPoseBuffer(TVisit&& a_visit) const
+{
+    using Result = decltype(a_visit(std::integral_constant<int, 1>{}, PosesPacked_01));
+    switch (m_jointCount)
+    {
+        case 1:
+            return a_visit(std::integral_constant<int, 1>{}, PosesPacked_01);
+        case 2:
+            return a_visit(std::integral_constant<int, 2>{}, PosesPacked_02);
+        case 3:
+            return a_visit(std::integral_constant<int, 3>{}, PosesPacked_03);
+        case 4:
+            return a_visit(std::integral_constant<int, 4>{}, PosesPacked_04);
+        case 5:
+            return a_visit(std::integral_constant<int, 5>{}, PosesPacked_05);
+        case 6:
+            return a_visit(std::integral_constant<int, 6>{}, PosesPacked_06);
+        case 7:
+            return a_visit(std::integral_constant<int, 7>{}, PosesPacked_07);
+        case 8:
+            return a_visit(std::integral_constant<int, 8>{}, PosesPacked_08);
+        default:
+            return Result();
+    }
+}
+
+template <class TVisit>
+auto PackedPoseSet::VisitTrajectoryBuffer(TVisit&& a_visit) const
+{
+    using Result = decltype(a_visit(std::integral_constant<int, 1>{}, TrajectoriesPacked_01));
+    switch (m_trajectoryLength)
+    {
+        case 1:
+            return a_visit(std::integral_constant<int, 1>{}, TrajectoriesPacked_01);
+        case 2:
+            return a_visit(std::integral_constant<int, 2>{}, TrajectoriesPacked_02);
+        case 3:
+            return a_visit(std::integral_constant<int, 3>{}, TrajectoriesPacked_03);
+        case 4:
+            return a_visit(std::integral_constant<int, 4>{}, TrajectoriesPacked_04);
+        case 5:
+            return a_visit(std::integral_constant<int, 5>{}, TrajectoriesPacked_06);
+        case 6:
+            return a_visit(std::integral_constant<int, 6>{}, TrajectoriesPacked_06);
+        case 7:
+            return a_visit(std::integral_constant<int, 7>{}, TrajectoriesPacked_08);
+        case 8:
+            return a_visit(std::integral_constant<int, 8>{}, TrajectoriesPacked_08);
+        case 9:
+            return a_visit(std::integral_constant<int, 9>{}, TrajectoriesPacked_09);
+        case 10:
+            return a_visit(std::integral_constant<int, 10>{}, TrajectoriesPacked_12);
+        case 11:
+            return a_visit(std::integral_constant<int, 11>{}, TrajectoriesPacked_12);
+        case 12:
+            return a_visit(std::integral_constant<int, 12>{}, TrajectoriesPacked_12);
+        default:
+            return Result();
+    }
+}
 
 }  // namespace Orvo

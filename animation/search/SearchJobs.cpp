@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "animation/search/QueryPacking.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/JobSystem.h"
 
@@ -39,16 +40,7 @@ engine::JobHandle SchedulePose(engine::JobSystem& a_jobs,
     }
     PoseCostJob<TJoints, TVelocityCosting> job;
     job.InputPoses = a_records.View();
-    Record& desired = job.DesiredPose.m_desired;
-    desired = Record{};
-    const int joints = std::min(TJoints, static_cast<int>(a_current.JointsData.size()));
-    for (int j = 0; j < joints; ++j)
-    {
-        const JointData& joint = a_current.JointsData[static_cast<std::size_t>(j)];
-        SetJointPosition(desired, j, joint.Position.x, joint.Position.y, joint.Position.z);
-        SetJointVelocity(desired, j, joint.Velocity.x, joint.Velocity.y, joint.Velocity.z);
-    }
-    SetBodyVelocity(desired, a_current.LocalVelocity.x, a_current.LocalVelocity.y, a_current.LocalVelocity.z);
+    job.DesiredPose.m_desired = PackCurrentPose<Record>(a_current);
     job.DesiredPose.m_weights =
         MakePoseWeights<Record>(a_weights.m_position, a_weights.m_velocity, a_weights.m_body);
     job.DesiredPose.m_resultantVelocityWeight = a_weights.m_resultantVelocity;
@@ -92,15 +84,7 @@ engine::JobHandle ScheduleTrajectory(
     }
     TrajectoryCostJob<TPoints> job;
     job.InputTrajectories = a_records.View();
-    Record& desired = job.DesiredTrajectory.m_desired;
-    desired = Record{};
-    const int points = std::min(TPoints, static_cast<int>(a_desiredGoal.size()));
-    for (int p = 0; p < points; ++p)
-    {
-        const TrajectoryPoint& point = a_desiredGoal[static_cast<std::size_t>(p)];
-        SetTrajectoryPoint(desired, p, point.Position.x, point.Position.y, point.Position.z,
-                           point.FacingAngle);
-    }
+    job.DesiredTrajectory.m_desired = PackDesiredTrajectory<Record>(a_desiredGoal, TPoints);
     job.DesiredTrajectory.m_positionWeight = a_weights.m_position;
     job.DesiredTrajectory.m_facingWeight = a_weights.m_facing;
     job.GoalCosts = a_costs;
@@ -313,18 +297,34 @@ engine::JobHandle ScheduleMinimaJob(engine::JobSystem& a_jobs, const OrvoNativeA
         return ScheduleMinimaForm<TFavour>(a_jobs, a_native, a_settings, a_poseCosts, a_trajCosts,
                                            a_chosenIds, a_chosenCosts, a_numPoses, a_dependsOn);
     };
+    switch (MinimaFavourFor(a_settings))
+    {
+        case EMinimaFavour::None:
+            return schedule.template operator()<EMinimaFavour::None>();
+        case EMinimaFavour::Inclusive:
+            return schedule.template operator()<EMinimaFavour::Inclusive>();
+        case EMinimaFavour::Stacking:
+            return schedule.template operator()<EMinimaFavour::Stacking>();
+        case EMinimaFavour::Exclusive:
+            break;
+    }
+    return schedule.template operator()<EMinimaFavour::Exclusive>();
+}
+
+Kernels::EMinimaFavour MinimaFavourFor(const MinimaSettings& a_settings)
+{
     if (a_settings.m_favourTags == ETags::None)
     {
-        return schedule.template operator()<EMinimaFavour::None>();
+        return Kernels::EMinimaFavour::None;
     }
     switch (a_settings.m_favourTagMethod)
     {
         case EFavourTagMethod::Inclusive:
-            return schedule.template operator()<EMinimaFavour::Inclusive>();
+            return Kernels::EMinimaFavour::Inclusive;
         case EFavourTagMethod::Stacking:
-            return schedule.template operator()<EMinimaFavour::Stacking>();
+            return Kernels::EMinimaFavour::Stacking;
         default:
-            return schedule.template operator()<EMinimaFavour::Exclusive>();
+            return Kernels::EMinimaFavour::Exclusive;
     }
 }
 

@@ -213,6 +213,10 @@ struct MinimaSettings
     std::int32_t m_currentClipId = 0;  // primary clip of the pose the previous search chose
 };
 
+// The favour form of the minima a_settings select: none without favour tags, otherwise
+// Inclusive, Stacking or (any other method) Exclusive.
+Kernels::EMinimaFavour MinimaFavourFor(const MinimaSettings& a_settings);
+
 // Schedules the minima variant a_settings select over a_numPoses used poses in batches of 64,
 // after a_dependsOn: no favour tags gives the plain form, otherwise Inclusive, Stacking or (any
 // other method) Exclusive, each skipping the current clip when the clip change is enforced.

@@ -1,0 +1,220 @@
+#include "animation/search/PoseSearchBounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "animation/search/PackedPoseSet.h"
+#include "animation/search/kernels/RecordLayout.h"
+
+namespace Orvo
+{
+namespace
+{
+
+constexpr float k_infinity = std::numeric_limits<float>::infinity();
+
+// A double rounded to the float at or below it (or at or above it), so that bounds made in
+// double stay bounds in float.
+float RoundDown(double a_value)
+{
+    const float f = static_cast<float>(a_value);
+    return static_cast<double>(f) > a_value ? std::nextafter(f, -k_infinity) : f;
+}
+float RoundUp(double a_value)
+{
+    const float f = static_cast<float>(a_value);
+    return static_cast<double>(f) < a_value ? std::nextafter(f, k_infinity) : f;
+}
+
+}  // namespace
+
+PoseSearchBounds::PoseSearchBounds(const PackedPoseSet& a_set, float a_poseInterval)
+{
+    if (!a_set.IsSearchable())
+    {
+        return;
+    }
+    m_poseInterval = std::isfinite(a_poseInterval) && a_poseInterval > 0.0f ? a_poseInterval : 0.0f;
+    m_poseCount = static_cast<int>(a_set.UsedPoseIds.size());
+    a_set.VisitPoseBuffer(
+        [&]<int TJoints>(std::integral_constant<int, TJoints>, const auto& a_buffer)
+        {
+            using Record = std::remove_cvref_t<decltype(a_buffer[0])>;
+            m_layout.m_poseFloats = k_recordFloats<Record>;
+            m_layout.m_pairs = 3 * TJoints;
+            for (int pair = 0; pair < 3 * TJoints; ++pair)
+            {
+                m_pairVelocity.push_back(PoseLayout<Record>::Velocity(pair / 3).Float(pair % 3));
+                m_pairPosition.push_back(PoseLayout<Record>::Position(pair / 3).Float(pair % 3));
+            }
+            return 0;
+        });
+    a_set.VisitTrajectoryBuffer(
+        [&](auto, const auto& a_buffer)
+        {
+            using Record = std::remove_cvref_t<decltype(a_buffer[0])>;
+            m_layout.m_facings = TrajectoryLayout<Record>::k_rows;
+            m_layout.m_positions = k_recordFloats<Record> - m_layout.m_facings;
+            return 0;
+        });
+    BuildLeaves(a_set);
+    BuildLevel(1);
+    BuildLevel(2);
+}
+
+void PoseSearchBounds::BuildLeaves(const PackedPoseSet& a_set)
+{
+    const int n = m_poseCount;
+    const int leaves = (n + k_leafPoses - 1) / k_leafPoses;
+    const int stride = m_layout.Stride();
+    const int end = m_layout.EndFloats();
+    m_levels[0].resize(static_cast<std::size_t>(leaves));
+    m_values[0].assign(static_cast<std::size_t>(leaves) * static_cast<std::size_t>(stride), 0.0f);
+    const double interval = m_poseInterval;
+    std::vector<double> low(static_cast<std::size_t>(end));
+    std::vector<double> high(static_cast<std::size_t>(end));
+    std::vector<double> row(static_cast<std::size_t>(end));
+
+    for (int leaf = 0; leaf < leaves; ++leaf)
+    {
+        Block& block = m_levels[0][static_cast<std::size_t>(leaf)];
+        block.m_begin = leaf * k_leafPoses;
+        block.m_end = std::min(n, block.m_begin + k_leafPoses);
+        block.m_favourMin = k_infinity;
+        block.m_clipMin = std::numeric_limits<std::int32_t>::max();
+        block.m_clipMax = std::numeric_limits<std::int32_t>::min();
+        std::fill(low.begin(), low.end(), static_cast<double>(k_infinity));
+        std::fill(high.begin(), high.end(), -static_cast<double>(k_infinity));
+        for (int i = block.m_begin; i < block.m_end; ++i)
+        {
+            std::fill(row.begin(), row.end(), 0.0);
+            a_set.VisitPoseBuffer(
+                [&](auto, const auto& a_buffer)
+                {
+                    const float* floats = RecordFloats(a_buffer[i]);
+                    for (int f = 0; f < m_layout.m_poseFloats; ++f)
+                    {
+                        row[static_cast<std::size_t>(m_layout.PoseOffset() + f)] = floats[f];
+                    }
+                    for (int p = 0; p < m_layout.m_pairs && interval > 0.0; ++p)
+                    {
+                        const auto pair = static_cast<std::size_t>(p);
+                        row[static_cast<std::size_t>(m_layout.PairOffset() + p)] =
+                            static_cast<double>(floats[m_pairVelocity[pair]]) -
+                            static_cast<double>(floats[m_pairPosition[pair]]) / interval;
+                    }
+                    return 0;
+                });
+            a_set.VisitTrajectoryBuffer(
+                [&](auto, const auto& a_buffer)
+                {
+                    using Record = std::remove_cvref_t<decltype(a_buffer[0])>;
+                    const float* floats = RecordFloats(a_buffer[i]);
+                    int position = 0;
+                    int facing = 0;
+                    for (int f = 0; f < k_recordFloats<Record>; ++f)
+                    {
+                        const int at = IsFacingFloat<Record>(f) ? m_layout.FacingOffset() + facing++
+                                                                : m_layout.PositionOffset() + position++;
+                        row[static_cast<std::size_t>(at)] = floats[f];
+                    }
+                    return 0;
+                });
+            for (std::size_t f = 0; f < row.size(); ++f)
+            {
+                // NaN compares false both ways and is left out.
+                low[f] = row[f] < low[f] ? row[f] : low[f];
+                high[f] = row[f] > high[f] ? row[f] : high[f];
+            }
+            const float favour = a_set.FavourPacked[i];
+            block.m_favourMin = favour < block.m_favourMin ? favour : block.m_favourMin;
+            block.m_favourTagsAny |= static_cast<std::int32_t>(a_set.FavourTagsPacked[i]);
+            block.m_clipMin = std::min(block.m_clipMin, a_set.ClipIdsPacked[i]);
+            block.m_clipMax = std::max(block.m_clipMax, a_set.ClipIdsPacked[i]);
+        }
+        float* values = m_values[0].data() + static_cast<std::size_t>(leaf) * static_cast<std::size_t>(stride);
+        for (int f = 0; f < end; ++f)
+        {
+            // A padding float is 0 in every pose, so its bounds are 0 as well.
+            values[f] = RoundDown(low[static_cast<std::size_t>(f)]);
+            values[m_layout.HighOffset() + f] = RoundUp(high[static_cast<std::size_t>(f)]);
+        }
+        SetPairMargins(values);
+    }
+}
+
+void PoseSearchBounds::BuildLevel(int a_level)
+{
+    const std::vector<Block>& children = m_levels[a_level - 1];
+    const int count = (static_cast<int>(children.size()) + k_fanout - 1) / k_fanout;
+    const int stride = m_layout.Stride();
+    const int end = m_layout.EndFloats();
+    std::vector<Block>& blocks = m_levels[a_level];
+    blocks.resize(static_cast<std::size_t>(count));
+    m_values[a_level].assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(stride), 0.0f);
+    for (int b = 0; b < count; ++b)
+    {
+        Block& block = blocks[static_cast<std::size_t>(b)];
+        block.m_firstChild = b * k_fanout;
+        block.m_childCount = std::min(k_fanout, static_cast<int>(children.size()) - block.m_firstChild);
+        const Block& first = children[static_cast<std::size_t>(block.m_firstChild)];
+        block.m_begin = first.m_begin;
+        block.m_favourMin = k_infinity;
+        block.m_clipMin = std::numeric_limits<std::int32_t>::max();
+        block.m_clipMax = std::numeric_limits<std::int32_t>::min();
+        float* values = m_values[a_level].data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(stride);
+        std::fill(values, values + end, k_infinity);
+        std::fill(values + m_layout.HighOffset(), values + m_layout.HighOffset() + end, -k_infinity);
+        for (int c = block.m_firstChild; c < block.m_firstChild + block.m_childCount; ++c)
+        {
+            const Block& child = children[static_cast<std::size_t>(c)];
+            block.m_end = child.m_end;
+            block.m_favourMin = std::min(block.m_favourMin, child.m_favourMin);
+            block.m_favourTagsAny |= child.m_favourTagsAny;
+            block.m_clipMin = std::min(block.m_clipMin, child.m_clipMin);
+            block.m_clipMax = std::max(block.m_clipMax, child.m_clipMax);
+            const float* childValues = Values(a_level - 1, c);
+            for (int f = 0; f < end; ++f)
+            {
+                values[f] = std::min(values[f], childValues[f]);
+                values[m_layout.HighOffset() + f] =
+                    std::max(values[m_layout.HighOffset() + f], childValues[m_layout.HighOffset() + f]);
+            }
+        }
+        SetPairMargins(values);
+    }
+}
+
+void PoseSearchBounds::SetPairMargins(float* a_values) const
+{
+    if (m_poseInterval <= 0.0f)
+    {
+        return;
+    }
+    const auto largest = [&](int a_float)
+    {
+        return std::max(std::fabs(static_cast<double>(a_values[a_float])),
+                        std::fabs(static_cast<double>(a_values[m_layout.HighOffset() + a_float])));
+    };
+    constexpr double k_unit = 1.0 / 16777216.0;
+    for (std::size_t p = 0; p < m_pairVelocity.size(); ++p)
+    {
+        const double margin = 8.0 * k_unit *
+                              (largest(m_pairVelocity[p]) + largest(m_pairPosition[p]) / m_poseInterval);
+        a_values[m_layout.MarginOffset() + static_cast<int>(p)] = RoundUp(margin);
+    }
+}
+
+std::size_t PoseSearchBounds::ByteSize() const
+{
+    std::size_t bytes = 0;
+    for (int level = 0; level < k_levels; ++level)
+    {
+        bytes += m_values[level].size() * sizeof(float) + m_levels[level].size() * sizeof(Block);
+    }
+    return bytes;
+}
+
+}  // namespace Orvo

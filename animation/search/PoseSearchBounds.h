@@ -1,0 +1,81 @@
+#pragma once
+// PoseSearchBounds: per-block bounds of every packed value of a native copy, which the pruned
+// pose search reads to skip blocks of used poses that cannot hold the cheapest candidate.
+//
+// Three levels: leaves of 16 consecutive used poses (a quarter of a 64-pose minima batch, so a
+// leaf never straddles two batches), groups of 16 leaves and regions of 16 groups. For every
+// block and every packed float the smallest and largest value over its poses (NaNs left out: a
+// NaN makes that pose's cost NaN, which never wins), the velocity-costing residual bounds for
+// the database's pose interval, the smallest favour, the union of the favour tags and the range
+// of clip ids (kernels/BlockBoundKernel.h has the layout of the values).
+//
+// Ownership: built from and for one PackedPoseSet and read-only afterwards; it holds no
+// reference to the set. Thread: built on the main thread; any number of searches may read it.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "animation/search/kernels/BlockBoundKernel.h"
+
+namespace Orvo
+{
+
+class PackedPoseSet;
+
+class PoseSearchBounds
+{
+public:
+    static constexpr int k_leafPoses = 16;
+    static constexpr int k_fanout = 16;
+    static constexpr int k_levels = 3;  // leaves, groups, regions
+
+    struct Block
+    {
+        int m_begin = 0;       // first used index
+        int m_end = 0;         // one past the last
+        int m_firstChild = 0;  // index in the level below (leaves: none)
+        int m_childCount = 0;
+        float m_favourMin = 0.0f;          // smallest Favour (NaNs left out; +inf when all are)
+        std::int32_t m_favourTagsAny = 0;  // union of the poses' FavourTags bits
+        std::int32_t m_clipMin = 0;
+        std::int32_t m_clipMax = 0;
+    };
+
+    // Builds the bounds of a searchable set; a_poseInterval (seconds) is the interval the
+    // residual bounds are made for. A set that cannot be searched gives empty bounds.
+    PoseSearchBounds(const PackedPoseSet& a_set, float a_poseInterval);
+
+    bool IsEmpty() const { return m_levels[0].empty(); }
+    const Kernels::BoundLayout& Layout() const { return m_layout; }
+    // The interval the residual bounds hold for; 0 when they hold for none.
+    float PoseInterval() const { return m_poseInterval; }
+    int PoseCount() const { return m_poseCount; }
+    std::span<const Block> Level(int a_level) const { return m_levels[static_cast<std::size_t>(a_level)]; }
+    const float* Values(int a_level, int a_block) const
+    {
+        return m_values[static_cast<std::size_t>(a_level)].data() +
+               static_cast<std::size_t>(a_block) * static_cast<std::size_t>(m_layout.Stride());
+    }
+    std::size_t ByteSize() const;
+    // Per residual pair (3 * joint + column), the pose-record floats of its velocity and position.
+    std::span<const int> PairVelocityFloats() const { return m_pairVelocity; }
+    std::span<const int> PairPositionFloats() const { return m_pairPosition; }
+
+private:
+    void BuildLeaves(const PackedPoseSet& a_set);
+    void BuildLevel(int a_level);
+    void SetPairMargins(float* a_values) const;
+
+    Kernels::BoundLayout m_layout;
+    float m_poseInterval = 0.0f;
+    int m_poseCount = 0;
+    std::vector<Block> m_levels[k_levels];
+    std::vector<float> m_values[k_levels];  // per level, Stride() floats per block
+    // Per residual pair, the pose-section floats of its velocity and position.
+    std::vector<int> m_pairVelocity;
+    std::vector<int> m_pairPosition;
+};
+
+}  // namespace Orvo

@@ -1,0 +1,161 @@
+#pragma once
+// A lower bound of the total cost of every candidate in a block of used poses, from the block's
+// per-value bounds (the smallest and largest value of every packed float over its poses).
+//
+// A block's values are four sections, each padded with zeros to whole vectors of 8 floats:
+//   pose        every float of the pose record
+//   pairs       per joint and column the velocity-costing residual less the current position's
+//               share, s = V - P / I (velocity costing only)
+//   positions   the trajectory record's position floats
+//   facings     the trajectory record's facing angles (degrees)
+// stored as all low ends, then all high ends, then one margin per pair (the rounding the kernel
+// may make in the residual, 8 u (|V| + |P| / I) over the block, u = 2^-24).
+//
+// For a value x in [lo, hi] and a query value d, |x - d| >= max(0, lo - d, d - hi), and float
+// rounding is monotonic, so the kernel's own rounded difference is never below that gap rounded
+// the same way; the residual and the facing distance are bounded with explicit margins. The sum
+// comes out in another order than the kernel's, so the caller shrinks it by a relative margin
+// before comparing it with a computed total (PoseSearch.cpp).
+//
+// Thread: pure functions of their arguments.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "animation/search/kernels/KernelSupport.h"
+#include "animation/search/kernels/WideFloat.h"
+
+namespace Orvo::Kernels
+{
+
+inline constexpr int k_boundPad = 8;
+
+constexpr int PadToBoundVector(int a_count)
+{
+    return (a_count + k_boundPad - 1) / k_boundPad * k_boundPad;
+}
+
+// Float offsets of the sections inside one block's values (see above).
+struct BoundLayout
+{
+    int m_poseFloats = 0;
+    int m_pairs = 0;
+    int m_positions = 0;
+    int m_facings = 0;
+
+    constexpr int PoseOffset() const { return 0; }
+    constexpr int PairOffset() const { return PadToBoundVector(m_poseFloats); }
+    constexpr int PositionOffset() const { return PairOffset() + PadToBoundVector(m_pairs); }
+    constexpr int FacingOffset() const { return PositionOffset() + PadToBoundVector(m_positions); }
+    // Floats of one end (all low or all high values).
+    constexpr int EndFloats() const { return FacingOffset() + PadToBoundVector(m_facings); }
+    constexpr int HighOffset() const { return EndFloats(); }
+    constexpr int MarginOffset() const { return 2 * EndFloats(); }
+    constexpr int Stride() const { return MarginOffset() + PadToBoundVector(m_pairs); }
+};
+
+// The query side, laid out like one end of a block; lanes past a section's count are zero in
+// every array, so they add nothing.
+struct BoundQuery
+{
+    static constexpr int k_maxFloats = 56 + 24 + 40 + 16;
+
+    alignas(64) float m_desired[k_maxFloats] = {};  // pose floats, P'/I per pair, trajectory
+    alignas(64) float m_weights[k_maxFloats] = {};  // per float: a_j, b_j, c; b_j R; Wp; Wf
+    alignas(64) float m_pairMargin[24] = {};        // 8 u |P'| / I per pair
+    bool m_usePairs = false;                        // velocity costing with the bounds' interval
+};
+
+namespace Detail
+{
+
+template <class TWide>
+ORVO_KERNEL_INLINE TWide Gap(TWide a_low, TWide a_high, TWide a_value)
+{
+    // The x86 rule returns the second operand for a NaN, so a NaN anywhere gives a gap of 0,
+    // which only weakens the bound.
+    return Max(Max(a_low - a_value, a_value - a_high), TWide::Zero());
+}
+
+// The least circular distance (degrees) from 0 to any difference in [a_low, a_high], less a
+// margin for the kernel's own folding. The multiples of 360 nearest a_low on either side, and one
+// further out each way in case the division by 360 rounded across a multiple, include the
+// nearest one to any point of the range (a range a whole turn wide contains one of them).
+template <class TWide>
+ORVO_KERNEL_INLINE TWide FacingGap(TWide a_low, TWide a_high)
+{
+    const TWide turn = TWide::Set(360.0f);
+    const TWide below = Floor(a_low * TWide::Set(1.0f / 360.0f)) * turn;
+    TWide best = TWide::Set(360.0f);
+    for (int k = -1; k <= 2; ++k)
+    {
+        const TWide multiple = below + TWide::Set(360.0f * static_cast<float>(k));
+        best = Min(best, Gap(a_low, a_high, multiple));
+    }
+    // The kernel folds with 1/360 rounded to a float and rounds on the way: well under a
+    // millionth of the difference plus a few units in the last place of 360.
+    const TWide margin = TWide::Set(4e-6f) * (turn + Max(Abs(a_low), Abs(a_high)));
+    return Max(best - margin, TWide::Zero());
+}
+
+template <class TWide>
+ORVO_KERNEL_INLINE float LaneSum(TWide a_value)
+{
+    alignas(64) float lanes[TWide::k_width];
+    Store(lanes, a_value);
+    float sum = 0.0f;
+    for (int lane = 0; lane < TWide::k_width; ++lane)
+    {
+        sum += lanes[lane];
+    }
+    return sum;
+}
+
+}  // namespace Detail
+
+// The bound of the block's pose plus trajectory cost, before favours; NaN when a value or the
+// query makes one undefined (the caller then treats the block as unbounded).
+template <class TWide = Simd::FloatNative>
+float BlockLowerBound(const BoundLayout& a_layout, const BoundQuery& a_query, const float* a_block)
+{
+    constexpr int k_width = TWide::k_width;
+    const float* low = a_block;
+    const float* high = a_block + a_layout.HighOffset();
+    TWide sum = TWide::Zero();
+    const auto gapSquares = [&](int a_begin, int a_end)
+    {
+        for (int f = a_begin; f < a_end; f += k_width)
+        {
+            const TWide gap = Detail::Gap(TWide::Load(low + f), TWide::Load(high + f), TWide::Load(a_query.m_desired + f));
+            sum = sum + TWide::Load(a_query.m_weights + f) * (gap * gap);
+        }
+    };
+    gapSquares(a_layout.PoseOffset(), a_layout.PoseOffset() + PadToBoundVector(a_layout.m_poseFloats));
+    if (a_query.m_usePairs)
+    {
+        // Residual r = s + P'/I lies in [lo + P'/I, hi + P'/I]; its gap to 0, less the margins.
+        const int begin = a_layout.PairOffset();
+        const float* margin = a_block + a_layout.MarginOffset();
+        for (int p = 0; p < PadToBoundVector(a_layout.m_pairs); p += k_width)
+        {
+            const TWide shift = TWide::Load(a_query.m_desired + begin + p);
+            const TWide gap = Detail::Gap(TWide::Load(low + begin + p) + shift, TWide::Load(high + begin + p) + shift,
+                                          TWide::Zero());
+            const TWide slack = TWide::Load(margin + p) + TWide::Load(a_query.m_pairMargin + p);
+            const TWide kept = Max(gap - slack, TWide::Zero());
+            sum = sum + TWide::Load(a_query.m_weights + begin + p) * (kept * kept);
+        }
+    }
+    gapSquares(a_layout.PositionOffset(),
+               a_layout.PositionOffset() + PadToBoundVector(a_layout.m_positions));
+    for (int f = a_layout.FacingOffset(); f < a_layout.FacingOffset() + PadToBoundVector(a_layout.m_facings);
+         f += k_width)
+    {
+        const TWide desired = TWide::Load(a_query.m_desired + f);
+        const TWide gap = Detail::FacingGap(TWide::Load(low + f) - desired, TWide::Load(high + f) - desired);
+        sum = sum + TWide::Load(a_query.m_weights + f) * gap;
+    }
+    return Detail::LaneSum(sum);
+}
+
+}  // namespace Orvo::Kernels
