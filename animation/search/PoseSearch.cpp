@@ -360,11 +360,13 @@ public:
         {
             return -std::numeric_limits<float>::infinity();
         }
-        const float factor = block.m_favourMin * TagFactorMin(block.m_favourTagsAny);
-        if (!(factor >= 0.0f))
+        // Both factors must be at least 0: a product of two negative minima bounds nothing.
+        const float tagFactor = TagFactorMin(block.m_favourTagsAny);
+        if (!(block.m_favourMin >= 0.0f) || !(tagFactor >= 0.0f))
         {
             return -std::numeric_limits<float>::infinity();
         }
+        const float factor = block.m_favourMin * tagFactor;
         float sum = Kernels::BlockLowerBound<Wide>(m_bounds.Layout(), m_bound, m_bounds.Values(a_level, a_index));
         // A NaN from infinite values bounds nothing; a bound past the largest float is held there
         // so that a total rounded just below it is still above the bound.
@@ -432,7 +434,7 @@ void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds, int a_numPose
     // The current pose's leaf first: its costs are usually near the winner's, which makes the
     // first bound to beat a tight one.
     const int currentLeaf = a_search.m_currentUsed >= 0 ? a_search.m_currentUsed / k_leaf : -1;
-    if (currentLeaf >= 0)
+    if (currentLeaf >= 0 && bounds.Bound(0, currentLeaf) != std::numeric_limits<float>::infinity())
     {
         a_search.Keep(a_search.Evaluate(currentLeaf * k_leaf, leafEnd(currentLeaf)));
     }
