@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "animation/core/OrvoAnimData.h"
+#include "animation/records/OrvoAnimData.h"
 #include "animation/search/OrvoNativeAnimData.h"
 #include "animation/search/PoseSearch.h"
 #include "animation/search/PoseSearchBounds.h"
