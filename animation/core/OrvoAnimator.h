@@ -538,6 +538,8 @@ public:
     // single-job paths run the whole search in the pose job's place (no trajectory job) and
     // leave the batch slots as PoseSearch.h describes.
     EPoseSearchPath m_searchPath = EPoseSearchPath::Batches;
+    // The single-job searches' runner (null before the first); for tools and tests.
+    const PoseSearchRunner* SingleJobSearchRunner() const { return m_searchRunner.get(); }
 
 protected:
     void OnStart() override;

@@ -11,6 +11,7 @@
 
 #include "animation/core/OrvoAnimator.h"
 #include "animation/search/InertialBlendModule.h"
+#include "animation/search/PoseSearchRunner.h"
 #include "animation/trajectory/OrvoConstantVelocityTrajectoryGenerator.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/Clip.h"
@@ -42,9 +43,12 @@ struct PlayResult
     int switches = 0;
     std::size_t errorLines = 0;
     std::string firstError;
+    std::vector<int> chosenPerFrame;
+    long long posesEvaluated = 0;  // by the single-job searches
 };
 
-PlayResult Play(engine::JobSystem& a_jobs, Orvo::ETransitionMethod a_method = Orvo::ETransitionMethod::Blend)
+PlayResult Play(engine::JobSystem& a_jobs, Orvo::ETransitionMethod a_method = Orvo::ETransitionMethod::Blend,
+                Orvo::EPoseSearchPath a_path = Orvo::EPoseSearchPath::Batches)
 {
     PlayResult run;
     const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
@@ -57,6 +61,7 @@ PlayResult Play(engine::JobSystem& a_jobs, Orvo::ETransitionMethod a_method = Or
     animator.m_animData.push_back(baked.data);
     animator.m_rootMotionMode = Orvo::EOrvoRootMotion::On;
     animator.m_transitionMethod = a_method;
+    animator.m_searchPath = a_path;
     auto& goal = hero.AddComponent<Orvo::OrvoConstantVelocityTrajectoryGenerator>();
 
     engine::LogCapture log;
@@ -77,6 +82,11 @@ PlayResult Play(engine::JobSystem& a_jobs, Orvo::ETransitionMethod a_method = Or
                 baked.data->Poses.at(static_cast<std::size_t>(animator.m_curChosenPoseId));
             clip = baked.data->Clips.at(static_cast<std::size_t>(chosen.PrimaryClipId))->Name();
             ++frames[clip];
+            run.chosenPerFrame.push_back(animator.m_curChosenPoseId);
+            if (const Orvo::PoseSearchRunner* runner = animator.SingleJobSearchRunner())
+            {
+                run.posesEvaluated += runner->LastResult().m_posesEvaluated;
+            }
             run.finalSpeed = engine::Distance(hero.Position(), previous) / k_dt;
             previous = hero.Position();
             run.switches += animator.m_timeSinceMotionChosen == 0.0f ? 1 : 0;
@@ -193,6 +203,25 @@ TEST(MatchingIntegration, SameClipsWithAnyWorkerCount)
     const PlayResult b = Play(threeWorkers);
     EXPECT_EQ(a.clipFramesByPhase, b.clipFramesByPhase);
     EXPECT_EQ(a.finalYaw, b.finalYaw);
+}
+
+// The opt-in single-job searches choose every frame's pose as the batch jobs do.
+TEST(MatchingIntegration, SingleJobSearchesChooseTheSamePosesAsTheBatchJobs)
+{
+    engine::JobSystem inlineJobs(engine::JobBackend::Inline);
+    engine::JobSystem threeWorkers(engine::JobBackend::Tbb, 3);
+    const PlayResult batches = Play(inlineJobs);
+    const PlayResult oneJob = Play(inlineJobs, Orvo::ETransitionMethod::Blend, Orvo::EPoseSearchPath::OneJob);
+    const PlayResult pruned = Play(threeWorkers, Orvo::ETransitionMethod::Blend, Orvo::EPoseSearchPath::Pruned);
+    EXPECT_EQ(oneJob.errorLines + pruned.errorLines, 0u) << oneJob.firstError << pruned.firstError;
+    EXPECT_EQ(batches.chosenPerFrame, oneJob.chosenPerFrame);
+    EXPECT_EQ(batches.chosenPerFrame, pruned.chosenPerFrame);
+    EXPECT_EQ(batches.finalYaw, pruned.finalYaw);
+    // Both single-job paths did search, the pruned one over fewer poses.
+    EXPECT_GT(oneJob.posesEvaluated, 0);
+    EXPECT_GT(pruned.posesEvaluated, 0);
+    EXPECT_LT(pruned.posesEvaluated, oneJob.posesEvaluated);
+    std::printf("poses evaluated: one job %lld, pruned %lld\n", oneJob.posesEvaluated, pruned.posesEvaluated);
 }
 
 }  // namespace
