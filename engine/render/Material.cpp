@@ -1,6 +1,6 @@
 #include "engine/render/Material.h"
 
-#include <typeindex>
+#include "engine/render/InlineAsset.h"
 
 namespace engine
 {
@@ -128,33 +128,10 @@ bool Material::FromAuthored(const AuthoredValue& a_value, Material& a_out, Field
     return true;
 }
 
-bool FieldCodec<std::shared_ptr<Material>>::Read(const AuthoredValue& a_value,
-                                                 std::shared_ptr<Material>& a_out, FieldContext& a_context,
-                                                 std::string& a_error)
+bool FieldCodec<std::shared_ptr<Material>>::Read(const AuthoredValue& a_value, std::shared_ptr<Material>& a_out,
+                                                 FieldContext& a_context, std::string& a_error)
 {
-    if (a_value.IsNull())
-    {
-        a_out.reset();
-        return true;
-    }
-    if (a_value.Kind() == AuthoredValue::EKind::String)
-    {
-        std::shared_ptr<void> asset =
-            a_context.LoadAsset(std::type_index(typeid(Material)), a_value.AsString(), a_error);
-        if (!asset)
-        {
-            return false;
-        }
-        a_out = std::static_pointer_cast<Material>(asset);
-        return true;
-    }
-    auto material = std::make_shared<Material>();
-    if (!Material::FromAuthored(a_value, *material, a_context, a_error))
-    {
-        return false;
-    }
-    a_out = std::move(material);
-    return true;
+    return ReadInlineOrPath(a_value, a_out, a_context, a_error);
 }
 
 }  // namespace engine

@@ -4,9 +4,16 @@
 
 #include "engine/core/FileContents.h"
 #include "engine/core/JsonText.h"
+#include "engine/render/AudioClip.h"
+#include "engine/render/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/render/InlineAsset.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/Outline.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/AssetRegistry.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -50,26 +57,9 @@ AuthoredValue ToAuthored(const nlohmann::json& a_json)
             return {};
     }
 }
+}  // namespace
 
-// Asset files hold plain data: nested references and assets are refused.
-class FileContext final : public FieldContext
-{
-public:
-    Node* ResolveNode(const std::string&, std::string& a_error) override
-    {
-        a_error = "node references are not allowed in asset files";
-        return nullptr;
-    }
-    std::span<const std::unique_ptr<Component>> ComponentsOf(const Node&) override { return {}; }
-    std::string_view NodeName(const Node&) override { return ""; }
-    std::shared_ptr<void> LoadAsset(std::type_index, const std::string&, std::string& a_error) override
-    {
-        a_error = "asset files give their textures inline";
-        return nullptr;
-    }
-};
-
-bool ReadFile(const std::filesystem::path& a_path, AuthoredValue& a_out, std::string& a_error)
+bool ReadAuthoredFile(const std::filesystem::path& a_path, AuthoredValue& a_out, std::string& a_error)
 {
     std::string text;
     nlohmann::json json;
@@ -81,30 +71,18 @@ bool ReadFile(const std::filesystem::path& a_path, AuthoredValue& a_out, std::st
     return true;
 }
 
-template <class T>
-std::shared_ptr<T> LoadFile(const std::filesystem::path& a_path, std::string& a_error)
-{
-    AuthoredValue value;
-    if (!ReadFile(a_path, value, a_error))
-    {
-        return nullptr;
-    }
-    FileContext context;
-    auto asset = std::make_shared<T>();
-    if (!T::FromAuthored(value, *asset, context, a_error))
-    {
-        return nullptr;
-    }
-    return asset;
-}
-}  // namespace
-
 void RegisterRenderTypes()
 {
     ComponentRegistry::Register<Renderer>("Renderer");
     ComponentRegistry::Register<Light>("Light");
-    AssetRegistry::RegisterLoader<Material>(&LoadFile<Material>);
-    AssetRegistry::RegisterLoader<Texture>(&LoadFile<Texture>);
+    ComponentRegistry::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+    ComponentRegistry::Register<Camera>("Camera");
+    ComponentRegistry::Register<Outline>("Outline");
+    ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+    ComponentRegistry::Register<AudioSource>("AudioSource");
+    AssetRegistry::RegisterLoader<AudioClip>(&LoadInlineAssetFile<AudioClip>);
+    AssetRegistry::RegisterLoader<Material>(&LoadInlineAssetFile<Material>);
+    AssetRegistry::RegisterLoader<Texture>(&LoadInlineAssetFile<Texture>);
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/render/Texture.h"
 
-#include <typeindex>
+#include "engine/render/InlineAsset.h"
 
 namespace engine
 {
@@ -45,29 +45,7 @@ bool Texture::FromAuthored(const AuthoredValue& a_value, Texture& a_out, FieldCo
 bool FieldCodec<std::shared_ptr<Texture>>::Read(const AuthoredValue& a_value, std::shared_ptr<Texture>& a_out,
                                                 FieldContext& a_context, std::string& a_error)
 {
-    if (a_value.IsNull())
-    {
-        a_out.reset();
-        return true;
-    }
-    if (a_value.Kind() == AuthoredValue::EKind::String)
-    {
-        std::shared_ptr<void> asset =
-            a_context.LoadAsset(std::type_index(typeid(Texture)), a_value.AsString(), a_error);
-        if (!asset)
-        {
-            return false;
-        }
-        a_out = std::static_pointer_cast<Texture>(asset);
-        return true;
-    }
-    auto texture = std::make_shared<Texture>();
-    if (!Texture::FromAuthored(a_value, *texture, a_context, a_error))
-    {
-        return false;
-    }
-    a_out = std::move(texture);
-    return true;
+    return ReadInlineOrPath(a_value, a_out, a_context, a_error);
 }
 
 }  // namespace engine
