@@ -556,7 +556,7 @@ bool World::LoadSceneFromText(std::string_view a_json, std::string_view a_name)
 }
 
 bool World::InstantiateScene(const std::filesystem::path& a_file, Node* a_parent,
-                             std::vector<Node*>* a_createdRoots)
+                             std::vector<Node*>* a_createdRoots, const std::function<void(Node&)>& a_place)
 {
     SceneLoader loader(*this);
     if (!loader.Build(a_file))
@@ -574,7 +574,7 @@ bool World::InstantiateScene(const std::filesystem::path& a_file, Node* a_parent
             }
         }
     }
-    Commit(loader, a_parent, false);
+    Commit(loader, a_parent, false, a_place);
     return true;
 }
 
@@ -618,7 +618,7 @@ void World::LoadRequestedScene()
     }
 }
 
-void World::Commit(SceneLoader& a_loader, Node* a_parent, bool a_replace)
+void World::Commit(SceneLoader& a_loader, Node* a_parent, bool a_replace, const std::function<void(Node&)>& a_place)
 {
     if (a_replace)
     {
@@ -637,7 +637,12 @@ void World::Commit(SceneLoader& a_loader, Node* a_parent, bool a_replace)
             ref.m_parent = a_parent;
             a_parent->m_children.push_back(&ref);
         }
+        const bool root = ref.m_parent == nullptr || ref.m_parent == a_parent;
         AdoptNode(std::move(node));
+        if (root && a_place)
+        {
+            a_place(ref);
+        }
         for (auto& component : ref.m_components)
         {
             AdoptComponent(*component);

@@ -187,9 +187,12 @@ public:
     bool LoadScene(const std::filesystem::path& a_file);
     // LoadScene of the build list's scene a_buildIndex (see SetBuildList); sets ActiveSceneIndex.
     bool LoadScene(int a_buildIndex);
-    // a_createdRoots, when given, receives the file's root nodes.
+    // a_createdRoots, when given, receives the file's root nodes; a_place, when given, is called
+    // for each root once it is in the World and parented, before any creation hook runs (to
+    // put a template where it is spawned).
     bool InstantiateScene(const std::filesystem::path& a_file, Node* a_parent = nullptr,
-                          std::vector<Node*>* a_createdRoots = nullptr);
+                          std::vector<Node*>* a_createdRoots = nullptr,
+                          const std::function<void(Node&)>& a_place = {});
     // LoadScene from text; a_name stands for the file in messages, asset paths are relative to
     // the working directory.
     bool LoadSceneFromText(std::string_view a_json, std::string_view a_name);
@@ -231,7 +234,8 @@ private:
     void RunSlot(EFrameSlot a_slot);
     void DestroyPending();
     void DestroyEverything();
-    void Commit(SceneLoader& a_loader, Node* a_parent, bool a_replace);
+    void Commit(SceneLoader& a_loader, Node* a_parent, bool a_replace,
+                const std::function<void(Node&)>& a_place = {});
     void LoadRequestedScene();
 
     Time m_time;
