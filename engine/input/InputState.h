@@ -17,7 +17,7 @@ namespace engine
 struct TouchPoint
 {
     int id = 0;
-    Vec2 position;
+    Vec2 position;  // screen pixels, origin bottom-left, y up
 };
 
 struct InputState
@@ -28,7 +28,7 @@ struct InputState
     std::map<std::string, float, std::less<>> axes;
     std::bitset<k_keyCount> keys;
     std::bitset<k_mouseButtonCount> mouseButtons;
-    Vec2 mousePosition;               // pixels
+    Vec2 mousePosition;               // screen pixels, origin bottom-left, y up
     Vec2 scrollDelta;                 // this frame's scroll, notches; y up positive
     std::vector<TouchPoint> touches;  // fingers down now
 };

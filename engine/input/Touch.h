@@ -17,7 +17,7 @@ enum class ETouchPhase
 struct Touch
 {
     int fingerId = 0;
-    Vec2 position;       // pixels
+    Vec2 position;       // screen pixels, origin bottom-left, y up
     Vec2 deltaPosition;  // since the last frame
     ETouchPhase phase = ETouchPhase::Began;
 };

@@ -1,5 +1,6 @@
 #include "engine/ui/UITypes.h"
 
+#include "engine/input/FollowCamera.h"
 #include "engine/render/InlineAsset.h"
 #include "engine/scene/AssetRegistry.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -26,6 +27,7 @@ void RegisterUITypes()
     ComponentRegistry::Register<Button>("Button");
     ComponentRegistry::Register<Slider>("Slider");
     ComponentRegistry::Register<Joystick>("Joystick");
+    ComponentRegistry::Register<FollowCamera>("FollowCamera");
     AssetRegistry::RegisterLoader<Sprite>(&LoadInlineAssetFile<Sprite>);
 }
 
