@@ -8,4 +8,4 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target orvo-demo
 # The motion-matching demo: one character through the demo level on the default database; it
 # prints a line per simulated second, the summary, and where it wrote its pictures.
-exec ./build/release/apps/demo/orvo-demo --seconds 26 --out out/demo "$@"
+exec ./build/release/apps/demo/orvo-demo --out out/demo "$@"

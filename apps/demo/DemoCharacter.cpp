@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "animation/core/OrvoAnimator.h"
+#include "apps/demo/FeatureShowcase.h"
 #include "animation/records/OrvoAnimData.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
@@ -90,6 +91,8 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
     // The delegates exist once the animator has set up; wrap them before its first search.
     m_animator->OnSetupComplete().Add([this] { WrapSearchDelegates(); });
 
+    m_showcase = std::make_unique<FeatureShowcase>(*m_animator, *m_data, *m_skeleton, a_setup.layers);
+
     m_feet = {m_skeleton->HumanJoint(engine::EHumanBone::LeftFoot),
               m_skeleton->HumanJoint(engine::EHumanBone::RightFoot)};
     m_lastPosition = a_setup.start;
@@ -106,6 +109,8 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
         }
     }
 }
+
+DemoCharacter::~DemoCharacter() = default;
 
 void DemoCharacter::WrapSearchDelegates()
 {
@@ -158,9 +163,12 @@ int DemoCharacter::ChosenClip() const
 void DemoCharacter::BeforeFrame(double a_time)
 {
     const StickSample sample = m_stick->Sample(a_time + m_timeOffset);
-    m_generator->SetInput(sample.stick);
+    m_generator->SetInput(m_showcase->SteeredStick(sample));
     m_generator->SetStrafing(sample.strafe);
     m_generator->SetStrafeDirection({sample.facing.x, 0.0f, sample.facing.y});
+    m_showcase->BeforeFrame(sample, m_stick->MaxSpeed());
+    m_askedSpeed = sample.stick.Length() * m_stick->MaxSpeed();
+    m_waveAsked = sample.wave;
     m_frameSearched = false;
     m_searchesBeforeFrame = Searches();
 }
@@ -246,6 +254,19 @@ void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
     trace.desiredSpeed = m_generator->DesiredVelocity().Horizontal().Length();
     trace.speed = m_speed;
     trace.switched = switched;
+    trace.idle = m_animator->IsIdle();
+    trace.secondaryIdle = trace.idle && m_animator->IdleState() == Orvo::EIdleState::Secondary;
+    trace.loopBlend = m_showcase->InLoopBlend();
+    trace.askedSpeed = m_askedSpeed;
+    trace.waveWeight = m_showcase->WaveWeight();
+    trace.waveAsked = m_waveAsked;
+    const int hand = m_skeleton->HumanJoint(engine::EHumanBone::RightHand);
+    const int head = m_skeleton->HumanJoint(engine::EHumanBone::Head);
+    if (hand >= 0 && head >= 0)
+    {
+        trace.handAboveHead =
+            m_worldJoints[static_cast<std::size_t>(hand)].y - m_worldJoints[static_cast<std::size_t>(head)].y;
+    }
     if (Searches() > m_searchesBeforeFrame)
     {
         const int batch = m_animator->CheapestBatch();

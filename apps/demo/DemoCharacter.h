@@ -51,6 +51,14 @@ struct FrameTrace
     float winnerCost = -1.0f;  // the chosen pose's search cost; negative without a search
     bool switched = false;
     std::vector<float> slotWeights;  // normalised, one per playback slot
+    // Idle sets, loop blend and layers (FeatureShowcase).
+    bool idle = false;
+    bool secondaryIdle = false;  // a secondary idle clip is playing
+    bool loopBlend = false;
+    float askedSpeed = 0.0f;  // the stick's length times the top speed
+    float waveWeight = 0.0f;
+    bool waveAsked = false;
+    float handAboveHead = 0.0f;  // the right hand's height over the head's, metres
 };
 
 struct SkeletonSnapshot
@@ -58,6 +66,8 @@ struct SkeletonSnapshot
     float time = 0.0f;
     std::vector<engine::Vec3> joints;  // world positions
 };
+
+class FeatureShowcase;
 
 class DemoCharacter
 {
@@ -70,6 +80,7 @@ public:
         engine::Vec3 start;
         double timeOffset = 0.0;  // seconds added to the clock when sampling the stick
         bool trace = false;       // keep the per-frame trace and skeleton snapshots
+        bool layers = true;       // play the stick timeline's upper-body wave
         float popSpeed = MotionQuality::k_defaultPopSpeed;  // metres per second
         bool inertialTransitions = false;
     };
@@ -77,6 +88,7 @@ public:
     static constexpr double k_snapshotInterval = 0.5;  // seconds between skeleton snapshots
 
     DemoCharacter(engine::World& a_world, const std::string& a_name, const Setup& a_setup);
+    ~DemoCharacter();
     DemoCharacter(const DemoCharacter&) = delete;
     DemoCharacter& operator=(const DemoCharacter&) = delete;
 
@@ -143,6 +155,9 @@ private:
     std::vector<engine::Transform> m_model;
     std::vector<engine::Vec3> m_worldJoints;
     MotionQuality m_quality;
+    std::unique_ptr<FeatureShowcase> m_showcase;
+    float m_askedSpeed = 0.0f;
+    bool m_waveAsked = false;
     std::vector<FrameTrace> m_trace;
     std::vector<SkeletonSnapshot> m_snapshots;
 };

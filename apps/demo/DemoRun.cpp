@@ -209,6 +209,7 @@ bool DemoRun::Load()
         setup.trace = i == 0;
         setup.popSpeed = m_summary.popSpeedMps;
         setup.inertialTransitions = m_options.inertialTransitions;
+        setup.layers = m_options.layers;
         m_characters.push_back(
             std::make_unique<DemoCharacter>(world, "Character" + std::to_string(i), setup));
     }
@@ -381,6 +382,7 @@ void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vect
     m_summary.hash = hash;
     const DemoCharacter& first = *m_characters.front();
     m_summary.heldSections = HeldSections::Measure(*m_stick, first.Trace());
+    m_summary.showcase = FeatureShowcase::Measure(m_summary.heldSections, first.Trace());
     if (!first.Trace().empty())
     {
         m_summary.finalDistanceToStickPathM = engine::Distance(first.Trace().back().position.Horizontal(),

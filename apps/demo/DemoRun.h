@@ -12,6 +12,7 @@
 
 #include "apps/demo/DemoCharacter.h"
 #include "apps/demo/DemoLevel.h"
+#include "apps/demo/FeatureShowcase.h"
 #include "apps/demo/HeldSections.h"
 #include "apps/demo/StickTimeline.h"
 
@@ -31,6 +32,7 @@ struct DemoOptions
     float frameDelta = 1.0f / 60.0f;
     bool quiet = false;  // no per-second lines
     bool inertialTransitions = false;  // inertialized switches instead of cross-fades
+    bool layers = true;  // play the upper-body wave where the stick timeline asks for it
 };
 
 struct DemoSummary
@@ -58,6 +60,7 @@ struct DemoSummary
     double rootOffsetMaxM = 0.0;  // hips off the character's root, over all characters
     double rootOffsetP99M = 0.0;  // the largest of the characters' 99th percentiles
     std::vector<HeldSection> heldSections;  // character 0
+    ShowcaseFigures showcase;               // character 0
     double finalDistanceToStickPathM = 0.0;      // character 0
     int fallen = 0;                              // characters that ended below the floor
     std::uint64_t hash = 0;                      // all characters, in creation order

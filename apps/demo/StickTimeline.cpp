@@ -64,6 +64,8 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
         return std::nullopt;
     }
     bool strafe = false;
+    bool blend = false;
+    bool wave = false;
     engine::Vec2 facing{0.0f, 1.0f};
     std::string label;
     for (std::size_t i = 0; i < root["keys"].size(); ++i)
@@ -78,7 +80,8 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
         for (const auto& item : entry.items())
         {
             const std::string& name = item.key();
-            if (name != "time" && name != "stick" && name != "strafe" && name != "facing" && name != "label")
+            if (name != "time" && name != "stick" && name != "strafe" && name != "facing" && name != "label" &&
+                name != "blend" && name != "wave")
             {
                 a_why = where + "unknown field '" + name + "'";
                 return std::nullopt;
@@ -108,14 +111,19 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
             a_why = where + "'stick' must be [x, y] with each value in [-1, 1]";
             return std::nullopt;
         }
-        if (entry.contains("strafe"))
+        // Switches that hold from their key to the next key that sets them.
+        for (const auto& [name, value] :
+             {std::pair<const char*, bool*>{"strafe", &strafe}, {"blend", &blend}, {"wave", &wave}})
         {
-            if (!entry["strafe"].is_boolean())
+            if (entry.contains(name))
             {
-                a_why = where + "'strafe' must be true or false";
-                return std::nullopt;
+                if (!entry[name].is_boolean())
+                {
+                    a_why = where + "'" + name + "' must be true or false";
+                    return std::nullopt;
+                }
+                *value = entry[name].get<bool>();
             }
-            strafe = entry["strafe"].get<bool>();
         }
         if (entry.contains("facing"))
         {
@@ -137,6 +145,8 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
             label = entry["label"].get<std::string>();
         }
         key.strafe = strafe;
+        key.blend = blend;
+        key.wave = wave;
         key.facing = facing;
         key.label = label;
         timeline.m_keys.push_back(std::move(key));
@@ -161,6 +171,8 @@ StickSample StickTimeline::Sample(double a_time) const
     const Key& from = m_keys[k];
     StickSample sample;
     sample.strafe = from.strafe;
+    sample.blend = from.blend;
+    sample.wave = from.wave;
     sample.facing = from.facing;
     sample.label = from.label;
     sample.stick = from.stick;

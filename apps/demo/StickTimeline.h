@@ -6,13 +6,16 @@
 //     "keys": [
 //       {"time": 0.0, "stick": [0, 0], "label": "stand"},
 //       {"time": 1.0, "stick": [0, 0.4], "label": "walk"},
-//       {"time": 9.0, "stick": [1, 0], "strafe": true, "facing": [0, 1]}
+//       {"time": 9.0, "stick": [1, 0], "strafe": true, "facing": [0, 1]},
+//       {"time": 12.0, "stick": [0, 0.4], "blend": true, "wave": true}
 //     ]
 //   }
 // Times are seconds, strictly increasing, the first 0. The stick is world-relative (x = east,
 // y = north, each in [-1, 1]) and ramps linearly from one key to the next; "strafe" (with the
 // world direction to face, "facing") and "label" hold from their key to the next key that sets
-// them. Sampling past the last key wraps around, so a timeline that starts and ends at rest can
+// them; so do "blend" (a loop blend over the walk-to-run blend space, steered by the asked speed,
+// instead of the search) and "wave" (an upper-body wave on an animation layer). Sampling past the
+// last key wraps around, so a timeline that starts and ends at rest can
 // drive characters whose clocks are offset.
 //
 // Errors: Load logs nothing; it returns nothing and sets a_why to one line naming the file and
@@ -34,6 +37,8 @@ struct StickSample
     engine::Vec2 stick;  // world x, world z
     bool strafe = false;
     engine::Vec2 facing{0.0f, 1.0f};  // world x, world z; meaningful while strafing
+    bool blend = false;
+    bool wave = false;
     std::string_view label;
 };
 
@@ -46,6 +51,8 @@ public:
         engine::Vec2 stick;
         bool strafe = false;
         engine::Vec2 facing{0.0f, 1.0f};
+        bool blend = false;
+        bool wave = false;
         std::string label;  // empty: keeps the previous one
     };
 

@@ -85,6 +85,24 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
         }
         j["heldSections"].push_back(std::move(section));
     }
+    nlohmann::json stands = nlohmann::json::array();
+    for (const orvodemo::StandFigures& stand : a_s.showcase.stands)
+    {
+        stands.push_back({{"label", stand.label},
+                          {"start", Number(stand.start)},
+                          {"end", Number(stand.end)},
+                          {"restAfterS", Number(stand.restAfterS)},
+                          {"idleAfterS", Number(stand.idleAfterS)},
+                          {"secondaryIdles", stand.secondaryIdles}});
+    }
+    j["idleStands"] = std::move(stands);
+    j["loopBlend"] = {{"frames", a_s.showcase.blendFrames},
+                      {"askedMinMps", Number(a_s.showcase.blendAskedMinMps)},
+                      {"askedMaxMps", Number(a_s.showcase.blendAskedMaxMps)},
+                      {"speedErrorMeanMps", Number(a_s.showcase.blendSpeedErrorMeanMps)},
+                      {"speedErrorMaxMps", Number(a_s.showcase.blendSpeedErrorMaxMps)}};
+    j["waveWhileMovingS"] = Number(a_s.showcase.waveWalkingS);
+    j["waveHandAboveHeadMaxM"] = Number(a_s.showcase.waveHandAboveHeadMaxM);
     j["poseSwitchesPerS"] = Number(a_s.poseSwitchesPerS);
     j["finalDistanceToStickPathM"] = Number(a_s.finalDistanceToStickPathM);
     j["fallen"] = a_s.fallen;
@@ -186,6 +204,8 @@ int main(int a_argc, char** a_argv)
                    "the difference decays)")
         ->capture_default_str()
         ->check(CLI::IsMember({"crossfade", "inertial"}));
+    app.add_flag("--layers,!--no-layers", options.layers,
+                 "Play the upper-body wave where the stick timeline asks for it (default: on)");
     try
     {
         app.parse(a_argc, a_argv);
@@ -253,6 +273,19 @@ int main(int a_argc, char** a_argv)
                         h.label.c_str(), h.askedMps, h.achievedMps, 100.0 * (h.achievedMps / h.askedMps - 1.0));
         }
     }
+    const orvodemo::ShowcaseFigures& show = summary.showcase;
+    std::printf("  idle                (character 0; from each standing section's start)\n");
+    for (const orvodemo::StandFigures& stand : show.stands)
+    {
+        std::printf("    %5.1f-%5.1f s  %-26s at rest after %.2f s, idle after %.2f s, %d secondary idle(s)\n",
+                    stand.start, stand.end, stand.label.c_str(), stand.restAfterS, stand.idleAfterS,
+                    stand.secondaryIdles);
+    }
+    std::printf("  loop blend          %d frames, asked %.2f-%.2f m/s, |asked - achieved| mean %.3f m/s, max %.3f m/s\n",
+                show.blendFrames, show.blendAskedMinMps, show.blendAskedMaxMps, show.blendSpeedErrorMeanMps,
+                show.blendSpeedErrorMaxMps);
+    std::printf("  wave layer          %.2f s at full weight while moving; right hand up to %.2f m over the head\n",
+                show.waveWalkingS, show.waveHandAboveHeadMaxM);
     std::printf("  state hash          %s\n", Hex(summary.hash).c_str());
     std::printf("  log                 %d error(s), %d warning(s)\n", summary.errorLines,
                 summary.warningLines);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/demo/FeatureShowcase.h"
 #include "apps/demo/HeldSections.h"
 #include "apps/demo/MotionQuality.h"
 #include "apps/demo/StickTimeline.h"
@@ -199,6 +200,68 @@ TEST(HeldSections, AskedAchievedAndRest)
     EXPECT_NEAR(held[1].restAfterS, 0.5, 2.0 * k_dt);
     EXPECT_EQ(held[2].label, "stop again");
     EXPECT_TRUE(std::isnan(held[2].restAfterS));
+}
+
+TEST(StickTimeline, BlendAndWaveHoldFromTheirKey)
+{
+    std::string why;
+    const auto timeline = StickTimeline::Parse(R"({"keys": [
+        {"time": 0, "stick": [0, 0]},
+        {"time": 1, "stick": [0, 1], "blend": true, "wave": true},
+        {"time": 2, "stick": [0, 1], "wave": false},
+        {"time": 3, "stick": [0, 0], "blend": false}]})",
+                                               "t", why);
+    ASSERT_TRUE(timeline.has_value()) << why;
+    EXPECT_FALSE(timeline->Sample(0.5).blend);
+    EXPECT_TRUE(timeline->Sample(1.5).blend);
+    EXPECT_TRUE(timeline->Sample(1.5).wave);
+    EXPECT_TRUE(timeline->Sample(2.5).blend);
+    EXPECT_FALSE(timeline->Sample(2.5).wave);
+    EXPECT_FALSE(StickTimeline::Parse(R"({"keys": [{"time": 0, "stick": [0, 0], "wave": 1}, {"time": 1, "stick": [0, 0]}]})",
+                                      "t", why));
+    EXPECT_EQ(why, "Stick timeline 't': key 0: 'wave' must be true or false");
+}
+
+// Idle entry and secondary idles per standing section, the loop-blend speed error after its
+// settling time, and the wave's figures, on a hand-made trace.
+TEST(FeatureShowcase, StandsBlendErrorAndWave)
+{
+    std::vector<orvodemo::FrameTrace> trace;
+    for (int f = 1; f <= 600; ++f)
+    {
+        orvodemo::FrameTrace t;
+        t.time = static_cast<float>(f) / 60.0f;
+        if (t.time > 2.0f && t.time <= 4.0f)
+        {
+            t.loopBlend = true;
+            t.askedSpeed = 2.0f;
+            // Off by 1 m/s while settling (not counted), then by 0.1 and once by 0.3.
+            t.speed = t.time < 2.4f ? 1.0f : (f == 200 ? 2.3f : 2.1f);
+            t.waveAsked = true;
+            t.waveWeight = t.time > 3.0f ? 1.0f : 0.5f;
+            t.handAboveHead = t.time > 3.0f ? 0.2f : -0.5f;
+        }
+        t.idle = t.time > 4.5f;
+        t.secondaryIdle = (t.time > 6.0f && t.time <= 7.0f) || (t.time > 8.0f && t.time <= 9.0f);
+        trace.push_back(t);
+    }
+    std::vector<orvodemo::HeldSection> held(3);
+    held[0] = {"stand", 0.0f, 2.0f, true, 0.0, 0.0, 0.0};
+    held[1] = {"blend", 2.0f, 4.0f, false, 2.0, 2.1, 0.0};
+    held[2] = {"stop", 4.0f, 10.0f, true, 0.0, 0.0, 0.4};
+    const orvodemo::ShowcaseFigures figures = orvodemo::FeatureShowcase::Measure(held, trace);
+    ASSERT_EQ(figures.stands.size(), 2u);
+    EXPECT_TRUE(std::isnan(figures.stands[0].idleAfterS)) << "never idle in the first stand";
+    EXPECT_EQ(figures.stands[0].secondaryIdles, 0);
+    EXPECT_NEAR(figures.stands[1].idleAfterS, 0.5, 1.0 / 60.0 + 1e-6);
+    EXPECT_DOUBLE_EQ(figures.stands[1].restAfterS, 0.4);
+    EXPECT_EQ(figures.stands[1].secondaryIdles, 2);
+    EXPECT_EQ(figures.blendFrames, 90) << "2.5 s to 4.0 s after the 0.5 s settling";
+    EXPECT_NEAR(figures.blendSpeedErrorMaxMps, 0.3, 1e-5);
+    EXPECT_NEAR(figures.blendSpeedErrorMeanMps, (89 * 0.1 + 0.3) / 90, 1e-5);
+    EXPECT_NEAR(figures.blendAskedMinMps, 2.0, 1e-6);
+    EXPECT_NEAR(figures.waveWalkingS, 1.0, 1.0 / 60.0 + 1e-6);
+    EXPECT_NEAR(figures.waveHandAboveHeadMaxM, 0.2, 1e-6);
 }
 
 }  // namespace
