@@ -2,6 +2,7 @@
 
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/Animator.h"
 #include "engine/animation/BodyMask.h"
 #include "engine/animation/IAnimatorController.h"
 #include "engine/animation/IRootMotionHandler.h"
@@ -23,6 +24,7 @@ void AnimationComponent::DescribeFields(FieldList& a_fields)
 void AnimationComponent::RegisterTypes()
 {
     ComponentRegistry::Register<AnimationComponent>("AnimationComponent");
+    Animator::RegisterTypes();
     AssetRegistry::RegisterLoader<Clip>(
         [](const std::filesystem::path& a_path, std::string& a_error) -> std::shared_ptr<Clip>
         { return AnimationAssets::ReadClip(a_path, a_error); });

@@ -103,8 +103,8 @@ public:
     void RunPass(float a_deltaTime);
     void DeliverRootMotion();
 
-    // Registers the component type ("AnimationComponent") and the clip, skeleton and body-mask
-    // asset loaders.
+    // Registers the component types ("AnimationComponent", "Animator") and the clip, skeleton,
+    // body-mask and controller asset loaders.
     static void RegisterTypes();
 
 protected:
