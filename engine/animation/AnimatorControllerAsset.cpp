@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/BodyMask.h"
 #include "engine/animation/Clip.h"
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/scene/AssetRegistry.h"
 
@@ -858,10 +857,11 @@ std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::Parse(std::str
                                                                         const MaskResolver& a_masks,
                                                                         std::string& a_error)
 {
-    const Json root = Json::parse(a_json, nullptr, false);
-    if (root.is_discarded())
+    Json root;
+    std::string why;
+    if (!ParseJson(a_json, root, why))
     {
-        a_error = Str(a_fileName, ": not valid JSON");
+        a_error = Str(a_fileName, ": ", why);
         return nullptr;
     }
     auto asset = std::make_shared<AnimatorControllerAsset>();
@@ -876,14 +876,13 @@ std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::Parse(std::str
 std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::ReadFile(const std::filesystem::path& a_path,
                                                                            std::string& a_error)
 {
-    std::ifstream file(a_path, std::ios::binary);
-    if (!file)
+    std::string text;
+    std::string why;
+    if (!ReadFileContents(a_path, text, why, k_maxTextFileBytes))
     {
-        a_error = Str(a_path.string(), ": cannot be opened");
+        a_error = Str(a_path.string(), ": ", why);
         return nullptr;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
     const std::filesystem::path dir = a_path.parent_path();
     // A clip or mask named by several controllers is read once per controller; they are small.
     const ClipResolver clips = [&dir](const std::string& a_name, std::string& a_why) -> std::shared_ptr<const Clip>
@@ -891,7 +890,7 @@ std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::ReadFile(const
     const MaskResolver masks = [&dir](const std::string& a_name,
                                       std::string& a_why) -> std::shared_ptr<const BodyMask>
     { return BodyMask::ReadFile(dir / a_name, a_why); };
-    return Parse(text.str(), a_path.string(), clips, masks, a_error);
+    return Parse(text, a_path.string(), clips, masks, a_error);
 }
 
 std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::LoadFile(const std::filesystem::path& a_path)

@@ -182,14 +182,14 @@ TEST(ControllerAsset, TextAndFileFaults)
     const animtest::ControllerRig rig = MakeRig();
     std::string error;
     EXPECT_EQ(rig.Parse("{\"layers\": [", error), nullptr);
-    EXPECT_EQ(error, "test.json: not valid JSON");
+    EXPECT_EQ(error, "test.json: not valid JSON at line 1, column 13");
     EXPECT_EQ(rig.Parse("[1, 2]", error), nullptr);
     EXPECT_EQ(error, "test.json: the file must hold one JSON object");
 
     engine::LogCapture log;
     EXPECT_EQ(engine::AnimatorControllerAsset::LoadFile("/nonexistent/controller.json"), nullptr);
     EXPECT_EQ(log.Texts(engine::LogLevel::Error),
-              std::vector<std::string>{"/nonexistent/controller.json: cannot be opened"});
+              std::vector<std::string>{"/nonexistent/controller.json: cannot read the file"});
 }
 
 TEST(ControllerAsset, CurvesNamedLikeFloatParametersDriveThem)
