@@ -50,6 +50,10 @@ void Animator::SetControllerAsset(std::shared_ptr<const AnimatorControllerAsset>
     if (m_runtime)
     {
         m_runtime->SetOwnerNode(&GetNode());
+        if (m_animation != nullptr)
+        {
+            m_runtime->SetSkeleton(m_animation->GetSkeleton());
+        }
     }
     if (m_animation != nullptr)
     {

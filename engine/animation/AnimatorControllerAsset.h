@@ -125,7 +125,7 @@ struct StateDef
     MotionDef motion;
     float speed = 1.0f;
     int speedParameter = -1;  // a float parameter multiplying speed
-    bool mirror = false;       // plays left for right (Skeleton mirror map)
+    bool mirror = false;       // plays its clips' mirror images (ClipMirror), root motion reflected
     float cycleOffset = 0.0f;  // normalised, added to the state's time when sampling
     std::vector<TransitionDef> transitions;
 };

@@ -6,6 +6,7 @@
 #include "engine/animation/BlendTreeWeights.h"
 #include "engine/animation/BodyMask.h"
 #include "engine/animation/Clip.h"
+#include "engine/animation/ClipMirror.h"
 #include "engine/animation/Skeleton.h"
 #include "engine/animation/detail/PoseBlend.h"
 #include "engine/core/Log.h"
@@ -65,34 +66,6 @@ EBodyPart MirrorPart(EBodyPart a_part)
         default:
             return a_part;
     }
-}
-
-// The humanoid bone on the other side (itself for the middle of the body).
-EHumanBone MirrorBone(EHumanBone a_bone)
-{
-    const int id = static_cast<int>(a_bone);
-    const auto swap = [](int a_id, int a_left, int a_right, int a_count)
-    {
-        if (a_id >= a_left && a_id < a_left + a_count)
-        {
-            return a_right + (a_id - a_left);
-        }
-        if (a_id >= a_right && a_id < a_right + a_count)
-        {
-            return a_left + (a_id - a_right);
-        }
-        return -1;
-    };
-    for (const auto& [left, right, count] : {std::array<int, 3>{6, 7, 1}, std::array<int, 3>{9, 13, 4},
-                                             std::array<int, 3>{17, 21, 4}, std::array<int, 3>{25, 40, 15}})
-    {
-        const int other = swap(id, left, right, count);
-        if (other >= 0)
-        {
-            return static_cast<EHumanBone>(other);
-        }
-    }
-    return a_bone;
 }
 
 // One step of a critically damped spring towards a_target, solved exactly for the step, so the
@@ -1137,26 +1110,9 @@ void StateMachineController::BindSkeleton(const Skeleton* a_skeleton)
     m_skeleton = a_skeleton;
     const std::size_t joints = a_skeleton != nullptr ? static_cast<std::size_t>(a_skeleton->JointCount()) : 0;
     m_layerPose.resize(joints);
-    m_samplePose.resize(joints);
-    m_mirrorJoint.resize(joints);
-    for (std::size_t j = 0; j < joints; ++j)
-    {
-        m_mirrorJoint[j] = static_cast<int>(j);
-    }
-    if (a_skeleton != nullptr)
-    {
-        for (int b = 0; b < k_humanBoneCount; ++b)
-        {
-            const int joint = a_skeleton->HumanJoint(static_cast<EHumanBone>(b));
-            const int other = a_skeleton->HumanJoint(MirrorBone(static_cast<EHumanBone>(b)));
-            if (joint >= 0 && other >= 0)
-            {
-                m_mirrorJoint[static_cast<std::size_t>(joint)] = other;
-            }
-        }
-    }
     const auto& clips = m_asset->Clips();
-    m_clipFits.resize(clips.size());
+    m_clipFits.assign(clips.size(), 0);
+    m_mirrored.assign(clips.size(), nullptr);
     for (std::size_t c = 0; c < clips.size(); ++c)
     {
         m_clipFits[c] = clips[c]->JointCount() == static_cast<int>(joints) ? 1 : 0;
@@ -1164,6 +1120,44 @@ void StateMachineController::BindSkeleton(const Skeleton* a_skeleton)
         {
             Log::Warning(Str("Animator '", m_owner, "': clip '", m_asset->ClipNames()[c], "' has ",
                              clips[c]->JointCount(), " joints, the skeleton ", joints, "; it plays the bind pose"));
+        }
+    }
+    if (joints == 0)
+    {
+        return;
+    }
+    // Mirrored states sample mirror images made once for this rig.
+    for (const LayerDef& layer : m_asset->Layers())
+    {
+        for (const StateDef& state : layer.states)
+        {
+            if (!state.mirror)
+            {
+                continue;
+            }
+            const auto mirror = [&](int a_clip)
+            {
+                const auto c = static_cast<std::size_t>(a_clip);
+                if (m_mirrored[c] || m_clipFits[c] == 0)
+                {
+                    return;
+                }
+                std::string why;
+                m_mirrored[c] = ClipMirror::Mirror(*a_skeleton, *clips[c], clips[c]->Name() + "_mirrored", why);
+                if (!m_mirrored[c])
+                {
+                    Log::Warning(Str("Animator '", m_owner, "': clip '", m_asset->ClipNames()[c],
+                                     "' cannot be mirrored (", why, "); it plays unmirrored"));
+                }
+            };
+            if (state.motion.clip >= 0)
+            {
+                mirror(state.motion.clip);
+            }
+            for (const BlendChildDef& child : state.motion.children)
+            {
+                mirror(child.clip);
+            }
         }
     }
 }
@@ -1189,39 +1183,20 @@ void StateMachineController::SampleLayer(int a_layer, std::span<Transform> a_out
             const int clipIndex = state.motion.clip >= 0 ? state.motion.clip : state.motion.children[c].clip;
             const Clip& clip = *clips[static_cast<std::size_t>(clipIndex)];
             const float time = ClipTime(state, clipIndex, p.time);
-            if (m_clipFits[static_cast<std::size_t>(clipIndex)] != 0 && !state.mirror)
+            const Clip* source = state.mirror && m_mirrored[static_cast<std::size_t>(clipIndex)]
+                                     ? m_mirrored[static_cast<std::size_t>(clipIndex)].get()
+                                     : &clip;
+            if (m_clipFits[static_cast<std::size_t>(clipIndex)] != 0)
             {
-                clip.AccumulatePose(time, w, a_out, first);
+                source->AccumulatePose(time, w, a_out, first);
+            }
+            else if (first)
+            {
+                detail::Scaled(a_out, a_bind, w);
             }
             else
             {
-                std::span<const Transform> source = a_bind;
-                if (m_clipFits[static_cast<std::size_t>(clipIndex)] != 0)
-                {
-                    clip.SamplePose(time, m_samplePose);
-                    // Each joint takes its counterpart's transform, reflected; pairs swap.
-                    for (std::size_t j = 0; j < m_samplePose.size(); ++j)
-                    {
-                        const auto other = static_cast<std::size_t>(m_mirrorJoint[j]);
-                        if (other > j)
-                        {
-                            std::swap(m_samplePose[j], m_samplePose[other]);
-                        }
-                    }
-                    for (Transform& t : m_samplePose)
-                    {
-                        t = MirrorTransform(t);
-                    }
-                    source = m_samplePose;
-                }
-                if (first)
-                {
-                    detail::Scaled(a_out, source, w);
-                }
-                else
-                {
-                    detail::Accumulate(a_out, source, w);
-                }
+                detail::Accumulate(a_out, a_bind, w);
             }
             first = false;
         }
@@ -1234,11 +1209,19 @@ void StateMachineController::SampleLayer(int a_layer, std::span<Transform> a_out
     detail::NormalizeRotations(a_out);
 }
 
+void StateMachineController::SetSkeleton(const Skeleton* a_skeleton)
+{
+    if (a_skeleton != m_skeleton || m_clipFits.empty())
+    {
+        BindSkeleton(a_skeleton);
+    }
+}
+
 void StateMachineController::Evaluate(const Skeleton* a_skeleton, std::span<Transform> a_pose,
                                       RootMotionDelta& a_rootMotion)
 {
     a_rootMotion = m_rootMotion;
-    if (a_skeleton != m_skeleton || m_layerPose.size() != a_pose.size())
+    if (a_skeleton != m_skeleton || m_clipFits.empty())
     {
         BindSkeleton(a_skeleton);
     }

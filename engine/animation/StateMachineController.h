@@ -55,6 +55,7 @@
 namespace engine
 {
 
+class Clip;
 class Node;
 
 // An animation event that a pass crossed, for the owner to dispatch after the pass.
@@ -83,6 +84,9 @@ public:
     const std::shared_ptr<const AnimatorControllerAsset>& SharedAsset() const { return m_asset; }
     // The node whose world pose target matching starts from (the character); optional.
     void SetOwnerNode(Node* a_node);
+    // Prepares for a_skeleton (mirror images of mirrored states' clips); Evaluate does it too when
+    // the skeleton changes, so this only moves that work out of the first pass. Not owned.
+    void SetSkeleton(const Skeleton* a_skeleton);
 
     // ---- parameters (a_dampTime, a_deltaTime in seconds) ----
     int ParameterId(std::string_view a_name) const;  // -1 (with a warning) when unknown
@@ -247,9 +251,8 @@ private:
 
     const Skeleton* m_skeleton = nullptr;
     std::vector<Transform> m_layerPose;
-    std::vector<Transform> m_samplePose;
-    std::vector<int> m_mirrorJoint;  // joint -> its left/right counterpart (itself when none)
-    std::vector<std::uint8_t> m_clipFits;  // per clip: joint count matches the skeleton
+    std::vector<std::uint8_t> m_clipFits;              // per clip: joint count matches the skeleton
+    std::vector<std::shared_ptr<Clip>> m_mirrored;     // per clip: its mirror image, when a state mirrors it
 };
 
 }  // namespace engine

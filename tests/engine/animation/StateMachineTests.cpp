@@ -491,41 +491,57 @@ TEST(StateMachine, CurveDrivenParametersFollowThePlayingClipsByWeight)
 
 TEST(StateMachine, LayersStackOverTheirMasksAndMirroringSwapsSides)
 {
+    // A root with two hands at mirrored places.
+    auto skeleton = std::make_shared<engine::Skeleton>();
+    skeleton->AddJoint("Hips", -1, {{0.0f, 1.0f, 0.0f}, engine::Quat::Identity(), engine::Vec3::One()});
+    skeleton->AddJoint("LeftHand", 0, {{0.2f, 0.5f, 0.0f}, engine::Quat::Identity(), engine::Vec3::One()});
+    skeleton->AddJoint("RightHand", 0, {{-0.2f, 0.5f, 0.0f}, engine::Quat::Identity(), engine::Vec3::One()});
+    skeleton->SetRootMotionJoint(0);
+    const auto holding = [](const char* a_name, engine::Transform a_left, engine::Transform a_right)
+    {
+        auto clip = std::make_shared<engine::Clip>(a_name, 2, 1.0f, 3, true);
+        for (int f = 0; f < 2; ++f)
+        {
+            clip->SetKey(f, 0, {{0.0f, 1.0f, 0.0f}, engine::Quat::Identity(), engine::Vec3::One()});
+            clip->SetKey(f, 1, a_left);
+            clip->SetKey(f, 2, a_right);
+        }
+        clip->SetRootTrack({{0, 0, 0}, {0.5f, 0, 1.0f}}, {0.0f, 10.0f});
+        return clip;
+    };
+    const engine::Transform leftBind{{0.2f, 0.5f, 0.0f}, engine::Quat::Identity(), engine::Vec3::One()};
+    const engine::Transform rightBind{{-0.2f, 0.5f, 0.0f}, engine::Quat::Identity(), engine::Vec3::One()};
     animtest::ControllerRig rig;
-    rig.clips["base"] = animtest::MakePoseClip(1.0f, 30.0f);
-    auto side = animtest::MakePoseClip(0.0f);
-    side->SetKey(0, 1, {{0.5f, 1.0f, 0.0f}, engine::Quat::FromYaw(20.0f), engine::Vec3::One()});
-    side->SetKey(1, 1, {{0.5f, 1.0f, 0.0f}, engine::Quat::FromYaw(20.0f), engine::Vec3::One()});
-    rig.clips["side"] = side;
-    rig.clips["upper"] = animtest::MakePoseClip(4.0f);
-    auto tipOnly = std::make_shared<engine::BodyMask>(3, false);
-    tipOnly->Set(2, true);
-    rig.masks["tip"] = tipOnly;
-    auto skeleton = animtest::MakeChain();
-    // "mid" and "tip" stand for the two hands.
-    skeleton->SetHumanBone(engine::EHumanBone::Hips, 0);
-    skeleton->SetHumanBone(engine::EHumanBone::LeftHand, 1);
-    skeleton->SetHumanBone(engine::EHumanBone::RightHand, 2);
-    StateMachineController sm(rig.Load(R"({"clips": {"base": "base", "side": "side", "upper": "upper"},
-      "masks": {"tip": "tip"},
+    // The left hand raised and turned; the right at rest.
+    rig.clips["wave"] = holding("wave", {{0.2f, 0.9f, 0.1f}, engine::Quat::FromYaw(20.0f), engine::Vec3::One()}, rightBind);
+    rig.clips["reach"] = holding("reach", leftBind, {{-0.2f, 0.5f, 0.6f}, engine::Quat::Identity(), engine::Vec3::One()});
+    auto rightOnly = std::make_shared<engine::BodyMask>(3, false);
+    rightOnly->Set(2, true);
+    rig.masks["right"] = rightOnly;
+    StateMachineController sm(rig.Load(R"({"clips": {"wave": "wave", "reach": "reach"},
+      "masks": {"right": "right"},
       "layers": [
-        {"name": "Base", "states": [{"name": "Pose", "clip": "base"}, {"name": "Mirrored", "clip": "side", "mirror": true}]},
-        {"name": "Upper", "weight": 0.5, "mask": "tip", "states": [{"name": "Raise", "clip": "upper"}]}]})"));
+        {"name": "Base", "states": [{"name": "Wave", "clip": "wave"}, {"name": "Mirrored", "clip": "wave", "mirror": true}]},
+        {"name": "Upper", "weight": 0.5, "mask": "right", "states": [{"name": "Reach", "clip": "reach"}]}]})"));
     std::vector<engine::Transform> pose(3);
     engine::RootMotionDelta motion;
     sm.PrepareFrame(0.1f);
     sm.Evaluate(skeleton.get(), pose, motion);
-    EXPECT_NEAR(pose[1].translation.x, 1.0f, 1e-5f);
-    EXPECT_NEAR(pose[2].translation.x, 2.5f, 1e-5f);  // half way to the layer's 4
+    EXPECT_NEAR(pose[1].translation.y, 0.9f, 1e-5f);
+    EXPECT_NEAR(pose[2].translation.z, 0.3f, 1e-5f);  // half way to the layer's reach
+    EXPECT_NEAR(motion.deltaPosition.x, 0.05f, 1e-5f);
     sm.SetLayerWeight(1, 0.0f);
     sm.Play("Mirrored");
     sm.PrepareFrame(0.1f);
     sm.Evaluate(skeleton.get(), pose, motion);
-    // The left hand's key lands on the right hand, reflected: x negated, yaw negated.
-    EXPECT_NEAR(pose[2].translation.x, -0.5f, 1e-5f);
+    // The raised left hand's pose lands on the right hand, reflected; the root turns the other way.
+    EXPECT_NEAR(pose[2].translation.x, -0.2f, 1e-5f);
+    EXPECT_NEAR(pose[2].translation.y, 0.9f, 1e-5f);
+    EXPECT_NEAR(pose[2].translation.z, 0.1f, 1e-5f);
     EXPECT_NEAR(engine::WrapAngle180(pose[2].rotation.Yaw()), -20.0f, 1e-3f);
-    EXPECT_NEAR(pose[1].translation.x, 0.0f, 1e-5f);
-    EXPECT_NEAR(pose[0].translation.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(pose[1].translation.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(motion.deltaPosition.x, -0.05f, 1e-5f);
+    EXPECT_NEAR(engine::WrapAngle180(motion.deltaRotation.Yaw()), -1.0f, 1e-3f);
 }
 
 // ---- names -------------------------------------------------------------------------------------
