@@ -16,6 +16,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
+#include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/DefaultDatabase.h"
 
 namespace orvodemo
@@ -92,15 +93,7 @@ float FastestClipJointSpeed(const Orvo::OrvoAnimData& a_data, const engine::Skel
 // The skeleton the bake wrote beside the database: the procedural default's or an imported one.
 std::filesystem::path FindSkeleton(const std::filesystem::path& a_database)
 {
-    const std::filesystem::path clips = a_database.parent_path() / "clips";
-    for (const char* name : {"humanoid.orvoskel", "skeleton.orvoskel"})
-    {
-        std::error_code ec;
-        if (std::filesystem::exists(clips / name, ec))
-        {
-            return clips / name;
-        }
-    }
+    const std::filesystem::path clips = a_database.parent_path() / OrvoBake::BakeOutput::ClipFolder(a_database);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(clips, ec))
     {
@@ -172,8 +165,8 @@ bool DemoRun::Load()
     if (skeletonPath.empty())
     {
         std::fprintf(stderr,
-                     "%s: no skeleton beside the database (clips/*.orvoskel); name one with --skeleton\n",
-                     dbPath.string().c_str());
+                     "%s: no skeleton beside the database (%s/*.orvoskel); name one with --skeleton\n",
+                     dbPath.string().c_str(), OrvoBake::BakeOutput::ClipFolder(dbPath).c_str());
         return false;
     }
     m_scene->skeleton = engine::AnimationAssets::LoadSkeleton(skeletonPath);

@@ -180,7 +180,7 @@ int main(int a_argc, char** a_argv)
     app.add_option(
         "--db", database,
         "Animation database (default: the build's " + OrvoBake::DefaultDatabase::BuildPath().string() + ")");
-    app.add_option("--skeleton", skeleton, "Skeleton file (default: clips/*.orvoskel beside the database)");
+    app.add_option("--skeleton", skeleton, "Skeleton file (default: <database name>.clips/*.orvoskel beside the database)");
     app.add_option("--input", input, "Stick timeline (JSON)")->capture_default_str();
     app.add_option("--level", level, "Level scene file (JSON)")->capture_default_str();
     app.add_option("--seconds", options.seconds, "Simulated seconds (default: the stick timeline's length)")

@@ -113,9 +113,12 @@ int BakeAndWrite(const OrvoBake::BakePlan& a_plan, const std::filesystem::path& 
     }
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(a_out, ec);
-    std::printf("%s: %zu poses, %zu tag sets, %zu animations, %zu clips, %.2f MB, baked in %.2f s\n",
+    std::printf("%s: %zu poses, %zu tag sets, %zu animations, %zu clips (%zu mirror images, %zu of them mirror "
+                "references), clip assets in %s/, %.2f MB, baked in %.2f s\n",
                 a_out.string().c_str(), stats.poses, stats.tagSets, stats.animations, db->clips.size(),
-                static_cast<double>(bytes) / (1024.0 * 1024.0), bakeSeconds);
+                stats.mirrorClips + stats.mirrorReferences, stats.mirrorReferences,
+                OrvoBake::BakeOutput::ClipFolder(a_out).c_str(), static_cast<double>(bytes) / (1024.0 * 1024.0),
+                bakeSeconds);
     return 0;
 }
 }  // namespace

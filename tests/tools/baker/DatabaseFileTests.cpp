@@ -192,6 +192,14 @@ TEST_F(DatabaseFileTest, RoundTripKeepsEveryRecord)
     ASSERT_TRUE(OrvoBake::BakeOutput::Write(bakertest::ProceduralPlan(), withMask, path));
     auto loaded = DatabaseFile::Load(path);
     ASSERT_TRUE(loaded.has_value());
+    // The clip assets were written into the database's own folder, and the references say so.
+    for (Orvo::ClipReference& ref : withMask.clips)
+    {
+        EXPECT_EQ(ref.path.rfind("clips/", 0), 0u) << ref.path;
+        ref.path = "default.clips/" + ref.path.substr(6);
+    }
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "default.clips" / "walk.orvoclip"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "default.clips" / "humanoid.orvoskel"));
     ExpectSame(withMask, *loaded);
     // The stored counts are the runtime's pose mask, bound to the loaded database.
     ASSERT_NE(loaded->data->poseMask, nullptr);
@@ -441,7 +449,7 @@ TEST_F(DatabaseFileTest, MissingFilesAndChangedClipAssetsAreRejected)
     // A database whose clip asset is gone is rejected by the asset resolver.
     const auto path = m_dir / "db.orvodb";
     ASSERT_TRUE(OrvoBake::BakeOutput::Write(bakertest::ProceduralPlan(), bakertest::DefaultDatabase(), path));
-    std::filesystem::remove(m_dir / "clips" / "walk.orvoclip");
+    std::filesystem::remove(m_dir / "db.clips" / "walk.orvoclip");
     log.Clear();
     EXPECT_FALSE(DatabaseFile::Load(path).has_value());
     ASSERT_EQ(log.Count(), 1u);
@@ -457,7 +465,7 @@ TEST_F(DatabaseFileTest, DefaultDatabaseIsBakedOnFirstUseAndLoadedAfter)
     const auto path = m_dir / "data" / "default.orvodb";
     auto first = OrvoBake::DefaultDatabase::LoadOrBake(path);
     ASSERT_TRUE(first.has_value());
-    EXPECT_TRUE(std::filesystem::exists(m_dir / "data" / "clips" / "idle.orvoclip"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "data" / "default.clips" / "idle.orvoclip"));
     const auto written = std::filesystem::last_write_time(path);
     auto second = OrvoBake::DefaultDatabase::LoadOrBake(path);
     ASSERT_TRUE(second.has_value());

@@ -9,16 +9,34 @@
 namespace OrvoBake
 {
 
+std::string BakeOutput::ClipFolder(const std::filesystem::path& a_database)
+{
+    return a_database.stem().string() + ".clips";
+}
+
+std::string BakeOutput::AssetPath(const std::string& a_planPath, const std::filesystem::path& a_database)
+{
+    static const std::string k_planFolder = "clips/";
+    return a_planPath.rfind(k_planFolder, 0) == 0
+               ? ClipFolder(a_database) + "/" + a_planPath.substr(k_planFolder.size())
+               : a_planPath;
+}
+
 bool BakeOutput::Write(const BakePlan& a_plan, const Orvo::AnimDatabase& a_db, const std::filesystem::path& a_path)
 {
     const std::filesystem::path dir = a_path.parent_path();
+    Orvo::AnimDatabase db = a_db;
+    for (Orvo::ClipReference& ref : db.clips)
+    {
+        ref.path = AssetPath(ref.path, a_path);
+    }
     std::set<std::string> written;
-    for (std::size_t i = 0; i < a_db.clips.size() && i < a_db.data->Clips.size(); ++i)
+    for (std::size_t i = 0; i < db.clips.size() && i < db.data->Clips.size(); ++i)
     {
         // Timed clips (no joints) and references to a source played mirrored have no asset of
         // their own.
-        const Orvo::ClipReference& ref = a_db.clips[i];
-        const auto& clip = a_db.data->Clips[i];
+        const Orvo::ClipReference& ref = db.clips[i];
+        const auto& clip = db.data->Clips[i];
         if (ref.path.empty() || ref.mirrored || !clip || clip->JointCount() == 0 ||
             !written.insert(ref.path).second)
         {
@@ -33,14 +51,15 @@ bool BakeOutput::Write(const BakePlan& a_plan, const Orvo::AnimDatabase& a_db, c
     }
     if (a_plan.skeleton && !a_plan.skeletonPath.empty())
     {
+        const std::string skeletonPath = AssetPath(a_plan.skeletonPath, a_path);
         std::error_code ec;
-        std::filesystem::create_directories((dir / a_plan.skeletonPath).parent_path(), ec);
-        if (!engine::AnimationAssets::WriteSkeleton(*a_plan.skeleton, dir / a_plan.skeletonPath))
+        std::filesystem::create_directories((dir / skeletonPath).parent_path(), ec);
+        if (!engine::AnimationAssets::WriteSkeleton(*a_plan.skeleton, dir / skeletonPath))
         {
             return false;
         }
     }
-    return DatabaseWriter::Write(a_db, a_path);
+    return DatabaseWriter::Write(db, a_path);
 }
 
 }  // namespace OrvoBake

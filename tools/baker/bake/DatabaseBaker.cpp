@@ -143,6 +143,8 @@ std::optional<Orvo::AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, st
     d.FavourTagNames = a_plan.favourTagNames;
     d.UserTagNames = a_plan.userTagNames;
 
+    std::size_t mirrorClips = 0;
+    std::size_t mirrorReferences = 0;
     std::deque<BakeClip> owned;
     std::map<std::string, int> clipIds;
     std::map<std::string, const BakeClip*> clipByName;
@@ -216,11 +218,13 @@ std::optional<Orvo::AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, st
                 const std::string path =
                     (source.parent_path() / (mirrorName + source.extension().string())).generic_string();
                 addClip(mirrorName, owned.back(), path, c.looping, false, mirrored);
+                ++mirrorClips;
             }
             else
             {
                 owned.push_back(owned.back().Mirrored(mirrorName));
                 addClip(mirrorName, owned.back(), c.assetPath, c.looping, true, c.runtimeClip);
+                ++mirrorReferences;
             }
             planByName[c.name + "_mirror"] = &c;
         }
@@ -731,6 +735,8 @@ std::optional<Orvo::AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, st
         a_stats->poses = d.Poses.size();
         a_stats->tagSets = sets.size();
         a_stats->animations = units.size();
+        a_stats->mirrorClips = mirrorClips;
+        a_stats->mirrorReferences = mirrorReferences;
     }
     return db;
 }

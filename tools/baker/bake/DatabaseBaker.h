@@ -28,6 +28,8 @@ struct BakeStats
     std::size_t poses = 0;
     std::size_t tagSets = 0;  // distinct required-tag sets among usable poses
     std::size_t animations = 0;
+    std::size_t mirrorClips = 0;       // mirror images baked, each with a clip asset of its own
+    std::size_t mirrorReferences = 0;  // mirror images that refer to their source played mirrored
 };
 
 class DatabaseBaker

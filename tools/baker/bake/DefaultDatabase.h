@@ -1,7 +1,7 @@
 #pragma once
 // Where apps find the built-in default database, and a fallback that bakes it on first use.
 //
-// The build bakes it to <build>/data/default.orvodb (with its clip assets under data/clips/). An
+// The build bakes it to <build>/data/default.orvodb (with its clip assets under data/default.clips/). An
 // app started without that file (a fresh checkout run outside the build, or a deleted file) can
 // call LoadOrBake, which bakes the procedural default into the path and loads it.
 
