@@ -333,6 +333,15 @@ OrvoClipAsset DatabaseFile::AssetClip(const ClipReference& a_ref, const std::fil
         a_why = error;
         return nullptr;
     }
+    // A reference to a source clip to be played mirrored: the runtime plays clip assets as they
+    // are, so accepting it would play the source unmirrored under the mirror's features (the
+    // character turning the wrong way). Bakes now give every mirror image an asset of its own.
+    if (a_ref.mirrored && clip->JointCount() > 0)
+    {
+        a_why = Str((a_dir / a_ref.path).string(),
+                    ": is the source clip of a mirror image, which cannot be played mirrored; bake the database again");
+        return nullptr;
+    }
     if (clip->IsLooping() != a_ref.looping || std::fabs(clip->Length() - a_ref.length) > 1e-4f)
     {
         a_why = Str((a_dir / a_ref.path).string(), ": length ", clip->Length(),

@@ -454,6 +454,21 @@ TEST_F(DatabaseFileTest, MissingFilesAndChangedClipAssetsAreRejected)
     EXPECT_FALSE(DatabaseFile::Load(path).has_value());
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_NE(log.Lines()[0].text.find("(walk)"), std::string::npos) << log.Lines()[0].text;
+
+    // A mirror image stored as a reference to its source clip asset would play unmirrored.
+    AnimDatabase mirrored = bakertest::DefaultDatabase();
+    const int walk = bakertest::ClipId(mirrored, "walk");
+    const int run = bakertest::ClipId(mirrored, "run");
+    mirrored.clips[static_cast<std::size_t>(run)] = mirrored.clips[static_cast<std::size_t>(walk)];
+    mirrored.clips[static_cast<std::size_t>(run)].name = "run";
+    mirrored.clips[static_cast<std::size_t>(run)].mirrored = true;
+    mirrored.data->Clips[static_cast<std::size_t>(run)] = mirrored.data->Clips[static_cast<std::size_t>(walk)];
+    ASSERT_TRUE(OrvoBake::BakeOutput::Write(bakertest::ProceduralPlan(), mirrored, path));
+    log.Clear();
+    EXPECT_FALSE(DatabaseFile::Load(path).has_value());
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_NE(log.Lines()[0].text.find("(run): "), std::string::npos) << log.Lines()[0].text;
+    EXPECT_NE(log.Lines()[0].text.find("cannot be played mirrored"), std::string::npos) << log.Lines()[0].text;
 }
 
 }  // namespace
