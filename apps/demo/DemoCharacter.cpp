@@ -85,6 +85,7 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
     m_animator->m_rootMotionMode = Orvo::EOrvoRootMotion::RootMotionApplicator;
     m_animator->m_transitionMethod =
         a_setup.inertialTransitions ? Orvo::ETransitionMethod::Inertialize : Orvo::ETransitionMethod::Blend;
+    m_animator->SetUpdateInterval(k_updateInterval);
     m_generator = &node.AddComponent<Orvo::OrvoTrajectoryGenerator>();
     m_generator->SetMaxSpeed(m_stick->MaxSpeed());
     m_generator->m_customInput = true;

@@ -86,6 +86,9 @@ public:
     };
 
     static constexpr double k_snapshotInterval = 0.5;  // seconds between skeleton snapshots
+    // Seconds between searches (a clip running out still searches at once). Searching at the
+    // default 0.012 s switched poses 7 to 16 times a second, each switch a cross-fade.
+    static constexpr float k_updateInterval = 0.1f;
 
     DemoCharacter(engine::World& a_world, const std::string& a_name, const Setup& a_setup);
     ~DemoCharacter();

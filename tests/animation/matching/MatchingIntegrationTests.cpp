@@ -148,8 +148,10 @@ TEST(MatchingIntegration, WalkTurnRightAndStopEndInTheExpectedClips)
     EXPECT_EQ(turn.count("walk_turn_left"), 0u) << Describe(turn);
     EXPECT_TRUE(walking(run.lastClipOfPhase[1])) << run.lastClipOfPhase[1];
     EXPECT_NEAR(run.finalYaw, 90.0f, 10.0f);
-    // Stopping plays the stop transition and ends standing in the idle family, at rest.
-    EXPECT_GT(run.clipFramesByPhase[2].count("walk_stop"), 0u) << Describe(run.clipFramesByPhase[2]);
+    // Stopping plays a stop transition (the walk's, or the walking-speed tail of the run's) and
+    // ends standing in the idle family, at rest.
+    const auto& stop = run.clipFramesByPhase[2];
+    EXPECT_GT(stop.count("walk_stop") + stop.count("run_stop"), 0u) << Describe(stop);
     EXPECT_TRUE(StartsWith(run.lastClipOfPhase[2], "idle")) << run.lastClipOfPhase[2];
     EXPECT_LT(run.finalSpeed, 0.05f);
 }

@@ -598,7 +598,9 @@ TEST(DatabaseBaker, BakesTheSharedMocapManifest)
     ASSERT_EQ(loaded->data->Events.size(), 1u);
     const Orvo::EventData& jab = *loaded->data->Events[0];
     EXPECT_NEAR(jab.TimeToHit, 0.5f, 1e-4f);
-    EXPECT_EQ(jab.WindupPoseContactOffsets.size(), 3u);
+    // One entry per pose of the 0.2 s wind-up (0.5 to 0.7 s), both ends included.
+    EXPECT_EQ(jab.WindupPoseContactOffsets.size(),
+              static_cast<std::size_t>(std::lround(0.2f / loaded->data->PoseInterval)) + 1u);
     EXPECT_NEAR(loaded->data->Poses[static_cast<std::size_t>(jab.StartPoseId)].Time, 0.5f, 1e-4f);
     EXPECT_GT(jab.WindupPoseContactOffsets[0].Position.Horizontal().Length(), 0.3f);
     // Foot contacts were found in walking clips.

@@ -55,7 +55,9 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
 {
     using Orvo::ETags;
     BakePlan plan;
-    plan.poseInterval = 0.1f;
+    // Poses every 0.05 s: at 0.1 s the nearest pose of another clip can be half a step of gait
+    // phase away, and that mismatch alone outweighed a clearly better trajectory.
+    plan.poseInterval = 0.05f;
     plan.matchBones = {"LeftFoot", "RightFoot", "Hips"};
     plan.matchBoneIds = {static_cast<std::int32_t>(engine::EHumanBone::LeftFoot),
                          static_cast<std::int32_t>(engine::EHumanBone::RightFoot),
@@ -99,7 +101,7 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
             all.genericTags = Orvo::EGenericTags::DisableMatching;
             c.ranges.push_back(all);
         }
-        if (n == "run_stop" || n == "walk_stop")
+        if (n.ends_with("_stop"))
         {
             // The character comes to rest on its own: no longitudinal error warping in the tail.
             RangePlan tail;
@@ -117,8 +119,17 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
     plan.idleSets.push_back({crouch, "crouch_idle", {}, {}, 1, 2});
     plan.composites.push_back({"walk_start_then_walk", "walk_start", "walk", ETags::None, favourWalk, 1.0f});
     AddBlendAndLayerEntries(plan);
-    plan.blendClips.push_back(
-        {"walk_medium", {"walk_slow", "walk"}, {0.5f, 0.5f}, true, ETags::None, favourWalk, 1.0f});
+    // Between the walk and the jog (a mix of the slow walk and the walk took the walk's place
+    // and held the character at 1.2 m/s when 1.4 was asked).
+    plan.blendClips.push_back({"walk_fast", {"walk", "jog"}, {0.5f, 0.5f}, true, ETags::None, favourWalk, 1.0f});
+    // The trajectory outweighs the pose more than by default, so that the character follows the
+    // stick (speed, stops, reversals) rather than staying in the clip it is in.
+    Orvo::CalibrationData calibration;
+    calibration.CalibrationName = "Default";
+    calibration.PoseTrajectoryRatio = 0.7f;
+    calibration.PoseVelocityWeight = 1.0f;
+    calibration.TrajPosMultiplier = 30.0f;
+    plan.calibration.push_back(calibration);
 
     for (const char* name : {"vault", "step_up"})
     {

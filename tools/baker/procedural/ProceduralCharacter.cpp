@@ -142,6 +142,18 @@ public:
                  a_f.spineRoll -= 3.0f * raise;
                  a_f.headYaw += 10.0f * raise;
              });
+
+    // A one-shot move with its own speed and turn-rate profiles and a travel direction; a_anchor
+    // is a time at which the character stands in double support (or moves, for a pivot).
+    void Maneuver(const char* a_name, const RootPath::Profile& a_speed, const RootPath::Profile& a_turnRate,
+                  float a_travel, float a_anchor, float a_length)
+    {
+        const RootPath path = RootPath::Integrate(-k_margin, a_length + k_margin, a_speed, a_turnRate, a_travel);
+        GaitSettings gait = Gait(0.0f);
+        gait.anchorTime = a_anchor;
+        gait.phaseAtAnchor = 0.55f;
+        const GaitPlanner planner(path, gait);
+        Emit(a_name, FrameLength(a_length), false, path, planner, 0.0f, nullptr);
     }
 
     void Vault()
@@ -332,6 +344,33 @@ private:
     MotionSynthesizer m_synth;
 };
 
+// Stops from every travel direction and half turns, so that a released stick always has a way
+// to rest and a reversed stick a way to turn round rather than walk backwards.
+void AddStopsAndHalfTurns(Builder& a_b)
+{
+    const auto ease = [](float a_from, float a_to, float a_start, float a_ramp)
+    { return [=](float a_t) { return a_from + (a_to - a_from) * Smoothstep((a_t - a_start) / a_ramp); }; };
+    const auto still = [](float) { return 0.0f; };
+    a_b.Maneuver("strafe_left_stop", ease(1.1f, 0.0f, 0.4f, 0.9f), still, -90.0f, 1.3f, 2.4f);
+    a_b.Maneuver("strafe_right_stop", ease(1.1f, 0.0f, 0.4f, 0.9f), still, 90.0f, 1.3f, 2.4f);
+    a_b.Maneuver("walk_back_stop", ease(1.1f, 0.0f, 0.4f, 0.9f), still, 180.0f, 1.3f, 2.4f);
+    // Half turns: the speed dips while the facing swings through 180 degrees (the turn rate is a
+    // bump over the dip whose integral is the half turn), then picks up the other way.
+    const auto halfTurn = [](float a_start, float a_duration, float a_sign)
+    {
+        return [=](float a_t)
+        { return a_sign * 2.0f * 180.0f / a_duration * Bump((a_t - a_start) / a_duration); };
+    };
+    const auto dip = [](float a_speed, float a_low, float a_start, float a_duration)
+    { return [=](float a_t) { return a_speed - (a_speed - a_low) * Bump((a_t - a_start) / a_duration); }; };
+    a_b.Maneuver("walk_turn_180_left", dip(1.4f, 0.4f, 0.5f, 1.2f), halfTurn(0.5f, 1.2f, -1.0f), 0.0f, 0.0f, 2.4f);
+    a_b.Maneuver("walk_turn_180_right", dip(1.4f, 0.4f, 0.5f, 1.2f), halfTurn(0.5f, 1.2f, 1.0f), 0.0f, 0.0f, 2.4f);
+    a_b.Maneuver("run_turn_180_left", dip(3.5f, 1.0f, 0.4f, 1.2f), halfTurn(0.4f, 1.2f, -1.0f), 0.0f, 0.0f, 2.2f);
+    a_b.Maneuver("run_turn_180_right", dip(3.5f, 1.0f, 0.4f, 1.2f), halfTurn(0.4f, 1.2f, 1.0f), 0.0f, 0.0f, 2.2f);
+    // Starting off the other way: the character turns round as it sets off.
+    a_b.Maneuver("walk_start_turn_180", ease(0.0f, 1.4f, 0.3f, 1.4f), halfTurn(0.3f, 1.2f, 1.0f), 0.0f, 0.3f, 2.6f);
+}
+
 // Breathing and a slow sway; periods divide the loop length so the loop closes.
 void Breathe(float a_t, float a_loop, BodyFrame& a_frame)
 {
@@ -428,6 +467,8 @@ ProceduralClipSet ProceduralCharacter::Build()
     b.Loop("crouch_walk", 0.8f, 0.0f, 0.0f, 1.0f, 2);
     b.Loop("crouch_turn_left", 0.8f, -45.0f, 0.0f, 1.0f, 2);
     b.Loop("crouch_turn_right", 0.8f, 45.0f, 0.0f, 1.0f, 2);
+
+    AddStopsAndHalfTurns(b);
 
     b.Vault();
     b.StepUp();
