@@ -190,8 +190,11 @@ TEST(MatchingIntegration, InertializedTransitionsShowNoJumps)
     EXPECT_EQ(inertial.errorLines, 0u) << inertial.firstError;
     EXPECT_GT(inertial.switches, 3);
     EXPECT_LT(inertial.largestJointStep, 0.5f * jump.largestJointStep);
-    // The same locomotion as with the cross-fade.
-    EXPECT_GT(inertial.clipFramesByPhase[1].count("walk_turn_right"), 0u) << Describe(inertial.clipFramesByPhase[1]);
+    // The same locomotion as with the cross-fade: the turn by a right-turning clip (the turning
+    // walk, or the start of the right half turn), never a left one.
+    const auto& turn = inertial.clipFramesByPhase[1];
+    EXPECT_GT(turn.count("walk_turn_right") + turn.count("walk_turn_180_right"), 0u) << Describe(turn);
+    EXPECT_EQ(turn.count("walk_turn_left") + turn.count("walk_turn_180_left"), 0u) << Describe(turn);
     EXPECT_NEAR(inertial.finalYaw, 90.0f, 10.0f);
     EXPECT_TRUE(StartsWith(inertial.lastClipOfPhase[2], "idle")) << inertial.lastClipOfPhase[2];
     EXPECT_LT(inertial.finalSpeed, 0.05f);

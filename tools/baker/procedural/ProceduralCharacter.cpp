@@ -142,6 +142,7 @@ public:
                  a_f.spineRoll -= 3.0f * raise;
                  a_f.headYaw += 10.0f * raise;
              });
+    }
 
     // A one-shot move with its own speed and turn-rate profiles and a travel direction; a_anchor
     // is a time at which the character stands in double support (or moves, for a pivot).
