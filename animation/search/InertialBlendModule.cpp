@@ -57,6 +57,7 @@ engine::AnimNode InertialBlendModule::Initialize(engine::AnimationComponent* a_a
     m_currentAnimationTransforms.Allocate(count);
     m_previousAnimationTransforms.Allocate(count);
     m_blendOffsets.Allocate(count);
+    m_previousTargets.Allocate(count);
     const std::span<const engine::Transform> shown = a_animator->Pose();
     for (int i = 0; i < count; ++i)
     {
@@ -79,6 +80,7 @@ engine::AnimNode InertialBlendModule::Initialize(engine::AnimationComponent* a_a
     job->CurrentAnimationTransforms = {m_currentAnimationTransforms.data(), static_cast<std::size_t>(count)};
     job->PreviousAnimationTransforms = {m_previousAnimationTransforms.data(), static_cast<std::size_t>(count)};
     job->BlendOffsets = {m_blendOffsets.data(), static_cast<std::size_t>(count)};
+    job->PreviousTargets = {m_previousTargets.data(), static_cast<std::size_t>(count)};
     m_intertialPlayable = a_playableGraph.CreatePoseJobNode(std::move(job));
     m_intertialPlayable.ConnectInput(0, a_layerMixer, 1.0f);
     m_blending = false;
@@ -137,11 +139,13 @@ void InertialBlendModule::DisposeNativeData()
         job->CurrentAnimationTransforms = {};
         job->PreviousAnimationTransforms = {};
         job->BlendOffsets = {};
+        job->PreviousTargets = {};
     }
     m_targetAnimationTransforms.Dispose();
     m_currentAnimationTransforms.Dispose();
     m_previousAnimationTransforms.Dispose();
     m_blendOffsets.Dispose();
+    m_previousTargets.Dispose();
 }
 
 }  // namespace Orvo

@@ -74,6 +74,7 @@ private:
     engine::NativeBuffer<int> m_currentAnimationTransforms;
     engine::NativeBuffer<TransformData> m_previousAnimationTransforms;
     engine::NativeBuffer<BlendOffset> m_blendOffsets;  // the job's offsets of the running blend
+    engine::NativeBuffer<TargetHistory> m_previousTargets;
     float m_blendDuration = 0.0f;
     int m_transition = 0;  // counts BeginTransition calls
 };

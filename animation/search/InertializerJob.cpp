@@ -142,8 +142,9 @@ void InertializerJob::ProcessAnimation(engine::PoseStream& a_stream)
     const std::span<const engine::Transform> scene = a_stream.Scene();
     const std::span<engine::Transform> output = a_stream.Output();
     const std::size_t joints = output.size();
-    const std::size_t count = std::min({TargetAnimationTransforms.size(), CurrentAnimationTransforms.size(),
-                                        PreviousAnimationTransforms.size(), BlendOffsets.size()});
+    const std::size_t count =
+        std::min({TargetAnimationTransforms.size(), CurrentAnimationTransforms.size(),
+                  PreviousAnimationTransforms.size(), BlendOffsets.size(), PreviousTargets.size()});
     const bool measure = BlendActive && Transition != m_measuredTransition;
     if (measure)
     {
@@ -167,16 +168,29 @@ void InertializerJob::ProcessAnimation(engine::PoseStream& a_stream)
         engine::Transform& out = output[targetJoint];
         TransformData& previous = PreviousAnimationTransforms[i];
         BlendOffset& offset = BlendOffsets[i];
+        TargetHistory& history = PreviousTargets[i];
         if (BlendActive)
         {
             if (measure)
             {
+                // The old pose's last step, which the new pose is taken to share (none when the
+                // old pose has played for a single pass).
+                const bool moved = history.passes >= 2;
                 if (i == 0)
                 {
-                    offset.position = MeasureOffset(previous.Position, current.translation, target.translation,
-                                                    DeltaTime);
+                    const engine::Vec3 step =
+                        moved ? history.last.Position - history.beforeLast.Position : engine::Vec3::Zero();
+                    offset.position = MeasureOffset(previous.Position + step, current.translation,
+                                                    target.translation - step, DeltaTime);
                 }
-                offset.rotation = MeasureOffset(previous.Rotation, current.rotation, target.rotation, DeltaTime);
+                const engine::Quat turn =
+                    moved ? ShortArc((IdentityIfDegenerate(history.last.Rotation) *
+                                      InverseOf(IdentityIfDegenerate(history.beforeLast.Rotation)))
+                                         .Normalized())
+                          : engine::Quat::Identity();
+                offset.rotation = MeasureOffset(turn * IdentityIfDegenerate(previous.Rotation), current.rotation,
+                                                (turn.Inverse() * IdentityIfDegenerate(target.rotation)).Normalized(),
+                                                DeltaTime);
             }
             if (i == 0)
             {
@@ -195,6 +209,11 @@ void InertializerJob::ProcessAnimation(engine::PoseStream& a_stream)
             out.rotation = target.rotation;
             previous.SetPositionAndRotation(current.translation, current.rotation);
         }
+        // The inputs of a new transition belong to another motion than those before it.
+        history.passes = measure ? 0 : history.passes;
+        history.beforeLast = history.last;
+        history.last.SetPositionAndRotation(target.translation, target.rotation);
+        history.passes = std::min(2, history.passes + 1);
     }
 }
 

@@ -6,11 +6,13 @@
 // transform (the hips) has its position blended; every bound transform has its rotation blended.
 // Joints that are not bound pass through unchanged.
 //
-// The offsets are measured once, in the first pass of a transition (against the new pose, with
-// the velocity the old motion was shown with), and then decay along their polynomial over the
-// whole blend while the new pose plays on beneath them. Measuring them anew every pass against a
-// moving target would treat the target as still: the offset velocity would be the shown velocity,
-// and every blend would slow the limbs towards rest and let planted feet slide.
+// The offsets are measured once, in the first pass of a transition, and then decay along their
+// polynomial over the whole blend while the new pose plays on beneath them. The new pose has
+// only one sample yet, so it is taken to move as the old pose last did: the offset is measured
+// against the new pose set back by the old pose's last step, and the offset velocity is the shown
+// velocity less the old pose's. A switch to the very motion shown thus has no offset at all.
+// Measuring anew every pass, or against a target taken as still, would make the offset velocity
+// the shown velocity: every blend would slow the limbs towards rest and let planted feet slide.
 //
 // Data: the three views are owned by InertialBlendModule (one element per bound transform; the
 // target and current handles are joint indices of the skeleton, stream and scene alike). The
@@ -50,6 +52,14 @@ struct AngularOffset
     float speed = 0.0f;
 };
 
+// One bound transform's input (target) values of the last two passes, oldest first.
+struct TargetHistory
+{
+    TransformData beforeLast;
+    TransformData last;
+    int passes = 0;  // how many of the two belong to the motion playing now (0 to 2)
+};
+
 // One bound transform's offsets at the start of the blend running now.
 struct BlendOffset
 {
@@ -71,6 +81,7 @@ public:
     std::span<const int> CurrentAnimationTransforms;  // scene-stream joints
     std::span<TransformData> PreviousAnimationTransforms;
     std::span<BlendOffset> BlendOffsets;
+    std::span<TargetHistory> PreviousTargets;
 
     void ProcessAnimation(engine::PoseStream& a_stream) override;
     void ProcessRootMotion(engine::PoseStream& a_stream) override;

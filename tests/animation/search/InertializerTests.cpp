@@ -123,7 +123,9 @@ std::vector<Frame> Follow(const Motion& a_source, const Motion& a_first, int a_s
     job.CurrentAnimationTransforms = joints;
     job.PreviousAnimationTransforms = previous;
     std::vector<BlendOffset> offsets(1);
+    std::vector<TargetHistory> history(1);
     job.BlendOffsets = offsets;
+    job.PreviousTargets = history;
     std::vector<engine::Transform> shown(1), input(1), output(1);
     shown[0] = {a_source.At(0.0f), a_source.RotationAt(0.0f), Vec3::One()};
     previous[0] = TransformData(shown[0].translation, shown[0].rotation);
@@ -231,25 +233,22 @@ TEST(InertializerJob, SwitchesAreContinuousAndSettleOnTheTargetWithItsVelocity)
     }
 }
 
-TEST(InertializerJob, SwitchingToTheMotionAlreadyShownChangesAlmostNothing)
+TEST(InertializerJob, SwitchingToTheMotionAlreadyShownChangesNothing)
 {
-    // Nothing to hide: the blend must not hold the joint back. The new motion's velocity is not
-    // known in the first blended pass (the target counts as still there), so up to one frame of
-    // its motion may show as an offset, which then decays; re-measuring the offset every pass
-    // against the moving target would instead slow the joint towards rest for the whole blend.
-    constexpr float dt = 1.0f / 60.0f;
+    // Nothing to hide: the blend must not hold the joint back. (Taking the new pose as still, or
+    // measuring the offset anew every pass, would make the shown velocity the offset's and slow
+    // the joint down towards rest.)
     const Motion turn{{0.1f, 0.9f, 0.0f}, {0.4f, 0.0f, 1.3f}, 10.0f, 120.0f};
-    const std::vector<Frame> frames = Follow(turn, turn, 20, 0.3f, nullptr, 0, 60);
-    float largest = 0.0f;
-    for (std::size_t k = 0; k < frames.size(); ++k)
+    for (const int second : {0, 26})
     {
-        const float error = engine::Distance(frames[k].position, frames[k].target);
-        largest = std::max(largest, error);
-        EXPECT_LE(error, turn.velocity.Length() * dt * 1.01f) << k;
-        EXPECT_LE(engine::Angle(frames[k].rotation, frames[k].targetRotation), turn.yawRate * dt * 1.01f) << k;
+        SCOPED_TRACE(second);
+        const std::vector<Frame> frames = Follow(turn, turn, 20, 0.3f, second > 0 ? &turn : nullptr, second, 60);
+        for (std::size_t k = 0; k < frames.size(); ++k)
+        {
+            EXPECT_LT(engine::Distance(frames[k].position, frames[k].target), 1e-4f) << k;
+            EXPECT_LT(engine::Angle(frames[k].rotation, frames[k].targetRotation), 0.1f) << k;  // float noise of Angle
+        }
     }
-    EXPECT_GT(largest, 0.0f);
-    EXPECT_LT(engine::Distance(frames[45].position, frames[45].target), 0.1f * turn.velocity.Length() * dt);
 }
 
 TEST(InertializerJob, NotBlendingPassesTheInputThroughAndOnlyTheFirstTransformGetsItsPosition)
@@ -261,7 +260,9 @@ TEST(InertializerJob, NotBlendingPassesTheInputThroughAndOnlyTheFirstTransformGe
     job.CurrentAnimationTransforms = joints;
     job.PreviousAnimationTransforms = previous;
     std::vector<BlendOffset> offsets(2);
+    std::vector<TargetHistory> history(2);
     job.BlendOffsets = offsets;
+    job.PreviousTargets = history;
     std::vector<engine::Transform> scene(3), input(3), output(3);
     for (int j = 0; j < 3; ++j)
     {
