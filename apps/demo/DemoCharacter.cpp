@@ -8,6 +8,7 @@
 #include "apps/demo/FeatureShowcase.h"
 #include "animation/records/OrvoAnimData.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
+#include "animation/rigging/OrvoFootLockRig.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
 #include "engine/animation/AnimationComponent.h"
@@ -86,6 +87,10 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
     m_animator->m_transitionMethod =
         a_setup.inertialTransitions ? Orvo::ETransitionMethod::Inertialize : Orvo::ETransitionMethod::Blend;
     m_animator->SetUpdateInterval(k_updateInterval);
+    if (a_setup.footLock)
+    {
+        node.AddComponent<Orvo::OrvoFootLockRig>();
+    }
     m_generator = &node.AddComponent<Orvo::OrvoTrajectoryGenerator>();
     m_generator->SetMaxSpeed(m_stick->MaxSpeed());
     m_generator->m_customInput = true;

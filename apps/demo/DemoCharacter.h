@@ -83,6 +83,7 @@ public:
         bool layers = true;       // play the stick timeline's upper-body wave
         float popSpeed = MotionQuality::k_defaultPopSpeed;  // metres per second
         bool inertialTransitions = false;
+        bool footLock = false;
     };
 
     static constexpr double k_snapshotInterval = 0.5;  // seconds between skeleton snapshots

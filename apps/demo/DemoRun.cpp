@@ -203,6 +203,7 @@ bool DemoRun::Load()
         setup.popSpeed = m_summary.popSpeedMps;
         setup.inertialTransitions = m_options.inertialTransitions;
         setup.layers = m_options.layers;
+        setup.footLock = m_options.footLock;
         m_characters.push_back(
             std::make_unique<DemoCharacter>(world, "Character" + std::to_string(i), setup));
     }
@@ -311,6 +312,7 @@ void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vect
 {
     m_summary.characters = static_cast<int>(m_characters.size());
     m_summary.transition = m_options.inertialTransitions ? "inertial" : "crossfade";
+    m_summary.footLock = m_options.footLock;
     m_summary.threads = m_options.threads;
     m_summary.seed = m_options.seed;
     m_summary.rootOffsetMaxM = std::numeric_limits<double>::quiet_NaN();

@@ -33,12 +33,14 @@ struct DemoOptions
     bool quiet = false;  // no per-second lines
     bool inertialTransitions = false;  // inertialized switches instead of cross-fades
     bool layers = true;  // play the upper-body wave where the stick timeline asks for it
+    bool footLock = true;              // planted feet held by the foot-lock rig
 };
 
 struct DemoSummary
 {
     std::string database;
     std::string transition;  // "crossfade" or "inertial"
+    bool footLock = false;
     int characters = 0;
     int threads = 0;
     std::uint64_t seed = 0;

@@ -50,6 +50,7 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     nlohmann::json j;
     j["database"] = a_s.database;
     j["transition"] = a_s.transition;
+    j["footLock"] = a_s.footLock;
     j["characters"] = a_s.characters;
     j["threads"] = a_s.threads;
     j["seed"] = a_s.seed;
@@ -206,6 +207,10 @@ int main(int a_argc, char** a_argv)
         ->check(CLI::IsMember({"crossfade", "inertial"}));
     app.add_flag("--layers,!--no-layers", options.layers,
                  "Play the upper-body wave where the stick timeline asks for it (default: on)");
+    std::string footLock = "on";
+    app.add_option("--foot-lock", footLock, "Hold planted feet where they were put down (leg IK)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"on", "off"}));
     try
     {
         app.parse(a_argc, a_argv);
@@ -220,6 +225,7 @@ int main(int a_argc, char** a_argv)
     options.input = input;
     options.level = level;
     options.inertialTransitions = transition == "inertial";
+    options.footLock = footLock == "on";
 
     engine::Log::SetQuiet(true);
     engine::LogCapture log;
@@ -242,7 +248,7 @@ int main(int a_argc, char** a_argv)
     std::printf("\nsummary: %d character(s), %d frames (%.1f s simulated), %d threads%s\n",
                 summary.characters, summary.frames, summary.seconds, summary.threads,
                 summary.threads == 0 ? " (all)" : "");
-    std::printf("  transitions         %s\n", summary.transition.c_str());
+    std::printf("  transitions         %s, foot lock %s\n", summary.transition.c_str(), summary.footLock ? "on" : "off");
     std::printf("  searches            %d\n", summary.searches);
     std::printf("  search time         median %.1f us, p99 %.1f us (schedule to result)\n",
                 summary.searchMicrosMedian, summary.searchMicrosP99);
