@@ -65,7 +65,11 @@ void Joystick::SetInput(Vec2 a_input)
     const UIElement* element = GetComponent<UIElement>();
     if (knob != nullptr && element != nullptr)
     {
-        const Vec2 halfUnits{element->m_sizeDelta.x * 0.5f, element->m_sizeDelta.y * 0.5f};
+        // Half the stick's size in the knob's units (the stick may be stretched by anchors).
+        const Vec2 half = element->ScreenRect().Size() * 0.5f;
+        const Vec2 perUnit = element->PixelsPerUnit();
+        const Vec2 halfUnits{perUnit.x != 0.0f ? half.x / perUnit.x : 0.0f,
+                             perUnit.y != 0.0f ? half.y / perUnit.y : 0.0f};
         knob->m_anchoredPosition = Vec2{a_input.x * halfUnits.x, a_input.y * halfUnits.y} * m_handleRange;
     }
 }
