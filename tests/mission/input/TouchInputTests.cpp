@@ -120,6 +120,21 @@ TEST(CameraFinger, AFingerOnAButtonNeverSteersTheCameraASecondOnTheAreaDoes)
     EXPECT_EQ(capture.Texts(engine::LogLevel::Info), (std::vector<std::string>{"CameraArea", "-1", "1", "-1"}));
 }
 
+TEST(CameraFinger, TheSearchTakesTheFirstFingerOverTheAreaNotTheOneThatBegan)
+{
+    // Kept as the tracker has always behaved: finger 0 began on a button and slid onto the
+    // camera area; when finger 1 begins off the area, the search finds finger 0.
+    Hud hud;
+    hud.device.SetTouches(1, {{0, Hud::ButtonPoint(0)}});
+    hud.device.SetTouches(2, {{0, {600, 100}}});
+    hud.device.SetTouches(3, {{0, {600, 100}}, {1, {200, 300}}});
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        hud.world.Step(k_frame);
+    }
+    EXPECT_EQ(hud.look->cameraFingerID, 0);
+}
+
 TEST(CameraFinger, TheAxesWithTheInventoryOpenWithoutTouchesAndForOtherNames)
 {
     Hud hud;
