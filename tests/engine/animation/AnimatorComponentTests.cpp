@@ -223,6 +223,39 @@ TEST(Animator, TargetMatchingLeavesThePathAloneBeforeTheWindowAndStopsWithTheSta
     EXPECT_FALSE(s.animator->IsMatchingTarget());
 }
 
+TEST(Animator, RunsInPhysicsStepsAndInsideAnotherGraphsLayerMixer)
+{
+    animtest::ControllerRig rig;
+    rig.clips["walk"] = EventClip("walk", 1.0f, {{0.5f, "Wrap", {}}});
+    const auto asset = rig.Load(R"({"clips": {"walk": "walk"}, "layers": [{"name": "Base", "states": [{"name": "Walk", "clip": "walk"}]}]})");
+
+    Scene physics(asset);
+    physics.animator->SetUpdateMode(engine::EAnimatorUpdateMode::PhysicsStep);
+    physics.world.SetPhysicsDelta(0.02f);
+    physics.world.Step(0.1f);
+    const double steps = std::round(physics.world.GetTime().PhysicsTime() / 0.02);
+    EXPECT_GE(steps, 4.0);
+    EXPECT_NEAR(physics.animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.02 * steps, 1e-5);
+
+    // A game-built graph (as the motion matcher builds) hosts the controller on a layer.
+    Scene hosted(asset);
+    auto& receiver = hosted.hero->AddComponent<Receiver>();
+    engine::AnimationComponent& animation = *hosted.animator->Animation();
+    engine::AnimGraph graph = engine::AnimGraph::Create("Hero_Host");
+    engine::AnimNode layers = graph.CreateLayerMixerNode(2);
+    layers.ConnectInput(0, graph.CreateClipNode(animtest::TimedClip("base", 1.0f, true)), 1.0f);
+    layers.ConnectInput(1, graph.CreateControllerNode(animation.Controller()), 1.0f);
+    graph.Play();
+    animation.Play(graph, layers);
+    for (int i = 0; i < 6; ++i)
+    {
+        hosted.world.Step(0.125f);
+    }
+    EXPECT_NEAR(hosted.animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.75f, 1e-6f);
+    EXPECT_EQ(receiver.wraps, 1);
+    graph.Destroy();
+}
+
 TEST(Animator, TheExampleControllerPlaysTheBuiltInClipsFromASceneFile)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orvo_animator_example";
