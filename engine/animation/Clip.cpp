@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/animation/Skeleton.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 
@@ -386,6 +387,40 @@ void Clip::AddEvent(ClipEvent a_event)
     const auto at = std::upper_bound(m_events.begin(), m_events.end(), a_event.time,
                                      [](float a_t, const ClipEvent& a_e) { return a_t < a_e.time; });
     m_events.insert(at, std::move(a_event));
+}
+
+void Clip::DeriveBodyPartTracks(const Skeleton& a_skeleton)
+{
+    if (a_skeleton.JointCount() != m_jointCount)
+    {
+        return;
+    }
+    std::vector<Transform> local(static_cast<std::size_t>(m_jointCount));
+    std::vector<Transform> model(static_cast<std::size_t>(m_jointCount));
+    std::vector<std::vector<Transform>> tracks(k_bodyPartCount);
+    for (int f = 0; f < m_frameCount; ++f)
+    {
+        for (int j = 0; j < m_jointCount; ++j)
+        {
+            local[static_cast<std::size_t>(j)] = Key(f, j);
+        }
+        a_skeleton.LocalToModel(local, model);
+        for (int p = 1; p < k_bodyPartCount; ++p)
+        {
+            const int joint = a_skeleton.BodyPartJoint(static_cast<EBodyPart>(p));
+            if (joint >= 0)
+            {
+                tracks[static_cast<std::size_t>(p)].push_back(model[static_cast<std::size_t>(joint)]);
+            }
+        }
+    }
+    for (int p = 1; p < k_bodyPartCount; ++p)
+    {
+        if (!tracks[static_cast<std::size_t>(p)].empty())
+        {
+            SetBodyPartTrack(static_cast<EBodyPart>(p), std::move(tracks[static_cast<std::size_t>(p)]));
+        }
+    }
 }
 
 void Clip::SetBodyPartTrack(EBodyPart a_part, std::vector<Transform> a_track)

@@ -27,6 +27,8 @@
 namespace engine
 {
 
+class Skeleton;
+
 class Clip
 {
 public:
@@ -111,6 +113,9 @@ public:
 
     // Body-part tracks: the part's transform in the root-motion frame, one per frame.
     void SetBodyPartTrack(EBodyPart a_part, std::vector<Transform> a_track);
+    // Sets the track of every body part a_skeleton maps from the clip's own poses (model space of
+    // the skeleton, which is the root-motion frame). Nothing when the joint counts differ.
+    void DeriveBodyPartTracks(const Skeleton& a_skeleton);
     bool HasBodyPartTrack(EBodyPart a_part) const;
     std::span<const Transform> BodyPartTrack(EBodyPart a_part) const;
     Transform SampleBodyPart(EBodyPart a_part, float a_time) const;

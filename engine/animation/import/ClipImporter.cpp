@@ -283,32 +283,7 @@ bool ClipImporter::BuildFromRaw(RawMotion& a_raw, const ClipImportSettings& a_se
         clip->SetRootTrack(std::move(rootPositions), std::move(rootYaws));
     }
     // Body-part tracks in the root-motion frame (the clip's joints are already in it).
-    std::vector<Transform> local(static_cast<std::size_t>(outJoints));
-    std::vector<Transform> model(static_cast<std::size_t>(outJoints));
-    std::vector<std::vector<Transform>> tracks(k_bodyPartCount);
-    for (int f = 0; f < frames; ++f)
-    {
-        for (int j = 0; j < outJoints; ++j)
-        {
-            local[static_cast<std::size_t>(j)] = clip->Key(f, j);
-        }
-        skeleton->LocalToModel(local, model);
-        for (int p = 1; p < k_bodyPartCount; ++p)
-        {
-            const int joint = skeleton->BodyPartJoint(static_cast<EBodyPart>(p));
-            if (joint >= 0)
-            {
-                tracks[static_cast<std::size_t>(p)].push_back(model[static_cast<std::size_t>(joint)]);
-            }
-        }
-    }
-    for (int p = 1; p < k_bodyPartCount; ++p)
-    {
-        if (!tracks[static_cast<std::size_t>(p)].empty())
-        {
-            clip->SetBodyPartTrack(static_cast<EBodyPart>(p), std::move(tracks[static_cast<std::size_t>(p)]));
-        }
-    }
+    clip->DeriveBodyPartTracks(*skeleton);
     std::string why;
     if (!clip->Validate(why))
     {
