@@ -379,7 +379,9 @@ bool NavMesh::BuildTile(const NavMeshSource& a_source, int a_x, int a_z)
             footprint[i * 3 + 1] = volume.minY;
             footprint[i * 3 + 2] = volume.corners[i].z;
         }
-        rcMarkConvexPolyArea(&context, footprint, 4, volume.minY, volume.maxY, RC_NULL_AREA, *tile.compact);
+        // A cell of margin: the voxel floor lies up to a cell above the geometry's top.
+        rcMarkConvexPolyArea(&context, footprint, 4, volume.minY - config.ch, volume.maxY + config.ch, RC_NULL_AREA,
+                             *tile.compact);
     }
     tile.contours = rcAllocContourSet();
     tile.polys = rcAllocPolyMesh();

@@ -55,6 +55,8 @@ public:
     // Writes to a temporary file and renames it; false (and one error) on failure.
     bool Save(const std::filesystem::path& a_file) const;
     std::vector<std::uint8_t> ToBytes() const;
+    // The file's checksum: CRC-32 of a_bytes (every byte after the 32-byte header).
+    static std::uint32_t FileChecksum(std::span<const std::uint8_t> a_bytes);
 
     const NavMeshBuildSettings& Settings() const { return m_settings; }
     // World bounds of the tile grid.

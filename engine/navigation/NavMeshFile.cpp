@@ -36,30 +36,6 @@ constexpr std::size_t k_settingsSize = 36;
 constexpr std::size_t k_gridSize = 32;
 constexpr std::size_t k_tileRecordSize = 12;
 
-std::uint32_t Crc32(std::span<const std::uint8_t> a_bytes)
-{
-    static const std::array<std::uint32_t, 256> s_table = []
-    {
-        std::array<std::uint32_t, 256> table{};
-        for (std::uint32_t i = 0; i < 256; ++i)
-        {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-            {
-                c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            table[i] = c;
-        }
-        return table;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t byte : a_bytes)
-    {
-        crc = s_table[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 class Writer
 {
 public:
@@ -269,6 +245,30 @@ std::string TileProblem(const unsigned char* a_data, std::size_t a_size, int a_x
 
 }  // namespace
 
+std::uint32_t NavMesh::FileChecksum(std::span<const std::uint8_t> a_bytes)
+{
+    static const std::array<std::uint32_t, 256> s_table = []
+    {
+        std::array<std::uint32_t, 256> table{};
+        for (std::uint32_t i = 0; i < 256; ++i)
+        {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+            {
+                c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            table[i] = c;
+        }
+        return table;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const std::uint8_t byte : a_bytes)
+    {
+        crc = s_table[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
 std::vector<std::uint8_t> NavMesh::ToBytes() const
 {
     Writer w;
@@ -314,7 +314,7 @@ std::vector<std::uint8_t> NavMesh::ToBytes() const
         }
     }
     w.Put(8, static_cast<std::uint32_t>(w.bytes.size()));
-    w.Put(12, Crc32(std::span<const std::uint8_t>(w.bytes).subspan(k_headerSize)));
+    w.Put(12, FileChecksum(std::span<const std::uint8_t>(w.bytes).subspan(k_headerSize)));
     return std::move(w.bytes);
 }
 
@@ -387,7 +387,7 @@ std::shared_ptr<NavMesh> NavMesh::FromBytes(std::span<const std::uint8_t> a_byte
     {
         return fail(Str("the header gives ", size, " bytes but the file has ", a_bytes.size()));
     }
-    if (checksum != Crc32(a_bytes.subspan(k_headerSize)))
+    if (checksum != FileChecksum(a_bytes.subspan(k_headerSize)))
     {
         return fail("checksum mismatch (damaged file)");
     }

@@ -118,6 +118,22 @@ NavMeshSource NavMeshSource::Collect(const World& a_world, std::uint32_t a_layer
             continue;
         }
         const std::uint8_t area = AreaOf(collider->GetNode());
+        if (area == k_navAreaNotWalkable)
+        {
+            // Recast lets the walkable floor under a thin slab win over the slab; cutting the
+            // slab's box out of the surface keeps it unwalkable.
+            const Bounds bounds = collider->WorldBounds();
+            NavCarveVolume volume;
+            const Vec3 low = bounds.Min();
+            const Vec3 high = bounds.Max();
+            volume.corners[0] = Vec3(low.x, 0.0f, low.z);
+            volume.corners[1] = Vec3(low.x, 0.0f, high.z);
+            volume.corners[2] = Vec3(high.x, 0.0f, high.z);
+            volume.corners[3] = Vec3(high.x, 0.0f, low.z);
+            volume.minY = low.y;
+            volume.maxY = high.y;
+            source.carved.push_back(volume);
+        }
         const ColliderGeometry geometry = collider->Geometry();
         switch (geometry.shape)
         {

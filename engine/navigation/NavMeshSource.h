@@ -7,7 +7,9 @@
 // colliders from a World: trigger volumes, character capsules, colliders of non-kinematic
 // bodies and colliders on nodes with a NavMeshAgent are left out (they move or are the
 // walkers); boxes and meshes are exact, spheres and capsules are taken as their bounding boxes.
-// A NavMeshArea on a collider's node or an ancestor gives its area id (default walkable).
+// A NavMeshArea on a collider's node or an ancestor gives its area id (default walkable);
+// the bounds of a collider tagged not walkable are also cut out of the surface (a thin slab on
+// a floor would otherwise leave the floor walkable through it).
 // Carved volumes come from enabled carving NavMeshObstacles.
 
 #include <cstdint>
