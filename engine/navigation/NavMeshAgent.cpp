@@ -29,6 +29,7 @@ void NavMeshAgent::DescribeFields(FieldList& a_fields)
     a_fields.Add("m_updatePosition", &NavMeshAgent::m_updatePosition);
     a_fields.Add("m_updateRotation", &NavMeshAgent::m_updateRotation);
     a_fields.Add("m_isStopped", &NavMeshAgent::m_isStopped);
+    a_fields.Add("m_autoBraking", &NavMeshAgent::m_autoBraking);
 }
 
 NavWorld* NavMeshAgent::World() const

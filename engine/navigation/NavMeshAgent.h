@@ -12,7 +12,8 @@
 // Ours on top of the crowd:
 //   - stopping: while IsStopped, or once the remaining path is at most m_stoppingDistance, the
 //     agent slows down to rest (at m_acceleration) and keeps its path; setting a destination
-//     does not clear IsStopped;
+//     does not clear IsStopped; with m_autoBraking the agent slows down early enough to come
+//     to rest at the stopping distance, without it it brakes only once there;
 //   - the node: with m_updatePosition the agent writes its position to the node after each step
 //     (plus m_baseOffset up), and with m_updateRotation it turns the node's yaw toward its
 //     velocity at up to m_angularSpeed degrees per second. Moving the node by code (to anywhere
@@ -57,6 +58,7 @@ public:
     bool m_updatePosition = true;
     bool m_updateRotation = true;
     bool m_isStopped = false;
+    bool m_autoBraking = true;     // slow down to come to rest at the stopping distance
 
     static void DescribeFields(FieldList& a_fields);
 

@@ -417,7 +417,14 @@ void NavWorld::PushSettings(NavMeshAgent& a_agent)
     params.height = std::max(a_agent.m_height, 0.01f);
     params.maxAcceleration = std::max(a_agent.m_acceleration, 0.0f);
     const bool halt = a_agent.m_isStopped || a_agent.m_arrived || !a_agent.m_hasPath;
-    params.maxSpeed = halt ? 0.0f : std::max(a_agent.m_speed, 0.0f);
+    float speed = halt ? 0.0f : std::max(a_agent.m_speed, 0.0f);
+    if (a_agent.m_autoBraking && !halt && !a_agent.PathPending())
+    {
+        // Slow down in time to come to rest at the stopping distance.
+        const float left = std::max(a_agent.m_remaining - a_agent.m_stoppingDistance, 0.0f);
+        speed = std::min(speed, std::sqrt(2.0f * params.maxAcceleration * left));
+    }
+    params.maxSpeed = speed;
     params.collisionQueryRange = params.radius * 12.0f;
     params.pathOptimizationRange = params.radius * 30.0f;
     params.separationWeight = 2.0f;
@@ -476,6 +483,69 @@ void NavWorld::MoveNode(NavMeshAgent& a_agent, float a_deltaTime)
     }
 }
 
+void NavWorld::SeparateAgents()
+{
+    // The crowd resolves collisions against at most six neighbours and averages the pushes, so
+    // a dense crowd squeezes agents through each other. A few rounds of pairwise pushes, each
+    // followed by a move along the surface (which stops at walls), keep them apart.
+    dtCrowd& crowd = *m_impl->crowd;
+    dtNavMeshQuery& query = *m_mesh->GetImpl().query;
+    constexpr int k_rounds = 4;
+    for (int round = 0; round < k_rounds; ++round)
+    {
+        bool pushed = false;
+        for (std::size_t i = 0; i < m_agents.size(); ++i)
+        {
+            if (m_agents[i]->m_crowdIndex < 0)
+            {
+                continue;
+            }
+            dtCrowdAgent* a = crowd.getEditableAgent(m_agents[i]->m_crowdIndex);
+            for (std::size_t j = i + 1; j < m_agents.size(); ++j)
+            {
+                if (m_agents[j]->m_crowdIndex < 0)
+                {
+                    continue;
+                }
+                dtCrowdAgent* b = crowd.getEditableAgent(m_agents[j]->m_crowdIndex);
+                const float reach = a->params.radius + b->params.radius;
+                float dx = a->npos[0] - b->npos[0];
+                float dz = a->npos[2] - b->npos[2];
+                const float d2 = dx * dx + dz * dz;
+                if (d2 >= reach * reach || std::fabs(a->npos[1] - b->npos[1]) > a->params.height)
+                {
+                    continue;
+                }
+                float d = std::sqrt(d2);
+                if (d < 1e-4f)
+                {
+                    // On top of each other: apart along a direction fixed by their order.
+                    dx = std::cos(static_cast<float>(i));
+                    dz = std::sin(static_cast<float>(i));
+                    d = 1.0f;
+                }
+                const float push = (reach - std::sqrt(d2)) * 0.5f / d;
+                a->disp[0] = a->npos[0] + dx * push;
+                a->disp[2] = a->npos[2] + dz * push;
+                a->disp[1] = a->npos[1];
+                b->disp[0] = b->npos[0] - dx * push;
+                b->disp[2] = b->npos[2] - dz * push;
+                b->disp[1] = b->npos[1];
+                for (dtCrowdAgent* agent : {a, b})
+                {
+                    agent->corridor.movePosition(agent->disp, &query, crowd.getFilter(agent->params.queryFilterType));
+                    dtVcopy(agent->npos, agent->corridor.getPos());
+                }
+                pushed = true;
+            }
+        }
+        if (!pushed)
+        {
+            break;
+        }
+    }
+}
+
 void NavWorld::Step(float a_deltaTime)
 {
     if (m_mesh == nullptr || m_impl->crowd == nullptr)
@@ -511,6 +581,7 @@ void NavWorld::Step(float a_deltaTime)
     if (a_deltaTime > 0.0f)
     {
         m_impl->crowd->update(a_deltaTime, nullptr);
+        SeparateAgents();
     }
     for (NavMeshAgent* agent : m_agents)
     {

@@ -11,7 +11,8 @@
 //   1. carving obstacles that moved, appeared or went away have their tiles rebuilt;
 //   2. agents not yet on the mesh are placed; agents whose node was moved by code are re-placed
 //      there; settings are handed to the crowd;
-//   3. the crowd moves every agent (paths, steering, avoidance, collisions between agents);
+//   3. the crowd moves every agent (paths, steering, avoidance, collisions between agents),
+//      and overlapping agents are pushed apart along the surface;
 //   4. each agent's corners and remaining distance are refreshed and its node moved and turned.
 // The step runs on the main thread in the order agents were enabled, so results do not depend
 // on the job system or its worker count.
@@ -93,6 +94,7 @@ private:
     void PushSettings(NavMeshAgent& a_agent);
     void RefreshPath(NavMeshAgent& a_agent);
     void MoveNode(NavMeshAgent& a_agent, float a_deltaTime);
+    void SeparateAgents();
     int FilterFor(std::uint32_t a_areaMask);
 
     World& m_world;
