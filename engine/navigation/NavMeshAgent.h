@@ -65,8 +65,9 @@ public:
     // Plans a path to the mesh point nearest a_target. False (with one error) when the agent is
     // not on a mesh or nothing walkable is near a_target; the old path is then kept.
     bool SetDestination(const Vec3& a_target);
-    // The point the path leads to (the mesh point nearest the requested target).
-    const Vec3& Destination() const { return m_destination; }
+    // The point the path leads to (the mesh point nearest the requested target); without a path
+    // the agent's own position.
+    Vec3 Destination() const { return m_hasPath ? m_destination : NextPosition(); }
     // Drops the path; the agent slows down to rest.
     void ResetPath();
     bool HasPath() const { return m_hasPath; }
