@@ -14,12 +14,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
-#include <system_error>
 #include <utility>
 
+#include "engine/core/FileContents.h"
 #include "engine/core/Log.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/detail/NavMeshImpl.h"
@@ -320,26 +319,10 @@ std::vector<std::uint8_t> NavMesh::ToBytes() const
 
 bool NavMesh::Save(const std::filesystem::path& a_file) const
 {
-    const std::vector<std::uint8_t> bytes = ToBytes();
-    std::filesystem::path temp = a_file;
-    temp += ".tmp";
+    std::string error;
+    if (!WriteFileAtomically(a_file, ToBytes(), error))
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-        {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            Log::Error(Str(a_file.string(), ": could not write the navigation mesh"));
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, a_file, error);
-    if (error)
-    {
-        std::filesystem::remove(temp, error);
-        Log::Error(Str(a_file.string(), ": could not write the navigation mesh"));
+        Log::Error(Str(a_file.string(), ": ", error));
         return false;
     }
     return true;
@@ -347,14 +330,15 @@ bool NavMesh::Save(const std::filesystem::path& a_file) const
 
 std::shared_ptr<NavMesh> NavMesh::Load(const std::filesystem::path& a_file)
 {
-    std::ifstream in(a_file, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    std::string error;
+    if (!ReadFileContents(a_file, bytes, error, k_maxBinaryFileBytes))
     {
-        Log::Error(Str(a_file.string(), ": cannot open the navigation mesh file"));
+        Log::Error(Str(a_file.string(), ": ", error));
         return nullptr;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return FromBytes(bytes, a_file.string());
+    return FromBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                     a_file.string());
 }
 
 std::shared_ptr<NavMesh> NavMesh::FromBytes(std::span<const std::uint8_t> a_bytes, std::string_view a_name)

@@ -394,7 +394,7 @@ TEST(NavMeshFile, EveryKindOfBadFileIsRejectedWithOneLine)
         engine::LogCapture log;
         EXPECT_EQ(engine::NavMesh::Load("/nonexistent/level.ovnm"), nullptr);
         ASSERT_EQ(log.Count(), 1u);
-        EXPECT_EQ(log.Lines()[0].text, "/nonexistent/level.ovnm: cannot open the navigation mesh file");
+        EXPECT_EQ(log.Lines()[0].text, "/nonexistent/level.ovnm: cannot read the file");
     }
 }
 
