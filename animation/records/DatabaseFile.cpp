@@ -496,6 +496,11 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
             return fail(Str("clip ", i, " (", ref.name, "): length ", ref.length, " or frame rate ",
                             ref.frameRate, " is not positive"));
         }
+        if (static_cast<double>(ref.length) * ref.frameRate > engine::Clip::k_maxFrames)
+        {
+            return fail(Str("clip ", i, " (", ref.name, "): length ", ref.length, " s at ", ref.frameRate,
+                            " frames per second is more than ", engine::Clip::k_maxFrames, " frames"));
+        }
         std::string why;
         Orvo::OrvoClipAsset clip = a_resolver(ref, a_dir, why);
         if (!clip)

@@ -30,7 +30,14 @@ Clip::Clip(std::string a_name, int a_frameCount, float a_frameRate, int a_jointC
 
 Clip Clip::Timed(std::string a_name, float a_length, bool a_looping, float a_frameRate)
 {
-    const float length = std::max(0.0f, a_length);
+    float length = std::max(0.0f, a_length);
+    if (!(static_cast<double>(length) * a_frameRate < k_maxFrames))
+    {
+        // The frame count would not fit an int (undefined behaviour) or ask for gigabytes.
+        Log::Error(Str("Clip '", a_name, "': length ", a_length, " s at ", a_frameRate,
+                       " frames per second cannot be sampled"));
+        length = 0.0f;
+    }
     const int frames = std::max(2, static_cast<int>(std::ceil(length * a_frameRate - 1e-4f)) + 1);
     Clip clip(std::move(a_name), frames, a_frameRate, 0, a_looping);
     // Keep the requested length exactly; the samples are spread evenly over it.

@@ -37,7 +37,12 @@ public:
     // identity, root motion at rest. Length = (a_frameCount - 1) / a_frameRate.
     Clip(std::string a_name, int a_frameCount, float a_frameRate, int a_jointCount, bool a_looping,
          bool a_hasScale = false);
-    // A clip of exactly a_length seconds without joint data (for timing and root-motion use).
+    // Clips never hold more samples than this (155 hours at 30 per second); importers and
+    // loaders refuse longer ones before anything is allocated.
+    static constexpr int k_maxFrames = 1 << 24;
+    // A clip of exactly a_length seconds without joint data (for timing and root-motion use). A
+    // length that is not finite or needs more than k_maxFrames samples logs one error and gives a
+    // clip of length 0.
     static Clip Timed(std::string a_name, float a_length, bool a_looping, float a_frameRate = 30.0f);
 
     const std::string& Name() const { return m_name; }

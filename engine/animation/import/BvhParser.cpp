@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
 
 namespace engine
@@ -22,9 +23,6 @@ enum class EChannel
 };
 
 // Splits the text into whitespace-separated tokens, remembering the line of each.
-// Without channels the text does not bound the frame count; over three days at 60 Hz is surely
-// a corrupt one.
-constexpr int k_maxFramesWithoutChannels = 1 << 24;
 // Rigs with fingers and faces stay far below these; the limits keep the recursive hierarchy
 // parse off the end of the stack and the import's per-joint work bounded.
 constexpr int k_maxJoints = 1024;
@@ -341,7 +339,8 @@ private:
             perFrame += joint.channels.size();
         }
         const std::uint64_t values = static_cast<std::uint64_t>(frames) * perFrame;
-        if (perFrame == 0 ? frames > k_maxFramesWithoutChannels : values > m_tokens.Remaining())
+        // Without channels the text does not bound the frame count; the clip limit does.
+        if (perFrame == 0 ? frames > Clip::k_maxFrames : values > m_tokens.Remaining())
         {
             return Fail(
                 Str("Frames: ", frames, " of ", perFrame, " values each is more than the file holds"));

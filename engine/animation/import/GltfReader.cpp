@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "engine/animation/Clip.h"
 #include "engine/animation/import/ClipImporter.h"
 #include "engine/core/FileContents.h"
 #include "engine/core/JsonText.h"
@@ -59,8 +60,6 @@ void Collect(const aiNode* a_node, const std::set<std::string>& a_keep, int a_pa
     }
 }
 
-// Over three days at 60 Hz: a longer animation is a corrupt file.
-constexpr int k_maxFrames = 1 << 24;
 
 template <class TKey, class TValue, class TLerp>
 TValue SampleKeys(const TKey* a_keys, unsigned a_count, double a_ticks, TValue a_fallback, TLerp a_lerp)
@@ -169,10 +168,10 @@ bool ClipImporter::ImportGltf(const std::filesystem::path& a_path, const ClipImp
         RawMotion raw = layout;
         raw.name = anim->mName.length > 0 ? anim->mName.C_Str() : Str(a_path.stem().string(), "_", a);
         // The frame count must fit an int and the poses memory; written so that NaN fails too.
-        if (!(duration >= 0.0 && duration * rate < k_maxFrames))
+        if (!(duration >= 0.0 && duration * rate < Clip::k_maxFrames))
         {
             Log::Error(Str("glTF file '", name, "': animation '", raw.name, "' lasts ", duration,
-                           " s, more than ", k_maxFrames, " frames at ", rate, " per second"));
+                           " s, more than ", Clip::k_maxFrames, " frames at ", rate, " per second"));
             return false;
         }
         const int frames = std::max(1, static_cast<int>(std::lround(duration * rate)) + 1);

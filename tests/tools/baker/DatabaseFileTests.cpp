@@ -409,6 +409,22 @@ TEST_F(DatabaseFileTest, RejectsDamagedFilesWithOneLineNamingTheFile)
              PutU32(b, static_cast<std::size_t>(GetU64(b, Entry(4) + 8)), 0xFFFFFFFFu);
              Reseal(b);
          }},
+        // 1e10 s made the timed clip's frame count overflow an int (undefined behaviour).
+        {"clip 0 (idle): length 1e+10 s at 30 frames per second is more than 16777216 frames",
+         [](auto& b)
+         {
+             // Clips section: count, then the first clip's name and path strings, then its length.
+             std::size_t at = static_cast<std::size_t>(GetU64(b, Entry(3) + 8)) + 4;
+             for (int text = 0; text < 2; ++text)
+             {
+                 std::uint32_t size = 0;
+                 std::memcpy(&size, b.data() + at, 4);
+                 at += 4 + size;
+             }
+             const float length = 1e10f;
+             std::memcpy(b.data() + at, &length, 4);
+             Reseal(b);
+         }},
         {"Meta section: 4 unread bytes at the end",
          [](auto& b)
          {
