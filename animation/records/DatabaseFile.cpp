@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "animation/events/EventData.h"
 #include "animation/records/ByteReader.h"
@@ -13,6 +11,7 @@
 #include "animation/records/PoseMask.h"
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/Clip.h"
+#include "engine/core/FileContents.h"
 #include "engine/core/Log.h"
 
 namespace Orvo
@@ -530,15 +529,15 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
 std::optional<AnimDatabase> DatabaseFile::Load(const std::filesystem::path& a_path,
                                                const ClipResolver& a_resolver)
 {
-    std::ifstream in(a_path, std::ios::binary);
-    if (!in)
+    std::string contents;
+    std::string why;
+    if (!engine::ReadFileContents(a_path, contents, why, engine::k_maxBinaryFileBytes))
     {
-        engine::Log::Error(Str(a_path.string(), ": cannot open the file"));
+        engine::Log::Error(Str(a_path.string(), ": ", why));
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    std::string why;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(contents.data()),
+                                              contents.size());
     auto db = Parse(bytes, a_path.string(), why, a_resolver, a_path.parent_path());
     if (!db)
     {

@@ -1,11 +1,11 @@
 #include "apps/demo/StickTimeline.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 
 namespace orvodemo
 {
@@ -27,13 +27,13 @@ bool ReadVec2(const Json& a_value, engine::Vec2& a_out)
 
 std::optional<StickTimeline> StickTimeline::Load(const std::filesystem::path& a_file, std::string& a_why)
 {
-    std::ifstream in(a_file, std::ios::binary);
-    if (!in)
+    std::string text;
+    std::string error;
+    if (!engine::ReadFileContents(a_file, text, error, engine::k_maxTextFileBytes))
     {
-        a_why = "Stick timeline '" + a_file.string() + "': cannot read the file";
+        a_why = "Stick timeline '" + a_file.string() + "': " + error;
         return std::nullopt;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return Parse(text, a_file.string(), a_why);
 }
 
@@ -41,8 +41,14 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
                                                   std::string& a_why)
 {
     const std::string prefix = "Stick timeline '" + std::string(a_name) + "': ";
-    const Json root = Json::parse(a_text, nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    Json root;
+    std::string parseError;
+    if (!engine::ParseJson(a_text, root, parseError))
+    {
+        a_why = prefix + parseError;
+        return std::nullopt;
+    }
+    if (!root.is_object())
     {
         a_why = prefix + "not a valid JSON object";
         return std::nullopt;

@@ -497,7 +497,12 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
         const char* expected;
     };
     const Case cases[] = {
-        {"{", "m.json: not valid JSON"},
+        {"{", "m.json: not valid JSON at line 1, column 2"},
+        // Clip names become file names in the output folder: "../../x" was written outside it.
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "name": "../../x"}]})",
+         "m.json: clips[0].name: \"../../x\" is not a plain file name (no folders, not empty)"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "name": ""}]})",
+         "m.json: clips[0].name: \"\" is not a plain file name (no folders, not empty)"},
         {R"({"clips": []})", "m.json: matchBones: is required"},
         {R"({"matchBones": ["LeftFoot"]})", "m.json: clips: is required"},
         {R"({"matchBones": ["LeftFoot"], "clips": [{"looping": true}]})",

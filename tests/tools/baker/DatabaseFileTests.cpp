@@ -218,6 +218,20 @@ TEST_F(DatabaseFileTest, RoundTripKeepsEveryRecord)
     }
 }
 
+// "-o DIR" and "-o ''" used to fail only after every clip asset had been written.
+TEST_F(DatabaseFileTest, AnOutputThatIsNoFileNameWritesNothing)
+{
+    const OrvoBake::BakePlan& plan = bakertest::ProceduralPlan();
+    for (const std::filesystem::path& out : {m_dir, std::filesystem::path()})
+    {
+        engine::LogCapture log;
+        EXPECT_FALSE(OrvoBake::BakeOutput::Write(plan, bakertest::DefaultDatabase(), out));
+        ASSERT_EQ(log.Count(engine::LogLevel::Error), 1u);
+        EXPECT_NE(log.Lines()[0].text.find("not a file name"), std::string::npos) << log.Lines()[0].text;
+        EXPECT_TRUE(std::filesystem::is_empty(m_dir));
+    }
+}
+
 TEST_F(DatabaseFileTest, WriterRefusesAnInvalidDatabaseAndKeepsTheOldFile)
 {
     const auto path = m_dir / "db.orvodb";
@@ -460,7 +474,7 @@ TEST_F(DatabaseFileTest, MissingFilesAndChangedClipAssetsAreRejected)
     engine::LogCapture log;
     EXPECT_FALSE(DatabaseFile::Load(m_dir / "nothing.orvodb").has_value());
     ASSERT_EQ(log.Count(), 1u);
-    EXPECT_NE(log.Lines()[0].text.find("nothing.orvodb: cannot open the file"), std::string::npos);
+    EXPECT_NE(log.Lines()[0].text.find("nothing.orvodb: cannot read the file"), std::string::npos);
 
     // A database whose clip asset is gone is rejected by the asset resolver.
     const auto path = m_dir / "db.orvodb";

@@ -4,6 +4,7 @@
 
 #include "animation/records/DatabaseFile.h"
 #include "engine/animation/AnimationAssets.h"
+#include "engine/core/Log.h"
 #include "tools/baker/database/DatabaseWriter.h"
 
 namespace OrvoBake
@@ -24,6 +25,13 @@ std::string BakeOutput::AssetPath(const std::string& a_planPath, const std::file
 
 bool BakeOutput::Write(const BakePlan& a_plan, const Orvo::AnimDatabase& a_db, const std::filesystem::path& a_path)
 {
+    // Refused before any clip asset is written, so a bad output leaves nothing behind.
+    std::error_code error;
+    if (a_path.empty() || a_path.filename().empty() || std::filesystem::is_directory(a_path, error))
+    {
+        engine::Log::Error(engine::Str("Database file '", a_path.string(), "': not a file name (an empty name or a folder)"));
+        return false;
+    }
     const std::filesystem::path dir = a_path.parent_path();
     Orvo::AnimDatabase db = a_db;
     for (Orvo::ClipReference& ref : db.clips)

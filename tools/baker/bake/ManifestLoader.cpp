@@ -3,13 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/HumanBone.h"
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace OrvoBake
@@ -276,6 +276,22 @@ private:
     bool m_ok = true;
 };
 
+bool IsPlainFileName(const std::string& a_name)
+{
+    if (a_name.empty() || a_name == "." || a_name == "..")
+    {
+        return false;
+    }
+    for (const char c : a_name)
+    {
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 int HumanBoneByName(const std::string& a_name)
 {
     for (int i = 0; i < engine::k_humanBoneCount; ++i)
@@ -293,26 +309,26 @@ std::optional<BakePlan> ManifestLoader::Load(const std::filesystem::path& a_mani
                                              const std::filesystem::path& a_root, std::string& a_why,
                                              const Importer& a_importer)
 {
-    std::ifstream in(a_manifest);
-    if (!in)
+    std::string text;
+    std::string error;
+    if (!engine::ReadFileContents(a_manifest, text, error, engine::k_maxTextFileBytes))
     {
-        a_why = Str(a_manifest.string(), ": cannot open the manifest");
+        a_why = Str(a_manifest.string(), ": cannot open the manifest (", error, ")");
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     const std::filesystem::path root = a_root.empty() ? a_manifest.parent_path() : a_root;
-    return Parse(text.str(), a_manifest.string(), root, a_why, a_importer);
+    return Parse(text, a_manifest.string(), root, a_why, a_importer);
 }
 
 std::optional<BakePlan> ManifestLoader::Parse(const std::string& a_text, const std::string& a_name,
                                               const std::filesystem::path& a_root, std::string& a_why,
                                               const Importer& a_importer)
 {
-    const json doc = json::parse(a_text, nullptr, false);
-    if (doc.is_discarded())
+    json doc;
+    std::string parseError;
+    if (!engine::ParseJson(a_text, doc, parseError))
     {
-        a_why = Str(a_name, ": not valid JSON");
+        a_why = Str(a_name, ": ", parseError);
         return std::nullopt;
     }
     Reader r(a_name, a_why);
@@ -410,6 +426,11 @@ std::optional<BakePlan> ManifestLoader::Parse(const std::string& a_text, const s
             r.String(c, path, "file", file, true);
             cs.name = std::filesystem::path(file).stem().string();
             r.String(c, path, "name", cs.name);
+            // The name becomes the clip asset's file name: it must stay in the output folder.
+            if (r.Ok() && !IsPlainFileName(cs.name))
+            {
+                r.Fail(path + ".name", Str("\"", cs.name, "\" is not a plain file name (no folders, not empty)"));
+            }
             r.Bool(c, path, "looping", cs.looping);
             r.Bool(c, path, "mirror", cs.mirror);
             r.Tags(c, path, "tags", plan.tagNames, cs.tags);

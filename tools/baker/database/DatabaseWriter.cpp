@@ -1,13 +1,9 @@
 #include "tools/baker/database/DatabaseWriter.h"
 
-#include <fstream>
-#include <system_error>
-
-#include <unistd.h>
-
 #include "animation/events/EventData.h"
 #include "animation/records/DatabaseFile.h"
 #include "animation/records/DatabaseValidator.h"
+#include "engine/core/FileContents.h"
 #include "engine/core/Log.h"
 #include "tools/baker/database/ByteWriter.h"
 
@@ -324,43 +320,6 @@ std::vector<std::uint8_t> DatabaseWriter::Serialize(const AnimDatabase& a_db)
     return std::move(bytes);
 }
 
-bool DatabaseWriter::WriteAtomically(const std::filesystem::path& a_path, std::span<const std::uint8_t> a_bytes,
-                                   std::string& a_why)
-{
-    std::error_code ec;
-    if (a_path.has_parent_path())
-    {
-        std::filesystem::create_directories(a_path.parent_path(), ec);
-    }
-    const std::filesystem::path temp = a_path.string() + Str(".tmp", ::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-        {
-            a_why = Str(a_path.string(), ": cannot create ", temp.string());
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(a_bytes.data()),
-                  static_cast<std::streamsize>(a_bytes.size()));
-        out.flush();
-        if (!out)
-        {
-            a_why = Str(a_path.string(), ": write failed");
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, a_path, ec);
-    if (ec)
-    {
-        a_why = Str(a_path.string(), ": cannot rename the temporary file: ", ec.message());
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
 bool DatabaseWriter::Write(const AnimDatabase& a_db, const std::filesystem::path& a_path)
 {
     std::string why;
@@ -369,9 +328,9 @@ bool DatabaseWriter::Write(const AnimDatabase& a_db, const std::filesystem::path
         engine::Log::Error(Str(a_path.string(), ": refusing to write an invalid database: ", why));
         return false;
     }
-    if (!WriteAtomically(a_path, Serialize(a_db), why))
+    if (!engine::WriteFileAtomically(a_path, Serialize(a_db), why))
     {
-        engine::Log::Error(why);
+        engine::Log::Error(Str(a_path.string(), ": ", why));
         return false;
     }
     return true;

@@ -25,9 +25,6 @@ public:
     // Validates and writes atomically; on failure logs one error line and returns false.
     static bool Write(const Orvo::AnimDatabase& a_db, const std::filesystem::path& a_path);
 
-    // Writes bytes through a temporary file and a rename; false with a_why on failure.
-    static bool WriteAtomically(const std::filesystem::path& a_path, std::span<const std::uint8_t> a_bytes,
-                                std::string& a_why);
 };
 
 }  // namespace OrvoBake
