@@ -23,11 +23,8 @@ void Animator::RegisterTypes()
 
 void Animator::OnCreate()
 {
-    m_animation = GetComponent<AnimationComponent>();
-    if (m_animation == nullptr)
-    {
-        m_animation = &GetNode().AddComponent<AnimationComponent>();
-    }
+    AnimationComponent* animation = GetComponent<AnimationComponent>();
+    m_animation = animation != nullptr ? animation : &GetNode().AddComponent<AnimationComponent>();
     if (m_controller)
     {
         SetControllerAsset(m_controller);
@@ -36,9 +33,10 @@ void Animator::OnCreate()
 
 void Animator::OnDestroy()
 {
-    if (m_animation != nullptr && m_runtime && m_animation->Controller() == m_runtime.get())
+    AnimationComponent* animation = m_animation.Get();
+    if (animation != nullptr && m_runtime && animation->Controller() == m_runtime.get())
     {
-        m_animation->SetController(nullptr);
+        animation->SetController(nullptr);
     }
     m_runtime.reset();
 }
@@ -50,12 +48,12 @@ void Animator::SetControllerAsset(std::shared_ptr<const AnimatorControllerAsset>
     if (m_runtime)
     {
         m_runtime->SetOwnerNode(&GetNode());
-        if (m_animation != nullptr)
+        if (m_animation)
         {
             m_runtime->SetSkeleton(m_animation->GetSkeleton());
         }
     }
-    if (m_animation != nullptr)
+    if (m_animation)
     {
         m_animation->SetController(m_runtime);
     }
@@ -73,7 +71,7 @@ bool Animator::Ready(const char* a_operation) const
 
 void Animator::SetUpdateMode(EAnimatorUpdateMode a_mode)
 {
-    if (m_animation != nullptr)
+    if (m_animation)
     {
         m_animation->SetUpdateMode(a_mode);
     }
@@ -81,7 +79,7 @@ void Animator::SetUpdateMode(EAnimatorUpdateMode a_mode)
 
 void Animator::SetApplyRootMotion(bool a_apply)
 {
-    if (m_animation != nullptr)
+    if (m_animation)
     {
         m_animation->SetApplyRootMotion(a_apply);
     }
@@ -89,17 +87,17 @@ void Animator::SetApplyRootMotion(bool a_apply)
 
 bool Animator::ApplyRootMotion() const
 {
-    return m_animation != nullptr && m_animation->ApplyRootMotion();
+    return m_animation && m_animation->ApplyRootMotion();
 }
 
 Vec3 Animator::DeltaPosition() const
 {
-    return m_animation != nullptr ? m_animation->RootDeltaPosition() : Vec3::Zero();
+    return m_animation ? m_animation->RootDeltaPosition() : Vec3::Zero();
 }
 
 Quat Animator::DeltaRotation() const
 {
-    return m_animation != nullptr ? m_animation->RootDeltaRotation() : Quat::Identity();
+    return m_animation ? m_animation->RootDeltaRotation() : Quat::Identity();
 }
 
 // ---- forwarders --------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "engine/animation/StateMachineController.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/FieldList.h"
+#include "engine/scene/Handle.h"
 
 namespace engine
 {
@@ -47,7 +48,8 @@ public:
     void SetControllerAsset(std::shared_ptr<const AnimatorControllerAsset> a_asset);
     // Null until a controller is set.
     StateMachineController* Controller() const { return m_runtime.get(); }
-    AnimationComponent* Animation() const { return m_animation; }
+    // Null once that component is destroyed.
+    AnimationComponent* Animation() const { return m_animation.Get(); }
 
     void SetUpdateMode(EAnimatorUpdateMode a_mode);
     void SetApplyRootMotion(bool a_apply);
@@ -97,7 +99,7 @@ private:
     void MoveByRootMotion();
 
     std::shared_ptr<StateMachineController> m_runtime;
-    AnimationComponent* m_animation = nullptr;
+    Handle<AnimationComponent> m_animation;
 };
 
 }  // namespace engine

@@ -515,6 +515,19 @@ float StateMachineController::ClipTime(const StateDef& a_state, int a_clip, floa
     return (a_normalized + a_state.cycleOffset) * m_asset->Clips()[static_cast<std::size_t>(a_clip)]->Length();
 }
 
+template <class F>
+void StateMachineController::ForEachClip(int a_layer, int a_slot, F&& a_visit) const
+{
+    const MotionDef& motion = StateOf(a_layer, a_slot).motion;
+    const std::span<const float> weights = ClipWeights(a_layer, a_slot);
+    const std::size_t n = motion.clip >= 0 ? 1 : motion.children.size();
+    for (std::size_t c = 0; c < n; ++c)
+    {
+        const int clip = motion.clip >= 0 ? motion.clip : motion.children[c].clip;
+        a_visit(clip, *m_asset->Clips()[static_cast<std::size_t>(clip)], weights[c]);
+    }
+}
+
 void StateMachineController::UpdateBlend(int a_layer, int a_slot)
 {
     Playing& p = m_layers[static_cast<std::size_t>(a_layer)].playing[static_cast<std::size_t>(a_slot)];
@@ -859,50 +872,46 @@ void StateMachineController::AdvanceLayer(int a_layer, float a_dt)
 RootMotionDelta StateMachineController::CollectLayer(int a_layer)
 {
     const LayerState& ls = m_layers[static_cast<std::size_t>(a_layer)];
-    const auto& clips = m_asset->Clips();
     Vec3 position = Vec3::Zero();
     Quat rotation{0.0f, 0.0f, 0.0f, 0.0f};
     for (int slot = 0; slot < ls.count; ++slot)
     {
         const Playing& p = ls.playing[static_cast<std::size_t>(slot)];
         const StateDef& state = StateOf(a_layer, slot);
-        const std::span<const float> weights = ClipWeights(a_layer, slot);
-        const std::size_t n = state.motion.clip >= 0 ? 1 : state.motion.children.size();
-        for (std::size_t c = 0; c < n; ++c)
-        {
-            if (!(weights[c] > 0.0f))
-            {
-                continue;
-            }
-            const int clipIndex = state.motion.clip >= 0 ? state.motion.clip : state.motion.children[c].clip;
-            const Clip& clip = *clips[static_cast<std::size_t>(clipIndex)];
-            const float from = ClipTime(state, clipIndex, p.prevTime);
-            const float to = ClipTime(state, clipIndex, p.time);
-            const float w = p.weight * weights[c];
-            // Events fire for every state still playing, whatever its weight: a cross-fade's
-            // source and destination both keep their events.
-            const auto fire = [&](const ClipEvent& a_event)
-            { m_events.push_back({&a_event, &clip, a_layer, w}); };
-            if (to >= from)
-            {
-                clip.ForEachEvent(from, to, fire);
-            }
-            else
-            {
-                clip.ForEachEvent(to, from, fire);
-            }
-            if (!(w > 0.0f))
-            {
-                continue;
-            }
-            RootMotionDelta motion = clip.RootMotion(from, to);
-            if (state.mirror)
-            {
-                motion = {MirrorVector(motion.deltaPosition), MirrorRotation(motion.deltaRotation)};
-            }
-            position += motion.deltaPosition * w;
-            detail::AddScaled(rotation, motion.deltaRotation, w);
-        }
+        ForEachClip(a_layer, slot,
+                    [&](int a_index, const Clip& a_clip, float a_blend)
+                    {
+                        if (!(a_blend > 0.0f))
+                        {
+                            return;
+                        }
+                        const float from = ClipTime(state, a_index, p.prevTime);
+                        const float to = ClipTime(state, a_index, p.time);
+                        const float w = p.weight * a_blend;
+                        // Events fire for every state still playing, whatever its weight: a
+                        // cross-fade's source and destination both keep their events.
+                        const auto fire = [&](const ClipEvent& a_event)
+                        { m_events.push_back({&a_event, &a_clip, a_layer, w}); };
+                        if (to >= from)
+                        {
+                            a_clip.ForEachEvent(from, to, fire);
+                        }
+                        else
+                        {
+                            a_clip.ForEachEvent(to, from, fire);
+                        }
+                        if (!(w > 0.0f))
+                        {
+                            return;
+                        }
+                        RootMotionDelta motion = a_clip.RootMotion(from, to);
+                        if (state.mirror)
+                        {
+                            motion = {MirrorVector(motion.deltaPosition), MirrorRotation(motion.deltaRotation)};
+                        }
+                        position += motion.deltaPosition * w;
+                        detail::AddScaled(rotation, motion.deltaRotation, w);
+                    });
     }
     return {position, detail::NormalizedOrIdentity(rotation)};
 }
@@ -913,7 +922,6 @@ void StateMachineController::UpdateCurves()
     {
         return;
     }
-    const auto& clips = m_asset->Clips();
     const auto& bindings = m_asset->CurveBindings();
     for (int l = 0; l < LayerCount(); ++l)
     {
@@ -927,23 +935,21 @@ void StateMachineController::UpdateCurves()
         {
             const Playing& p = ls.playing[static_cast<std::size_t>(slot)];
             const StateDef& state = StateOf(l, slot);
-            const std::span<const float> weights = ClipWeights(l, slot);
-            const std::size_t n = state.motion.clip >= 0 ? 1 : state.motion.children.size();
-            for (std::size_t c = 0; c < n; ++c)
-            {
-                const float w = p.weight * weights[c];
-                const int clipIndex = state.motion.clip >= 0 ? state.motion.clip : state.motion.children[c].clip;
-                const Clip& clip = *clips[static_cast<std::size_t>(clipIndex)];
-                const float time = ClipTime(state, clipIndex, p.time);
-                for (const ClipCurveBinding& b : bindings[static_cast<std::size_t>(clipIndex)])
-                {
-                    m_curveSeen[static_cast<std::size_t>(b.parameter)] = 1;
-                    if (w > 0.0f)
-                    {
-                        m_curveSum[static_cast<std::size_t>(b.parameter)] += w * clip.SampleCurve(b.curve, time);
-                    }
-                }
-            }
+            ForEachClip(l, slot,
+                        [&](int a_index, const Clip& a_clip, float a_blend)
+                        {
+                            const float w = p.weight * a_blend;
+                            const float time = ClipTime(state, a_index, p.time);
+                            for (const ClipCurveBinding& b : bindings[static_cast<std::size_t>(a_index)])
+                            {
+                                m_curveSeen[static_cast<std::size_t>(b.parameter)] = 1;
+                                if (w > 0.0f)
+                                {
+                                    m_curveSum[static_cast<std::size_t>(b.parameter)] +=
+                                        w * a_clip.SampleCurve(b.curve, time);
+                                }
+                            }
+                        });
         }
         const LayerDef& def = m_asset->Layers()[static_cast<std::size_t>(l)];
         for (const int param : m_curveParameters)
@@ -966,55 +972,50 @@ void StateMachineController::UpdateCurves()
 RootMotionDelta StateMachineController::MotionBetween(int a_layer, int a_slot, float a_from, float a_to) const
 {
     const StateDef& state = StateOf(a_layer, a_slot);
-    const std::span<const float> weights = ClipWeights(a_layer, a_slot);
-    const std::size_t n = state.motion.clip >= 0 ? 1 : state.motion.children.size();
     Vec3 position = Vec3::Zero();
     Quat rotation{0.0f, 0.0f, 0.0f, 0.0f};
-    for (std::size_t c = 0; c < n; ++c)
-    {
-        if (!(weights[c] > 0.0f))
-        {
-            continue;
-        }
-        const int clipIndex = state.motion.clip >= 0 ? state.motion.clip : state.motion.children[c].clip;
-        const Clip& clip = *m_asset->Clips()[static_cast<std::size_t>(clipIndex)];
-        RootMotionDelta m = clip.RootMotion(ClipTime(state, clipIndex, a_from), ClipTime(state, clipIndex, a_to));
-        if (state.mirror)
-        {
-            m = {MirrorVector(m.deltaPosition), MirrorRotation(m.deltaRotation)};
-        }
-        position += m.deltaPosition * weights[c];
-        detail::AddScaled(rotation, m.deltaRotation, weights[c]);
-    }
+    ForEachClip(a_layer, a_slot,
+                [&](int a_index, const Clip& a_clip, float a_blend)
+                {
+                    if (!(a_blend > 0.0f))
+                    {
+                        return;
+                    }
+                    RootMotionDelta m =
+                        a_clip.RootMotion(ClipTime(state, a_index, a_from), ClipTime(state, a_index, a_to));
+                    if (state.mirror)
+                    {
+                        m = {MirrorVector(m.deltaPosition), MirrorRotation(m.deltaRotation)};
+                    }
+                    position += m.deltaPosition * a_blend;
+                    detail::AddScaled(rotation, m.deltaRotation, a_blend);
+                });
     return {position, detail::NormalizedOrIdentity(rotation)};
 }
 
 Transform StateMachineController::BodyPartAt(int a_layer, int a_slot, EBodyPart a_part, float a_normalized) const
 {
     const StateDef& state = StateOf(a_layer, a_slot);
-    const std::span<const float> weights = ClipWeights(a_layer, a_slot);
-    const std::size_t n = state.motion.clip >= 0 ? 1 : state.motion.children.size();
     const EBodyPart part = state.mirror ? MirrorPart(a_part) : a_part;
     Vec3 position = Vec3::Zero();
     Quat rotation{0.0f, 0.0f, 0.0f, 0.0f};
-    for (std::size_t c = 0; c < n; ++c)
-    {
-        if (!(weights[c] > 0.0f))
-        {
-            continue;
-        }
-        const int clipIndex = state.motion.clip >= 0 ? state.motion.clip : state.motion.children[c].clip;
-        const Clip& clip = *m_asset->Clips()[static_cast<std::size_t>(clipIndex)];
-        Transform t = part != EBodyPart::Root && clip.HasBodyPartTrack(part)
-                          ? clip.SampleBodyPart(part, ClipTime(state, clipIndex, a_normalized))
-                          : Transform{};
-        if (state.mirror)
-        {
-            t = MirrorTransform(t);
-        }
-        position += t.translation * weights[c];
-        detail::AddScaled(rotation, t.rotation, weights[c]);
-    }
+    ForEachClip(a_layer, a_slot,
+                [&](int a_index, const Clip& a_clip, float a_blend)
+                {
+                    if (!(a_blend > 0.0f))
+                    {
+                        return;
+                    }
+                    Transform t = part != EBodyPart::Root && a_clip.HasBodyPartTrack(part)
+                                      ? a_clip.SampleBodyPart(part, ClipTime(state, a_index, a_normalized))
+                                      : Transform{};
+                    if (state.mirror)
+                    {
+                        t = MirrorTransform(t);
+                    }
+                    position += t.translation * a_blend;
+                    detail::AddScaled(rotation, t.rotation, a_blend);
+                });
     return {position, detail::NormalizedOrIdentity(rotation), Vec3::One()};
 }
 
@@ -1165,41 +1166,35 @@ void StateMachineController::BindSkeleton(const Skeleton* a_skeleton)
 void StateMachineController::SampleLayer(int a_layer, std::span<Transform> a_out, std::span<const Transform> a_bind)
 {
     const LayerState& ls = m_layers[static_cast<std::size_t>(a_layer)];
-    const auto& clips = m_asset->Clips();
     bool first = true;
     for (int slot = 0; slot < ls.count; ++slot)
     {
         const Playing& p = ls.playing[static_cast<std::size_t>(slot)];
         const StateDef& state = StateOf(a_layer, slot);
-        const std::span<const float> weights = ClipWeights(a_layer, slot);
-        const std::size_t n = state.motion.clip >= 0 ? 1 : state.motion.children.size();
-        for (std::size_t c = 0; c < n; ++c)
-        {
-            const float w = p.weight * weights[c];
-            if (!(w > 0.0f))
-            {
-                continue;
-            }
-            const int clipIndex = state.motion.clip >= 0 ? state.motion.clip : state.motion.children[c].clip;
-            const Clip& clip = *clips[static_cast<std::size_t>(clipIndex)];
-            const float time = ClipTime(state, clipIndex, p.time);
-            const Clip* source = state.mirror && m_mirrored[static_cast<std::size_t>(clipIndex)]
-                                     ? m_mirrored[static_cast<std::size_t>(clipIndex)].get()
-                                     : &clip;
-            if (m_clipFits[static_cast<std::size_t>(clipIndex)] != 0)
-            {
-                source->AccumulatePose(time, w, a_out, first);
-            }
-            else if (first)
-            {
-                detail::Scaled(a_out, a_bind, w);
-            }
-            else
-            {
-                detail::Accumulate(a_out, a_bind, w);
-            }
-            first = false;
-        }
+        ForEachClip(a_layer, slot,
+                    [&](int a_index, const Clip& a_clip, float a_blend)
+                    {
+                        const float w = p.weight * a_blend;
+                        if (!(w > 0.0f))
+                        {
+                            return;
+                        }
+                        const auto index = static_cast<std::size_t>(a_index);
+                        const Clip& source = state.mirror && m_mirrored[index] ? *m_mirrored[index] : a_clip;
+                        if (m_clipFits[index] != 0)
+                        {
+                            source.AccumulatePose(ClipTime(state, a_index, p.time), w, a_out, first);
+                        }
+                        else if (first)
+                        {
+                            detail::Scaled(a_out, a_bind, w);
+                        }
+                        else
+                        {
+                            detail::Accumulate(a_out, a_bind, w);
+                        }
+                        first = false;
+                    });
     }
     if (first)
     {

@@ -211,6 +211,9 @@ private:
     std::span<float> ClipWeights(int a_layer, int a_slot);
     std::span<const float> ClipWeights(int a_layer, int a_slot) const;
     float ClipTime(const StateDef& a_state, int a_clip, float a_normalized) const;
+    // Calls a_visit(clip index, clip, blend weight) for each clip of slot a_slot's motion.
+    template <class F>
+    void ForEachClip(int a_layer, int a_slot, F&& a_visit) const;
 
     void AdvanceLayer(int a_layer, float a_dt);
     RootMotionDelta CollectLayer(int a_layer);
