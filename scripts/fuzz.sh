@@ -3,7 +3,7 @@
 # sanitizers that stop at the first report) and runs them, one after the other.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]    defaults: 600 s each, every target
 # Targets: fuzz_database_loader fuzz_manifest fuzz_scene_loader fuzz_input_script fuzz_bvh
-#          fuzz_gltf fuzz_input_profile fuzz_stick_timeline
+#          fuzz_gltf fuzz_input_profile fuzz_stick_timeline fuzz_controller
 # Each corpus starts from small real inputs and lives in build/fuzz/corpus/TARGET; an input that
 # crashes or trips a sanitizer is saved in build/fuzz/crashes/TARGET. Exits non-zero when any
 # target found one.
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 shift || true
 all=(fuzz_database_loader fuzz_manifest fuzz_scene_loader fuzz_input_script fuzz_bvh fuzz_gltf
-     fuzz_input_profile fuzz_stick_timeline)
+     fuzz_input_profile fuzz_stick_timeline fuzz_controller)
 targets=("$@")
 ((${#targets[@]} > 0)) || targets=("${all[@]}")
 jobs="${FUZZ_BUILD_JOBS:-4}"
@@ -36,6 +36,7 @@ seed() {
     fuzz_manifest) cp data/manifests/*.json "$corpus/" ;;
     fuzz_scene_loader) cp data/scenes/*.json data/demo/demo-level.json "$corpus/" ;;
     fuzz_stick_timeline) cp data/demo/stick.json "$corpus/" ;;
+    fuzz_controller) cp data/controllers/*.json "$corpus/" ;;
     fuzz_input_script)
       printf '{"frames": [{"frame": 0, "axes": {"Horizontal": 0.5}}, {"frame": 3, "buttons": {"Jump": true}}]}' \
         >"$corpus/script.json" ;;

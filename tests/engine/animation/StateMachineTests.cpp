@@ -336,6 +336,29 @@ TEST(StateMachine, PlayOnTheCurrentStateChangesNothing)
     EXPECT_NEAR(sm.TransitionProgress(), 0.25f, 1e-6f);
 }
 
+TEST(StateMachine, SpeedParameterAndCycleOffsetShiftWhenEventsCome)
+{
+    animtest::ControllerRig rig;
+    auto clip = animtest::TimedClip("walk", 1.0f, true);
+    clip->AddEvent({0.5f, "Step", {}});
+    rig.clips["walk"] = clip;
+    StateMachineController sm(rig.Load(R"({"clips": {"walk": "walk"},
+      "parameters": [{"name": "Mult", "type": "float", "default": 0.5}],
+      "layers": [{"name": "Base", "states": [{"name": "Walk", "clip": "walk", "speed": 2, "speedParameter": "Mult", "cycleOffset": 0.25}]}]})"));
+    // Speed 2 x 0.5: one cycle a second; sampled a quarter ahead, the 0.5 s event comes at 0.25 s.
+    std::vector<float> fired;
+    for (int i = 1; i <= 16; ++i)
+    {
+        sm.PrepareFrame(0.125f);
+        if (!sm.FiredEvents().empty())
+        {
+            fired.push_back(0.125f * static_cast<float>(i));
+        }
+    }
+    EXPECT_EQ(fired, (std::vector<float>{0.25f, 1.25f}));
+    EXPECT_FLOAT_EQ(sm.GetCurrentStateInfo().speed, 1.0f);
+}
+
 // ---- damping -----------------------------------------------------------------------------------
 
 TEST(StateMachine, DampedFloatFollowsTheCriticallyDampedCurveWhateverTheFrames)
