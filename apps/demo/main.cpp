@@ -20,6 +20,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "apps/common/CommandLine.h"
 #include "apps/demo/DemoPictures.h"
 #include "apps/demo/DemoRun.h"
 #include "engine/core/Log.h"
@@ -185,7 +186,7 @@ int main(int a_argc, char** a_argv)
     app.add_option("--input", input, "Stick timeline (JSON)")->capture_default_str();
     app.add_option("--level", level, "Level scene file (JSON)")->capture_default_str();
     app.add_option("--seconds", options.seconds, "Simulated seconds (default: the stick timeline's length)")
-        ->check(CLI::Range(0.0, 3600.0));
+        ->check(orvoapp::FiniteRange(0.0, 3600.0));
     app.add_option("--characters", options.characters,
                    "Characters, on a grid, each with its own clock offset")
         ->capture_default_str()
@@ -195,7 +196,15 @@ int main(int a_argc, char** a_argv)
         ->check(CLI::Range(0, 256));
     app.add_option("--seed", options.seed,
                    "Seed of the crowd's clock offsets and of the engine's random numbers")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    double maxPopShare = 0.01;
+    app.add_option("--max-pop-share", maxPopShare,
+                   "Exit 1 when a larger share of character frames has a pose pop (a broken run, not a figure)")
+        ->capture_default_str()
+        ->check(orvoapp::FiniteRange(0.0, 1.0));
+    app.footer("Exit codes: 0 done; 1 the run failed (no search, an error logged, a character fell off the level or "
+               "pose pops above --max-pop-share); 2 bad options or input files; 3 an output could not be written.");
     app.add_option("--out", outDir, "Folder for path.png, timeline.png and summary.json")
         ->capture_default_str();
     app.add_flag("--quiet", options.quiet, "No line per simulated second");
@@ -332,5 +341,18 @@ int main(int a_argc, char** a_argv)
     }
     std::printf("wrote %s, %s and %s\n", (out / "path.png").string().c_str(),
                 (out / "timeline.png").string().c_str(), (out / "summary.json").string().c_str());
-    return summary.errorLines == 0 ? 0 : k_exitRun;
+    // A long or crowded run that walks characters off the level or breaks their poses has failed,
+    // whatever its other figures say.
+    const double characterFrames = static_cast<double>(summary.frames) * summary.characters;
+    const bool popsAboveBound = summary.posePops > maxPopShare * characterFrames;
+    if (summary.fallen > 0)
+    {
+        std::fprintf(stderr, "orvo-demo: %d character(s) fell off the level\n", summary.fallen);
+    }
+    if (popsAboveBound)
+    {
+        std::fprintf(stderr, "orvo-demo: pose pops in %d of %.0f character frames, above the %.3g share allowed\n",
+                     summary.posePops, characterFrames, maxPopShare);
+    }
+    return summary.errorLines == 0 && summary.fallen == 0 && !popsAboveBound ? 0 : k_exitRun;
 }
