@@ -189,10 +189,6 @@ void OrvoFootLockRig::Solve(engine::PoseStream& a_stream)
         leg.animatedModel = animatedModel;
         leg.hasAnimated = true;
 
-        if (!planted)
-        {
-            state.plantSpent = false;
-        }
         if (state.locked && (!planted || engine::Distance(state.lock.Horizontal(), animated.Horizontal()) >
                                              m_maxLockDistance))
         {
@@ -200,11 +196,8 @@ void OrvoFootLockRig::Solve(engine::PoseStream& a_stream)
             state.releasing = true;
             state.releaseAge = 0.0f;
             state.releaseFrom = state.lock;
-            // A plant given up because the animation walked off its lock is not taken again:
-            // locking anew part-way would hold the foot short of the animation once more.
-            state.plantSpent = planted;
         }
-        else if (!state.locked && !state.releasing && planted && !state.plantSpent)
+        else if (!state.locked && !state.releasing && planted)
         {
             // From where the foot is shown, so that taking hold never moves it.
             state.locked = true;

@@ -5,11 +5,12 @@
 // within m_contactHeight of its bind-pose height and slower than m_contactSpeed (the contact test,
 // which also covers poses without tracks), the foot is held on the ground where it was shown when
 // the plant began (horizontally; its height follows the animation), and the leg reaches it by
-// analytic two-bone IK (hip, knee, ankle). The knee bends the way the animation bends it and never straighter than m_minKneeBend
-// degrees from straight, so a lock out of reach pulls the foot short instead of hyper-extending
-// the knee. When the plant ends, or the animated foot has moved more than m_maxLockDistance from
+// analytic two-bone IK (hip, knee, ankle). The knee bends the way the animation bends it and
+// never straighter than m_minKneeBend degrees from straight, so a lock out of reach pulls the foot
+// short instead of hyper-extending the knee. When the plant ends, or the animated foot has moved more than m_maxLockDistance from
 // the lock, the foot blends from the lock back to the animation over m_releaseTime seconds
-// (smoothstep). The ankle keeps the animation's orientation relative to the character.
+// (smoothstep); a foot still planted then takes hold again where it is shown. The ankle keeps the
+// animation's orientation relative to the character.
 //
 // Set-up: a component on the animator's node (or a child); the animator initialises it after
 // building its graph, and it inserts a pose-job node above the motion-matching node and makes the
@@ -73,7 +74,6 @@ public:
     {
         bool valid = false;      // the side has the three joints
         bool planted = false;    // as last read from the tracks and the contact test
-        bool plantSpent = false;  // this plant was released early and is not locked again
         bool locked = false;
         bool releasing = false;
         float releaseAge = 0.0f;  // seconds into the release blend
