@@ -97,7 +97,8 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
     // The delegates exist once the animator has set up; wrap them before its first search.
     m_animator->OnSetupComplete().Add([this] { WrapSearchDelegates(); });
 
-    m_showcase = std::make_unique<FeatureShowcase>(*m_animator, *m_data, *m_skeleton, a_setup.layers);
+    m_showcase = std::make_unique<FeatureShowcase>(*m_animator, *m_data, *m_skeleton,
+                                                    a_setup.layers ? a_setup.waveClip : std::string());
 
     m_feet = {m_skeleton->HumanJoint(engine::EHumanBone::LeftFoot),
               m_skeleton->HumanJoint(engine::EHumanBone::RightFoot)};

@@ -81,6 +81,7 @@ public:
         double timeOffset = 0.0;  // seconds added to the clock when sampling the stick
         bool trace = false;       // keep the per-frame trace and skeleton snapshots
         bool layers = true;       // play the stick timeline's upper-body wave
+        std::string waveClip = "wave";
         float popSpeed = MotionQuality::k_defaultPopSpeed;  // metres per second
         bool inertialTransitions = false;
         bool footLock = false;

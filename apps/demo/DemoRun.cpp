@@ -204,6 +204,7 @@ bool DemoRun::Load()
         setup.inertialTransitions = m_options.inertialTransitions;
         setup.layers = m_options.layers;
         setup.footLock = m_options.footLock;
+        setup.waveClip = m_options.waveClip;
         m_characters.push_back(
             std::make_unique<DemoCharacter>(world, "Character" + std::to_string(i), setup));
     }

@@ -34,6 +34,7 @@ struct DemoOptions
     bool inertialTransitions = false;  // inertialized switches instead of cross-fades
     bool layers = true;  // play the upper-body wave where the stick timeline asks for it
     bool footLock = true;              // planted feet held by the foot-lock rig
+    std::string waveClip = "wave";  // the database clip the wave layer plays
 };
 
 struct DemoSummary

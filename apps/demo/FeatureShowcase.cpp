@@ -16,7 +16,7 @@ namespace orvodemo
 {
 
 FeatureShowcase::FeatureShowcase(Orvo::OrvoAnimator& a_animator, const Orvo::OrvoAnimData& a_data,
-                                 const engine::Skeleton& a_skeleton, bool a_layers)
+                                 const engine::Skeleton& a_skeleton, const std::string& a_waveClip)
     : m_animator(a_animator)
 {
     for (std::size_t i = 0; i < a_data.BlendSpaces.size(); ++i)
@@ -29,13 +29,13 @@ FeatureShowcase::FeatureShowcase(Orvo::OrvoAnimator& a_animator, const Orvo::Orv
         }
     }
     const int spine = a_skeleton.HumanJoint(engine::EHumanBone::Spine);
-    if (!a_layers || spine < 0)
+    if (a_waveClip.empty() || spine < 0)
     {
         return;
     }
     for (const std::shared_ptr<const engine::Clip>& clip : a_data.Clips)
     {
-        if (clip != nullptr && clip->Name() == "wave")
+        if (clip != nullptr && clip->Name() == a_waveClip)
         {
             m_wave = clip;
         }

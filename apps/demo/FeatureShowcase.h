@@ -7,9 +7,9 @@
 // "blend" holds, the animator loop-blends the blend space whose clip 0 is "blend_walk" with the
 // position (asked speed - 1.4) / 1.8 m/s along x; the blend space only walks straight ahead, so
 // the stick then asks for its length along the character's facing (SteeredStick); while "wave"
-// holds, the "wave" clip plays on a
-// layer masked to the spine and everything below it (arms, head), fading in and out over
-// 1 / k_waveFadeRate seconds and restarting when it ends. A database without those clips shows
+// holds, the wave clip ("wave" unless named otherwise) plays on a layer masked to the spine and
+// everything below it (arms, head), fading in and out over 1 / k_waveFadeRate seconds and
+// restarting when it ends. A database without those clips shows
 // neither (the switches are ignored).
 //
 // Figures (character 0's trace):
@@ -77,9 +77,10 @@ public:
     static constexpr float k_blendSlowest = 1.4f;  // m/s at x = 0
     static constexpr float k_blendRange = 1.8f;    // m/s from x = 0 to x = 1
 
-    // a_layers false leaves the wave out (to compare the legs with and without it).
+    // The wave plays the database clip named a_waveClip; an empty name leaves it out (to compare
+    // the legs with and without it).
     FeatureShowcase(Orvo::OrvoAnimator& a_animator, const Orvo::OrvoAnimData& a_data,
-                    const engine::Skeleton& a_skeleton, bool a_layers);
+                    const engine::Skeleton& a_skeleton, const std::string& a_waveClip);
     ~FeatureShowcase();
 
     // The stick to feed the trajectory generator this frame.

@@ -220,6 +220,8 @@ int main(int a_argc, char** a_argv)
     app.add_option("--foot-lock", footLock, "Hold planted feet where they were put down (leg IK)")
         ->capture_default_str()
         ->check(CLI::IsMember({"on", "off"}));
+    app.add_option("--wave-clip", options.waveClip, "Database clip the upper-body wave plays")
+        ->capture_default_str();
     try
     {
         app.parse(a_argc, a_argv);
