@@ -640,10 +640,14 @@ private:
             {
                 return false;
             }
-            if (!entry.contains("clip") || !ClipReference(entry["clip"], Join(where, "clip"), child.clip) ||
+            if (!entry.contains("clip"))
+            {
+                return Fail(Join(where, "clip"), "must name a clip");
+            }
+            if (!ClipReference(entry["clip"], Join(where, "clip"), child.clip) ||
                 !OptionalNumber(entry, where, "timeScale", child.timeScale))
             {
-                return entry.contains("clip") ? false : Fail(Join(where, "clip"), "must name a clip");
+                return false;
             }
             if (!(child.timeScale > 0.0f))
             {

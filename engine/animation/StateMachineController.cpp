@@ -447,10 +447,11 @@ void StateMachineController::MatchTarget(const Vec3& a_position, const Quat& a_r
     }
     const LayerState& base = m_layers[0];
     const int state = base.playing[static_cast<std::size_t>(base.current)].state;
-    // Requested every frame by gameplay: keep the running request and only retarget it.
-    const bool renewed = m_match.active && m_match.state == state && m_match.part == a_part;
-    if (!renewed)
+    // Gameplay asks every frame: a clip without the track is reported once per state and part.
+    if (m_match.warnedState != state || m_match.warnedPart != a_part)
     {
+        m_match.warnedState = state;
+        m_match.warnedPart = a_part;
         const MotionDef& motion = StateOf(0, base.current).motion;
         const int clip = motion.clip >= 0 ? motion.clip : motion.children.front().clip;
         const Clip& c = *m_asset->Clips()[static_cast<std::size_t>(clip)];
@@ -461,7 +462,14 @@ void StateMachineController::MatchTarget(const Vec3& a_position, const Quat& a_r
                              BodyPartName(part), " track; its root is matched instead"));
         }
     }
-    m_match = {true, state, a_position, a_rotation.Normalized(), a_part, a_weights, a_start, a_end};
+    m_match.active = true;
+    m_match.state = state;
+    m_match.position = a_position;
+    m_match.rotation = a_rotation.Normalized();
+    m_match.part = a_part;
+    m_match.weights = a_weights;
+    m_match.start = a_start;
+    m_match.end = a_end;
 }
 
 void StateMachineController::InterruptMatchTarget()

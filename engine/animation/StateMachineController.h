@@ -196,6 +196,8 @@ private:
         MatchTargetWeights weights;
         float start = 0.0f;
         float end = 1.0f;
+        int warnedState = -1;  // the last state and part checked for a body-part track
+        EBodyPart warnedPart = EBodyPart::Root;
     };
 
     int FindParameter(std::string_view a_name, EAnimatorParameterType a_type, const char* a_operation) const;

@@ -218,6 +218,18 @@ TEST(Animator, TargetMatchingLeavesThePathAloneBeforeTheWindowAndStopsWithTheSta
     EXPECT_EQ(s.hero->Position(), reference.hero->Position());
     EXPECT_GT(s.hero->Position().z, 0.2f);
     EXPECT_TRUE(s.animator->IsMatchingTarget());
+    // A part the clip has no track for: one warning, however often it is asked for.
+    {
+        engine::LogCapture log;
+        for (int i = 0; i < 3; ++i)
+        {
+            s.animator->MatchTarget({}, engine::Quat::Identity(), engine::EBodyPart::Head, {Vec3::One(), 0.0f}, 0.25f,
+                                    0.5f);
+        }
+        EXPECT_EQ(log.Texts(engine::LogLevel::Warning),
+                  std::vector<std::string>{
+                      "Animator 'Hero': MatchTarget: clip 'motion' has no Head track; its root is matched instead"});
+    }
     s.animator->Play("Idle");
     s.world.Step(1.0f / 64.0f);
     EXPECT_FALSE(s.animator->IsMatchingTarget());
