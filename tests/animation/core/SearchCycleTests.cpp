@@ -244,13 +244,32 @@ TEST(SearchCycle, DisabledMatchingStillLeavesAClipThatRunsOutWithThePreviousCost
             pose.GenericTags = EGenericTags::DisableMatching;
         }
     }
+    // Count the searches scheduled, and take away the next-pose shortcut, so that every step with
+    // matching on would schedule one.
+    a.m_nextPoseToleranceTest = false;
+    int scheduled = 0;
+    a.m_poseJobDelegate = [&scheduled, inner = a.m_poseJobDelegate](int a_numPoses)
+    {
+        ++scheduled;
+        return inner(a_numPoses);
+    };
     int searchesWhileDisabled = 0;
+    int disabledSteps = 0;
     for (int i = 0; i < 50 && a.m_chosenPose.AnimId == start; ++i)
     {
+        const bool disabled = (static_cast<std::uint32_t>(a.m_curInterpolatedPose.GenericTags) &
+                               static_cast<std::uint32_t>(EGenericTags::DisableMatching)) != 0;
+        const int before = scheduled;
         scene.Step(0.016f);
-        searchesWhileDisabled += a.m_enforceClipChange ? 0 : (a.m_timeSinceMotionUpdate == 0.0f ? 0 : 1);
+        if (disabled && !a.m_enforceClipChange)
+        {
+            ++disabledSteps;
+            searchesWhileDisabled += scheduled - before;
+        }
     }
-    EXPECT_EQ(searchesWhileDisabled, 0);  // the update timer is held at 0 while matching is off
+    EXPECT_GE(disabledSteps, 3);
+    EXPECT_EQ(searchesWhileDisabled, 0);
+    EXPECT_GT(scheduled, 0);  // the clip running out searched all the same
     EXPECT_EQ(a.m_chosenPose.AnimId, loop);
 }
 
