@@ -503,6 +503,13 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
          "m.json: clips[0].name: \"../../x\" is not a plain file name (no folders, not empty)"},
         {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "name": ""}]})",
          "m.json: clips[0].name: \"\" is not a plain file name (no folders, not empty)"},
+        {"{\n  \"poseInterval\": 0.1,\n  \"clips\" [] }", "m.json: not valid JSON at line 3, column 11"},
+        {R"({"matchBones": ["Tail"], "clips": [{"file": "walk.bvh"}]})",
+         "m.json: matchBones[0]: \"Tail\" is not a joint of the clips"},
+        {R"({"matchBones": [{"joint": "Tail"}], "clips": [{"file": "walk.bvh"}]})",
+         "m.json: matchBones[0].joint: \"Tail\" is not a joint of the clips"},
+        {R"({"matchBones": ["LeftFoot"], "startClip": "walk.bvh", "clips": [{"file": "walk.bvh"}]})",
+         "m.json: startClip: \"walk.bvh\": clips are named by their file stems (\"walk\")"},
         {R"({"clips": []})", "m.json: matchBones: is required"},
         {R"({"matchBones": ["LeftFoot"]})", "m.json: clips: is required"},
         {R"({"matchBones": ["LeftFoot"], "clips": [{"looping": true}]})",
@@ -542,8 +549,6 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
         const char* expected;
     };
     const BakeCase bakeCases[] = {
-        {R"({"matchBones": ["Tail"], "clips": [{"file": "walk.bvh"}]})",
-         "clip \"walk\": match bone \"Tail\" is not a joint"},
         {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh"}], "idleSets": [{"primary": "idle"}]})",
          "idle set 0: unknown clip \"idle\""},
         {R"({"matchBones": ["LeftFoot"], "predictionTimes": [0.5, 0.2], "clips": [{"file": "walk.bvh"}]})",
@@ -564,6 +569,60 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
         EXPECT_FALSE(OrvoBake::DatabaseBaker::Bake(*plan, why).has_value());
         EXPECT_NE(why.find(c.expected), std::string::npos) << why;
     }
+}
+
+// What a user gets wrong but a bake survives: one warning line each, naming the manifest, the
+// field and the problem.
+TEST_F(ManifestTest, MistakesABakeSurvivesAreOneWarningEach)
+{
+    const std::string feet = R"("footContacts": {"left": "LeftFoot", "right": "RightFoot"})";
+    struct Case
+    {
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"matchBones": ["LeftFoot"], "poseIntervall": 0.05, )" + feet + R"(, "clips": [{"file": "walk.bvh"}]})",
+         "m.json: poseIntervall: unknown field (ignored)"},
+        {R"({"matchBones": ["LeftFoot"], )" + feet + R"(, "clips": [{"file": "walk.bvh", "loping": true}]})",
+         "m.json: clips[0].loping: unknown field (ignored)"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh"}]})",
+         "m.json: footContacts: not given: foot steps are looked for on \"LeftFoot\" and \"RightFoot\""},
+        {R"({"matchBones": ["LeftFoot"], "footContacts": {"left": "Foot_L", "right": "RightFoot"},
+            "clips": [{"file": "walk.bvh"}]})",
+         "m.json: footContacts.left: \"Foot_L\" is not a joint of the clips: no foot steps"},
+        {R"({"matchBones": ["LeftFoot"], )" + feet + R"(, "clips": [{"file": "walk_start.bvh", "looping": true}]})",
+         "m.json: clips[0].looping: the clip's first and last frames are"},
+        {R"({"matchBones": ["LeftFoot"], )" + feet + R"(, "clips": [{"file": "walk.bvh", "ranges": [{"start": 0.5, "end": 9}]}]})",
+         "m.json: clips[0].ranges[0].end: 9 s is past the clip's end"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        engine::LogCapture log;
+        std::string why;
+        ASSERT_TRUE(Parse(c.text, why).has_value()) << why;
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, engine::LogLevel::Warning);
+        EXPECT_EQ(log.Lines()[0].text.rfind(c.expected, 0), 0u) << log.Lines()[0].text;
+    }
+    // A bake without a standing pose, or without a single foot step, says so.
+    const auto bakeWarnings = [&](const std::string& a_text)
+    {
+        std::string why;
+        auto plan = Parse(a_text, why);
+        EXPECT_TRUE(plan.has_value()) << why;
+        engine::LogCapture log;
+        EXPECT_TRUE(plan && OrvoBake::DatabaseBaker::Bake(*plan, why).has_value()) << why;
+        return log.Texts(engine::LogLevel::Warning);
+    };
+    const auto running = bakeWarnings(R"({"matchBones": ["LeftFoot"], )" + feet + R"(, "clips": [{"file": "run.bvh", "looping": true}]})");
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_NE(running[0].find("no searchable pose stands still"), std::string::npos) << running[0];
+    const auto stepless = bakeWarnings(R"({"matchBones": ["LeftFoot"], "footContacts": {"heightAboveLowest": 0.0, "maxSpeed": 0.0},
+        "clips": [{"file": "idle.bvh", "looping": true}]})");
+    ASSERT_EQ(stepless.size(), 1u);
+    EXPECT_NE(stepless[0].find("no foot step was found in any clip"), std::string::npos) << stepless[0];
 }
 
 // The real motion capture through the runtime's importer (skipped without the shared data).

@@ -1,5 +1,6 @@
 #include "tools/baker/bake/DatabaseBaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -721,6 +722,33 @@ std::optional<Orvo::AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, st
     if (!Orvo::DatabaseValidator::Validate(db, why))
     {
         return fail(Str("the baked database is invalid: ", why));
+    }
+    // Bakes that work but cannot do what a user will ask of them.
+    constexpr float k_standingSpeed = 0.1f;  // m/s
+    const bool stands = std::any_of(d.Poses.begin(), d.Poses.end(), [](const Orvo::PoseData& a_p)
+                                    { return !Orvo::Any(a_p.Tags & Orvo::ETags::DoNotUse) &&
+                                             a_p.LocalVelocity.Length() < k_standingSpeed; });
+    if (!stands)
+    {
+        engine::Log::Warning(Str("bake: no searchable pose stands still (root speed under ", k_standingSpeed,
+                                 " m/s), so a released stick has nothing to come to rest on"));
+    }
+    const auto steps = [](const std::vector<Orvo::FootstepTagTrackData>& a_tracks)
+    {
+        std::size_t n = 0;
+        for (const auto& t : a_tracks)
+        {
+            n += t.Tags.size();
+        }
+        return n;
+    };
+    const bool wantsSteps = std::any_of(a_plan.clips.begin(), a_plan.clips.end(),
+                                        [](const ClipPlan& a_c) { return a_c.footSteps; });
+    if (wantsSteps && steps(d.LeftFootSteps) + steps(d.RightFootSteps) == 0)
+    {
+        engine::Log::Warning(Str("bake: no foot step was found in any clip (footContacts \"",
+                                 a_plan.footContacts.leftFoot, "\", \"", a_plan.footContacts.rightFoot,
+                                 "\"): foot skate cannot be measured and feet cannot be locked"));
     }
     if (a_stats != nullptr)
     {

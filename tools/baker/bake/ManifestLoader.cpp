@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/animation/ClipMirror.h"
 #include "engine/animation/HumanBone.h"
 #include "engine/core/FileContents.h"
 #include "engine/core/JsonText.h"
@@ -42,6 +44,39 @@ public:
     Reader(std::string a_name, std::string& a_why) : m_name(std::move(a_name)), m_why(a_why) {}
 
     bool Ok() const { return m_ok; }
+    // One warning line naming the manifest and the field; the bake goes on.
+    void Warn(const std::string& a_path, const std::string& a_problem) const
+    {
+        engine::Log::Warning(Str(m_name, ": ", a_path, ": ", a_problem));
+    }
+    // Warns about every field of a_obj (and of the objects inside it) that nothing read: a
+    // misspelt key would otherwise leave its default in silence.
+    void WarnUnread(const json& a_obj, const std::string& a_path) const
+    {
+        for (auto it = a_obj.begin(); it != a_obj.end(); ++it)
+        {
+            const std::string path = Join(a_path, it.key().c_str());
+            if (m_seen.count(&*it) == 0)
+            {
+                Warn(path, "unknown field (ignored)");
+                continue;
+            }
+            if (it->is_object())
+            {
+                WarnUnread(*it, path);
+            }
+            else if (it->is_array())
+            {
+                for (std::size_t i = 0; i < it->size(); ++i)
+                {
+                    if ((*it)[i].is_object())
+                    {
+                        WarnUnread((*it)[i], Str(path, "[", i, "]"));
+                    }
+                }
+            }
+        }
+    }
     bool Fail(const std::string& a_path, const std::string& a_problem)
     {
         if (m_ok)
@@ -68,6 +103,7 @@ public:
             }
             return nullptr;
         }
+        m_seen.insert(&*it);
         return &*it;
     }
     void Number(const json& a_obj, const std::string& a_path, const char* a_key, float& a_out,
@@ -274,6 +310,7 @@ private:
     std::string m_name;
     std::string& m_why;
     bool m_ok = true;
+    std::set<const json*> m_seen;  // values read through Get
 };
 
 bool IsPlainFileName(const std::string& a_name)
@@ -292,6 +329,44 @@ bool IsPlainFileName(const std::string& a_name)
     return true;
 }
 
+// The largest distance of a joint, in the root frame, between a clip's first and last frames.
+float EndsApart(const BakeClip& a_clip)
+{
+    if (a_clip.frameCount < 2)
+    {
+        return 0.0f;
+    }
+    const RootFrame first = a_clip.roots.front();
+    const RootFrame last = a_clip.roots.back();
+    const int n = a_clip.JointCount();
+    float worst = 0.0f;
+    for (int j = 0; j < n; ++j)
+    {
+        const engine::Vec3 a = BakeClip::ToLocal(first, a_clip.positions[static_cast<std::size_t>(j)]);
+        const engine::Vec3 b = BakeClip::ToLocal(
+            last, a_clip.positions[static_cast<std::size_t>((a_clip.frameCount - 1) * n + j)]);
+        worst = std::max(worst, engine::Distance(a, b));
+    }
+    return worst;
+}
+
+// The height of the character in its first frame (highest joint above the lowest), metres.
+float StandingHeight(const BakeClip& a_clip)
+{
+    if (a_clip.frameCount < 1 || a_clip.JointCount() == 0)
+    {
+        return 0.0f;
+    }
+    float low = std::numeric_limits<float>::max();
+    float high = std::numeric_limits<float>::lowest();
+    for (int j = 0; j < a_clip.JointCount(); ++j)
+    {
+        low = std::min(low, a_clip.positions[static_cast<std::size_t>(j)].y);
+        high = std::max(high, a_clip.positions[static_cast<std::size_t>(j)].y);
+    }
+    return high - low;
+}
+
 int HumanBoneByName(const std::string& a_name)
 {
     for (int i = 0; i < engine::k_humanBoneCount; ++i)
@@ -302,6 +377,87 @@ int HumanBoneByName(const std::string& a_name)
         }
     }
     return -1;
+}
+// What a user gets wrong about one clip: a mirror the rig cannot take (an error: the result
+// would not be the mirror image), and warnings for loop ends that do not meet, ranges past the
+// clip's end and a character whose size suggests other units than the importer assumed.
+void CheckClip(Reader& a_r, const std::string& a_path, const BakePlan& a_plan, const ClipPlan& a_clip)
+{
+    if (a_clip.mirror && a_clip.runtimeClip && a_plan.skeleton)
+    {
+        std::vector<int> partner;
+        std::string why;
+        if (!engine::ClipMirror::Partners(*a_plan.skeleton, partner, why))
+        {
+            a_r.Fail(a_path + ".mirror", Str("the rig cannot be mirrored: ", why));
+            return;
+        }
+    }
+    constexpr float k_loopGap = 0.05f;  // metres; a looping clip's ends should meet closer
+    const float gap = EndsApart(a_clip.clip);
+    if (a_clip.looping && gap > k_loopGap)
+    {
+        a_r.Warn(a_path + ".looping", Str("the clip's first and last frames are ", gap,
+                                          " m apart (a joint, in the root frame): it jumps at every loop"));
+    }
+    const float length = a_clip.clip.Length();
+    for (std::size_t k = 0; k < a_clip.ranges.size(); ++k)
+    {
+        const RangePlan& range = a_clip.ranges[k];
+        for (const auto& [field, value] : {std::pair{"start", range.start}, std::pair{"end", range.end}})
+        {
+            if (value > length + 1e-3f)
+            {
+                a_r.Warn(Str(a_path, ".ranges[", k, "].", field),
+                         Str(value, " s is past the clip's end (", length, " s)"));
+            }
+        }
+    }
+    const float height = StandingHeight(a_clip.clip);
+    if (height > 0.0f && (height < 0.3f || height > 4.0f))
+    {
+        a_r.Warn(a_path + ".file", Str("the character is ", height, " m tall in its first frame: the file's units "
+                                       "are not what the importer assumes (BVH centimetres, glTF metres)"));
+    }
+}
+
+// Joints the manifest names: match bones must exist (an error), foot contacts should (a warning:
+// no foot steps would be baked).
+void CheckJoints(Reader& a_r, const json& a_doc, const BakePlan& a_plan)
+{
+    if (!a_r.Ok() || a_plan.clips.empty())
+    {
+        return;
+    }
+    const BakeClip& first = a_plan.clips.front().clip;
+    for (std::size_t i = 0; i < a_plan.matchBones.size() && a_r.Ok(); ++i)
+    {
+        if (first.FindJoint(a_plan.matchBones[i]) < 0)
+        {
+            const bool named = a_doc["matchBones"][i].is_object();
+            a_r.Fail(Str("matchBones[", i, "]", named ? ".joint" : ""),
+                     Str("\"", a_plan.matchBones[i], "\" is not a joint of the clips"));
+        }
+    }
+    if (!a_doc.contains("footContacts"))
+    {
+        a_r.Warn("footContacts", Str("not given: foot steps are looked for on \"", a_plan.footContacts.leftFoot,
+                                     "\" and \"", a_plan.footContacts.rightFoot, "\""));
+    }
+    for (const auto& [field, joint] : {std::pair{"left", a_plan.footContacts.leftFoot},
+                                       std::pair{"right", a_plan.footContacts.rightFoot}})
+    {
+        if (first.FindJoint(joint) < 0)
+        {
+            a_r.Warn(Str("footContacts.", field), Str("\"", joint, "\" is not a joint of the clips: no foot steps"));
+        }
+    }
+    const std::string extension = std::filesystem::path(a_plan.startClip).extension().string();
+    if (extension == ".bvh" || extension == ".gltf" || extension == ".glb")
+    {
+        a_r.Fail("startClip", Str("\"", a_plan.startClip, "\": clips are named by their file stems (\"",
+                                  std::filesystem::path(a_plan.startClip).stem().string(), "\")"));
+    }
 }
 }  // namespace
 
@@ -476,9 +632,11 @@ std::optional<BakePlan> ManifestLoader::Parse(const std::string& a_text, const s
                 plan.skeleton = imported.skeleton;
                 plan.skeletonPath = "clips/skeleton.orvoskel";
             }
+            CheckClip(r, path, plan, cs);
             plan.clips.push_back(std::move(cs));
         }
     }
+    CheckJoints(r, doc, plan);
     if (const json* sets = r.Array(doc, "", "idleSets"))
     {
         for (std::size_t i = 0; i < sets->size() && r.Ok(); ++i)
@@ -607,6 +765,7 @@ std::optional<BakePlan> ManifestLoader::Parse(const std::string& a_text, const s
     {
         return std::nullopt;
     }
+    r.WarnUnread(doc, "");
     return plan;
 }
 
