@@ -1,5 +1,6 @@
 #pragma once
-// Reads a bake manifest (JSON) and loads the clips it names into a BakePlan.
+// Reads a bake manifest (JSON) and loads the clips it names into a BakePlan. The user's reference
+// (units, defaults, warnings, an example) is data/manifests/MANIFEST.md.
 //
 // Shape (every field but "clips" and "matchBones" optional):
 //   poseInterval      seconds between poses (0.1)
@@ -22,7 +23,9 @@
 //                       contacts: [{time, joint, position: [x, y, z], yaw}]}]
 // Tags are given by name (from the lists above); generic tags by their enumeration names
 // ("DisableMatching", "DisableWarp_Position", ...). Clip files are relative to the root folder.
-// Errors name the manifest, the field and the problem: "m.json: clips[3].file: cannot read ...".
+// Errors name the manifest, the field and the problem: "m.json: clips[3].file: cannot read ...";
+// mistakes a bake survives (unknown fields, loop ends that do not meet, ranges past a clip's end,
+// foot contacts that name no joint ...) are one engine warning line each in the same form.
 
 #include <filesystem>
 #include <functional>
