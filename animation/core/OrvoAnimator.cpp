@@ -25,7 +25,6 @@ namespace Orvo
 
 int OrvoAnimator::s_orvoAnimatorCount = 0;
 int OrvoAnimator::s_curOrvoAnimatorId = 0;
-OrvoAnimator::JobDelegateBuilder OrvoAnimator::s_jobDelegateBuilder;
 
 namespace
 {
@@ -95,11 +94,6 @@ OrvoAnimator::~OrvoAnimator()
 {
     // Jobs may still hold views of the buffers that die with this object.
     StopJobs();
-}
-
-void OrvoAnimator::SetJobDelegateBuilder(JobDelegateBuilder a_builder)
-{
-    s_jobDelegateBuilder = std::move(a_builder);
 }
 
 void OrvoAnimator::DescribeFields(engine::FieldList& a_fields)
@@ -271,21 +265,6 @@ void OrvoAnimator::RecomputeStartFutureTrajIndex()
             m_startFutureTrajIndex = static_cast<std::int32_t>(i);
             return;
         }
-    }
-}
-
-void OrvoAnimator::SetupJobDelegates()
-{
-    m_poseJobDelegate = nullptr;
-    m_trajJobDelegate = nullptr;
-    m_minimaJobDelegate = nullptr;
-    if (s_jobDelegateBuilder)
-    {
-        s_jobDelegateBuilder(*this);
-    }
-    else
-    {
-        SetupDefaultJobDelegates();
     }
 }
 

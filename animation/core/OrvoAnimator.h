@@ -100,11 +100,6 @@ public:
     // clip change, n).
     using MinimaJobDelegate =
         std::function<engine::JobHandle(int a_currentPoseId, bool a_enforceClipChange, int a_numPoses)>;
-    // Fills the three delegates for an animator's current database, joint count, trajectory
-    // length and methods (or leaves them empty when no search is possible). Without one
-    // installed the animator uses the search module's jobs (SetupDefaultJobDelegates); tools and
-    // tests may install their own.
-    using JobDelegateBuilder = std::function<void(OrvoAnimator& a_animator)>;
 
     static constexpr float k_staySameMotionTime = 0.2f;  // seconds: a nearer candidate continues the motion
     static constexpr int k_minimaBatchSize = 64;
@@ -116,7 +111,6 @@ public:
     engine::Node& FedAnimatorNode() final { return GetNode(); }
 
     static void DescribeFields(engine::FieldList& a_fields);
-    static void SetJobDelegateBuilder(JobDelegateBuilder a_builder);
 
     // ---- lifecycle and frame loop --------------------------------------------------------------
     // Builds everything; runs by itself before the first frame unless p_DIYPlayableGraph is set.
@@ -561,10 +555,9 @@ private:
     void SetupAnimator();
     void BuildMotionMatchingGraph(bool a_ownGraph);
     void SetupExtensions();
-    void SetupJobDelegates();
     // The search module's cost and minima jobs for the current native copy and settings.
-    void SetupDefaultJobDelegates();
-    // The single-job search paths behind the default delegates.
+    void SetupJobDelegates();
+    // The single-job search paths behind the delegates.
     MinimaSettings CurrentMinimaSettings(bool a_enforceClipChange) const;
     engine::JobHandle ScheduleSingleJobSearch(int a_numPoses);
     engine::JobHandle FinishSingleJobSearch(int a_currentPoseId, bool a_enforceClipChange, int a_numPoses);
@@ -670,7 +663,6 @@ private:
 
     static int s_orvoAnimatorCount;
     static int s_curOrvoAnimatorId;
-    static JobDelegateBuilder s_jobDelegateBuilder;
 };
 
 }  // namespace Orvo

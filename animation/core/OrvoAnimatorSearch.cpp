@@ -11,7 +11,7 @@
 namespace Orvo
 {
 
-void OrvoAnimator::SetupDefaultJobDelegates()
+void OrvoAnimator::SetupJobDelegates()
 {
     m_poseJobDelegate = [this](int a_numPoses)
     {
