@@ -693,7 +693,7 @@ int main(int a_argc, char** a_argv)
     const Config configs[] = {
         {"inline", engine::JobBackend::Inline, 0},
         {"1", engine::JobBackend::Tbb, 1},
-        {"all", engine::JobBackend::Tbb, engine::JobSystem::kAllWorkers},
+        {"all", engine::JobBackend::Tbb, engine::JobSystem::k_allWorkers},
     };
     PrintLoad("before");
     std::vector<Summary> summaries;

@@ -18,8 +18,8 @@ using engine::JobHandle;
 using engine::JobSystem;
 using engine::NativeBuffer;
 
-constexpr int kItems = 65536;
-constexpr int kBatchSize = 64;
+constexpr int k_items = 65536;
+constexpr int k_batchSize = 64;
 
 struct TrivialJob
 {
@@ -44,20 +44,20 @@ struct EmptyJob
 void BatchJob(benchmark::State& a_state, JobBackend a_backend, int a_workers)
 {
     JobSystem jobs(a_backend, a_workers);
-    NativeBuffer<float> input(kItems);
-    NativeBuffer<float> output(kItems);
-    for (int i = 0; i < kItems; ++i)
+    NativeBuffer<float> input(k_items);
+    NativeBuffer<float> output(k_items);
+    for (int i = 0; i < k_items; ++i)
     {
         input[i] = static_cast<float>(i);
     }
     for (auto _ : a_state)
     {
-        const JobHandle handle = jobs.ScheduleBatch(TrivialJob{input.ReadOnly(), output}, kItems, kBatchSize);
+        const JobHandle handle = jobs.ScheduleBatch(TrivialJob{input.ReadOnly(), output}, k_items, k_batchSize);
         handle.Complete();
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
-    a_state.SetItemsProcessed(a_state.iterations() * kItems);
+    a_state.SetItemsProcessed(a_state.iterations() * k_items);
     a_state.counters["workers"] = jobs.WorkerCount();
 }
 
@@ -65,17 +65,17 @@ void BatchJob(benchmark::State& a_state, JobBackend a_backend, int a_workers)
 void BatchJobFlushed(benchmark::State& a_state, JobBackend a_backend, int a_workers)
 {
     JobSystem jobs(a_backend, a_workers);
-    NativeBuffer<float> input(kItems);
-    NativeBuffer<float> output(kItems);
+    NativeBuffer<float> input(k_items);
+    NativeBuffer<float> output(k_items);
     for (auto _ : a_state)
     {
-        const JobHandle handle = jobs.ScheduleBatch(TrivialJob{input.ReadOnly(), output}, kItems, kBatchSize);
+        const JobHandle handle = jobs.ScheduleBatch(TrivialJob{input.ReadOnly(), output}, k_items, k_batchSize);
         jobs.StartScheduled();
         handle.Complete();
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
-    a_state.SetItemsProcessed(a_state.iterations() * kItems);
+    a_state.SetItemsProcessed(a_state.iterations() * k_items);
 }
 
 // Per-job overhead: one empty single job, scheduled and completed.
@@ -88,21 +88,21 @@ void EmptySingleJob(benchmark::State& a_state, JobBackend a_backend, int a_worke
     }
 }
 
-constexpr int kAll = JobSystem::kAllWorkers;
+constexpr int k_all = JobSystem::k_allWorkers;
 
 BENCHMARK_CAPTURE(BatchJob, inline, JobBackend::Inline, 0)->UseRealTime();
 BENCHMARK_CAPTURE(BatchJob, tbb_1_worker, JobBackend::Tbb, 1)->UseRealTime();
 BENCHMARK_CAPTURE(BatchJob, tbb_2_workers, JobBackend::Tbb, 2)->UseRealTime();
-BENCHMARK_CAPTURE(BatchJob, tbb_all_workers, JobBackend::Tbb, kAll)->UseRealTime();
+BENCHMARK_CAPTURE(BatchJob, tbb_all_workers, JobBackend::Tbb, k_all)->UseRealTime();
 
 BENCHMARK_CAPTURE(BatchJobFlushed, inline, JobBackend::Inline, 0)->UseRealTime();
 BENCHMARK_CAPTURE(BatchJobFlushed, tbb_1_worker, JobBackend::Tbb, 1)->UseRealTime();
 BENCHMARK_CAPTURE(BatchJobFlushed, tbb_2_workers, JobBackend::Tbb, 2)->UseRealTime();
-BENCHMARK_CAPTURE(BatchJobFlushed, tbb_all_workers, JobBackend::Tbb, kAll)->UseRealTime();
+BENCHMARK_CAPTURE(BatchJobFlushed, tbb_all_workers, JobBackend::Tbb, k_all)->UseRealTime();
 
 BENCHMARK_CAPTURE(EmptySingleJob, inline, JobBackend::Inline, 0)->UseRealTime();
 BENCHMARK_CAPTURE(EmptySingleJob, tbb_1_worker, JobBackend::Tbb, 1)->UseRealTime();
-BENCHMARK_CAPTURE(EmptySingleJob, tbb_all_workers, JobBackend::Tbb, kAll)->UseRealTime();
+BENCHMARK_CAPTURE(EmptySingleJob, tbb_all_workers, JobBackend::Tbb, k_all)->UseRealTime();
 
 }  // namespace
 

@@ -401,7 +401,7 @@ int main()
 {
     void* jobs = nullptr;
 #if defined(ORVO_BENCH_HAVE_JOBS)
-    engine::JobSystem jobSystem(engine::JobBackend::Tbb, engine::JobSystem::kAllWorkers);
+    engine::JobSystem jobSystem(engine::JobBackend::Tbb, engine::JobSystem::k_allWorkers);
     jobs = &jobSystem;
     std::printf("# path=%s workers=%d (+ main thread)\n", Orvo::Simd::NativePathName(),
                 jobSystem.WorkerCount());

@@ -25,13 +25,13 @@ JobRecord::~JobRecord()
 
 void* JobRecord::Storage(std::size_t a_size)
 {
-    if (a_size <= kJobInlineBytes)
+    if (a_size <= k_jobInlineBytes)
     {
         return inlineStorage;
     }
     if (a_size > overflowCapacity)
     {
-        // Rare (jobs larger than kJobInlineBytes) and kept for the record's next jobs.
+        // Rare (jobs larger than k_jobInlineBytes) and kept for the record's next jobs.
         if (overflowStorage != nullptr)
         {
             ::operator delete (overflowStorage, std::align_val_t{64});

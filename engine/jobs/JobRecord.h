@@ -44,7 +44,7 @@ struct JobRecord
         return static_cast<int>((static_cast<std::int64_t>(length) + batchSize - 1) / batchSize);
     }
 
-    alignas(64) std::byte inlineStorage[kJobInlineBytes];
+    alignas(64) std::byte inlineStorage[k_jobInlineBytes];
     std::byte* overflowStorage = nullptr;
     std::size_t overflowCapacity = 0;
 

@@ -15,8 +15,8 @@ namespace
 {
 // Records are allocated in chunks that never move, so workers can hold plain pointers to them
 // while the main thread grows the pool.
-constexpr std::size_t kRecordsPerChunk = 64;
-constexpr std::size_t kMinSweepThreshold = 64;
+constexpr std::size_t k_recordsPerChunk = 64;
+constexpr std::size_t k_minSweepThreshold = 64;
 
 // Set by apps and tests; null means the default system. Main thread only; atomic so that a
 // misuse from another thread is a wrong answer rather than undefined behaviour.
@@ -70,7 +70,7 @@ JobSystem& JobSystem::Current()
     {
         return *current;
     }
-    static JobSystem s_default(JobBackend::Tbb, kAllWorkers);
+    static JobSystem s_default(JobBackend::Tbb, k_allWorkers);
     return s_default;
 }
 
@@ -115,13 +115,13 @@ detail::JobRecord* JobSystem::AcquireRecord()
     }
     if (m_free.empty())
     {
-        m_chunks.push_back(std::make_unique<detail::JobRecord[]>(kRecordsPerChunk));
+        m_chunks.push_back(std::make_unique<detail::JobRecord[]>(k_recordsPerChunk));
         detail::JobRecord* chunk = m_chunks.back().get();
-        for (std::size_t i = kRecordsPerChunk; i > 0; --i)
+        for (std::size_t i = k_recordsPerChunk; i > 0; --i)
         {
             m_free.push_back(&chunk[i - 1]);
         }
-        m_recordCount += kRecordsPerChunk;
+        m_recordCount += k_recordsPerChunk;
     }
     detail::JobRecord* record = m_free.back();
     m_free.pop_back();
@@ -152,7 +152,7 @@ void JobSystem::Sweep()
     }
     m_live.resize(kept);
     // Sweeping again only once the live set has doubled keeps the cost per job constant.
-    m_sweepThreshold = std::max(kMinSweepThreshold, 2 * kept);
+    m_sweepThreshold = std::max(k_minSweepThreshold, 2 * kept);
 }
 
 // --- scheduling ---------------------------------------------------------------------------------
@@ -252,7 +252,7 @@ JobHandle JobSystem::CommitJob(detail::JobRecord* a_record)
         std::erase_if(
             m_queue, [](const QueuedJob& a_queued)
             { return a_queued.record->generation != a_queued.generation || a_queued.record->started; });
-        m_queueCompactThreshold = std::max(kMinSweepThreshold, 2 * m_queue.size());
+        m_queueCompactThreshold = std::max(k_minSweepThreshold, 2 * m_queue.size());
     }
     m_queue.push_back({a_record, a_record->generation});
     return JobHandle(this, a_record, a_record->generation);
@@ -300,7 +300,7 @@ void JobSystem::CollectUnstarted(detail::JobRecord& a_root)
     {
         for (const auto& chunk : m_chunks)
         {
-            for (std::size_t i = 0; i < kRecordsPerChunk; ++i)
+            for (std::size_t i = 0; i < k_recordsPerChunk; ++i)
             {
                 chunk[i].walkMark = 0;
             }

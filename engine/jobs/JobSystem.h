@@ -32,7 +32,7 @@
 //   Tbb    - oneTBB: a task_arena of `workerCount` worker threads plus a slot for the main thread,
 //            which helps run jobs while it waits in Complete() or CompleteAll() (so Complete() may
 //            also finish other started jobs on its way). A batch job is a parallel_for over its
-//            batch indices with grain 1 and the simple partitioner. kAllWorkers means one worker
+//            batch indices with grain 1 and the simple partitioner. k_allWorkers means one worker
 //            per hardware thread less one (the main thread's), at least one. oneTBB caps the
 //            worker threads at that number however many are asked for.
 // Results never depend on the backend or the worker count as long as jobs keep the rules above
@@ -60,7 +60,7 @@
 // Cost: job records come from a pool that is reused after the jobs have finished, and the vectors
 // of a record keep their capacity, so steady-state scheduling does no heap allocation of ours (the
 // TBB backend still allocates one oneTBB task per started job from oneTBB's own allocator). Jobs of
-// up to kJobInlineBytes bytes are stored inside the record. The per-batch call is one call through
+// up to k_jobInlineBytes bytes are stored inside the record. The per-batch call is one call through
 // a template-generated function pointer; the per-item loop is the job's own.
 
 #include <cstddef>
@@ -99,12 +99,12 @@ enum class JobKind : std::uint8_t
 using JobFunction = void (*)(void* a_job, int a_start, int a_count) noexcept;
 
 template <class TJob>
-inline constexpr bool kHasExecute = requires(TJob& a_job)
+inline constexpr bool k_hasExecute = requires(TJob& a_job)
 {
     a_job.Execute();
 };
 template <class TJob>
-inline constexpr bool kHasBatchExecute = requires(TJob& a_job, int a_start, int a_count)
+inline constexpr bool k_hasBatchExecute = requires(TJob& a_job, int a_start, int a_count)
 {
     a_job.Execute(a_start, a_count);
 };
@@ -113,7 +113,7 @@ template <class TJob>
 void RunSingleJob(void* a_job, int, int) noexcept
 {
     TJob& job = *std::launder(static_cast<TJob*>(a_job));
-    if constexpr (kHasExecute<TJob>)
+    if constexpr (k_hasExecute<TJob>)
     {
         job.Execute();
     }
@@ -128,7 +128,7 @@ void RunJobBatch(void* a_job, int a_start, int a_count) noexcept
 {
     // Each batch gets its own copy, so batches running at once never share the record's members.
     TJob job(*std::launder(static_cast<const TJob*>(a_job)));
-    if constexpr (kHasBatchExecute<TJob>)
+    if constexpr (k_hasBatchExecute<TJob>)
     {
         job.Execute(a_start, a_count);
     }
@@ -149,15 +149,15 @@ struct JobSlot
 
 // Jobs up to this size live inside the pooled record; larger ones in a per-record side buffer that
 // is kept for reuse.
-inline constexpr std::size_t kJobInlineBytes = 512;
+inline constexpr std::size_t k_jobInlineBytes = 512;
 
 class JobSystem
 {
 public:
-    static constexpr int kAllWorkers = 0;
+    static constexpr int k_allWorkers = 0;
 
-    // a_workerCount applies to the Tbb backend: <= 0 means kAllWorkers.
-    explicit JobSystem(JobBackend a_backend = JobBackend::Tbb, int a_workerCount = kAllWorkers);
+    // a_workerCount applies to the Tbb backend: <= 0 means k_allWorkers.
+    explicit JobSystem(JobBackend a_backend = JobBackend::Tbb, int a_workerCount = k_allWorkers);
     // Starts and completes every job still scheduled, then joins the workers.
     ~JobSystem();
 
@@ -168,7 +168,7 @@ public:
     template <class TJob>
     JobHandle Schedule(const TJob& a_job, std::span<const JobHandle> a_dependsOn)
     {
-        static_assert(detail::kHasExecute<TJob> || std::is_invocable_v<TJob&>,
+        static_assert(detail::k_hasExecute<TJob> || std::is_invocable_v<TJob&>,
                       "Schedule: the job needs void Execute() (or to be callable with no arguments)");
         CheckJobType<TJob>();
         return Emplace(a_job, BeginJob(detail::JobKind::Single, &detail::RunSingleJob<TJob>, sizeof(TJob), 1,
@@ -191,7 +191,7 @@ public:
                             std::span<const JobHandle> a_dependsOn)
     {
         static_assert(
-            detail::kHasBatchExecute<TJob> || std::is_invocable_v<TJob&, int, int>,
+            detail::k_hasBatchExecute<TJob> || std::is_invocable_v<TJob&, int, int>,
             "ScheduleBatch: the job needs void Execute(int start, int count) (or to be callable so)");
         CheckJobType<TJob>();
         return Emplace(a_job, BeginJob(detail::JobKind::Batch, &detail::RunJobBatch<TJob>, sizeof(TJob),

@@ -27,20 +27,20 @@ namespace engine
 namespace detail
 {
 // Returns zeroed storage for a_length elements of a_elementSize bytes, aligned to
-// kNativeBufferAlignment, or null after logging the failure.
+// k_nativeBufferAlignment, or null after logging the failure.
 void* AllocateNativeBufferBytes(int a_length, std::size_t a_elementSize);
 void FreeNativeBufferBytes(void* a_bytes);
 }  // namespace detail
 
 // Alignment of every NativeBuffer's data(): one cache line, enough for any SIMD width we use.
-inline constexpr std::size_t kNativeBufferAlignment = 64;
+inline constexpr std::size_t k_nativeBufferAlignment = 64;
 
 template <class T>
 class NativeBuffer
 {
     static_assert(std::is_trivially_copyable_v<T>, "NativeBuffer<T> needs a trivially copyable T");
     static_assert(!std::is_const_v<T> && !std::is_volatile_v<T>, "NativeBuffer<T> needs an unqualified T");
-    static_assert(alignof(T) <= kNativeBufferAlignment, "NativeBuffer<T>: T is aligned beyond 64 bytes");
+    static_assert(alignof(T) <= k_nativeBufferAlignment, "NativeBuffer<T>: T is aligned beyond 64 bytes");
 
 public:
     NativeBuffer() = default;
@@ -94,7 +94,7 @@ public:
     bool IsAllocated() const { return m_data != nullptr; }
     int Length() const { return m_length; }
 
-    // Null when not allocated; otherwise aligned to kNativeBufferAlignment.
+    // Null when not allocated; otherwise aligned to k_nativeBufferAlignment.
     T* data() { return m_data; }
     const T* data() const { return m_data; }
 

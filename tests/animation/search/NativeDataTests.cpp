@@ -424,7 +424,7 @@ TEST(SearchJobs, SameWinnerForEveryWorkerCountAndTheFormulasWinner)
     engine::JobSystem inlineJobs(engine::JobBackend::Inline);
     engine::JobSystem one(engine::JobBackend::Tbb, 1);
     engine::JobSystem two(engine::JobBackend::Tbb, 2);
-    engine::JobSystem all(engine::JobBackend::Tbb, engine::JobSystem::kAllWorkers);
+    engine::JobSystem all(engine::JobBackend::Tbb, engine::JobSystem::k_allWorkers);
     for (engine::JobSystem* jobs : {&inlineJobs, &one, &two, &all})
     {
         SearchBuffers buffers(k_poses);

@@ -107,18 +107,18 @@ class JobStressTest : public testing::TestWithParam<BackendCase>
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, JobStressTest, testing::ValuesIn(jobtest::kBackendCases),
+INSTANTIATE_TEST_SUITE_P(Backends, JobStressTest, testing::ValuesIn(jobtest::k_backendCases),
                          jobtest::BackendName);
 
 TEST_P(JobStressTest, ThousandsOfJobsWithRandomChainsAndFanIn)
 {
-    constexpr int kJobs = 4000;
+    constexpr int k_jobs = 4000;
     for (std::uint64_t seed : {1u, 2u})
     {
         engine::Random random(seed);
-        std::vector<JobPlan> plans(kJobs);
+        std::vector<JobPlan> plans(k_jobs);
         int itemTotal = 0;
-        for (int j = 0; j < kJobs; ++j)
+        for (int j = 0; j < k_jobs; ++j)
         {
             JobPlan& plan = plans[static_cast<std::size_t>(j)];
             plan.depCount = 0;
@@ -143,9 +143,9 @@ TEST_P(JobStressTest, ThousandsOfJobsWithRandomChainsAndFanIn)
         }
 
         // The expected outputs, serially.
-        std::vector<std::uint64_t> expectedValues(kJobs, 0);
+        std::vector<std::uint64_t> expectedValues(k_jobs, 0);
         std::vector<std::uint64_t> expectedItems(static_cast<std::size_t>(itemTotal) + 1, 0);
-        for (int j = 0; j < kJobs; ++j)
+        for (int j = 0; j < k_jobs; ++j)
         {
             const JobPlan& plan = plans[static_cast<std::size_t>(j)];
             if (plan.batch)
@@ -161,10 +161,10 @@ TEST_P(JobStressTest, ThousandsOfJobsWithRandomChainsAndFanIn)
 
         auto jobs = jobtest::MakeSystem(GetParam());
         engine::LogCapture log;
-        NativeBuffer<std::uint64_t> values(kJobs);
+        NativeBuffer<std::uint64_t> values(k_jobs);
         NativeBuffer<std::uint64_t> items(itemTotal + 1);
-        std::vector<JobHandle> handles(kJobs);
-        for (int j = 0; j < kJobs; ++j)
+        std::vector<JobHandle> handles(k_jobs);
+        for (int j = 0; j < k_jobs; ++j)
         {
             const JobPlan& plan = plans[static_cast<std::size_t>(j)];
             JobHandle deps[4];
@@ -221,7 +221,7 @@ TEST_P(JobStressTest, ThousandsOfJobsWithRandomChainsAndFanIn)
         {
             ASSERT_TRUE(handle.IsCompleted());
         }
-        EXPECT_EQ(std::memcmp(values.data(), expectedValues.data(), sizeof(std::uint64_t) * kJobs), 0);
+        EXPECT_EQ(std::memcmp(values.data(), expectedValues.data(), sizeof(std::uint64_t) * k_jobs), 0);
         EXPECT_EQ(std::memcmp(items.data(), expectedItems.data(),
                               sizeof(std::uint64_t) * static_cast<std::size_t>(itemTotal)),
                   0);

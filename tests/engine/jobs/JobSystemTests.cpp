@@ -68,7 +68,7 @@ protected:
     std::unique_ptr<JobSystem> m_jobs;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, JobSystemTest, testing::ValuesIn(jobtest::kBackendCases),
+INSTANTIATE_TEST_SUITE_P(Backends, JobSystemTest, testing::ValuesIn(jobtest::k_backendCases),
                          jobtest::BackendName);
 
 TEST_P(JobSystemTest, DependencyOrder)
@@ -239,16 +239,16 @@ struct BatchRecorder
 
 std::vector<std::pair<int, int>> RunBatches(JobSystem& a_jobs, int a_length, int a_batchSize)
 {
-    constexpr int kMaxBatches = 2048;
-    std::vector<std::pair<int, int>> calls(kMaxBatches, {-1, -1});
+    constexpr int k_maxBatches = 2048;
+    std::vector<std::pair<int, int>> calls(k_maxBatches, {-1, -1});
     std::atomic<int> callCount{0};
     const JobHandle handle = a_jobs.ScheduleBatch(
-        BatchRecorder{calls.data(), kMaxBatches, a_batchSize, &callCount}, a_length, a_batchSize);
+        BatchRecorder{calls.data(), k_maxBatches, a_batchSize, &callCount}, a_length, a_batchSize);
     a_jobs.StartScheduled();
     handle.Complete();
     const int expected = (a_length + a_batchSize - 1) / a_batchSize;
     EXPECT_EQ(callCount.load(), expected);
-    calls.resize(static_cast<std::size_t>(std::min(expected, kMaxBatches)));
+    calls.resize(static_cast<std::size_t>(std::min(expected, k_maxBatches)));
     return calls;
 }
 
@@ -373,7 +373,7 @@ struct BigJob
         }
     }
 };
-static_assert(sizeof(BigJob) > engine::kJobInlineBytes);
+static_assert(sizeof(BigJob) > engine::k_jobInlineBytes);
 
 TEST_P(JobSystemTest, JobsLargerThanTheInlineStorage)
 {
@@ -581,7 +581,7 @@ TEST(JobSystemBackends, WorkerCounts)
     JobSystem two(JobBackend::Tbb, 2);
     EXPECT_EQ(two.Backend(), JobBackend::Tbb);
     EXPECT_EQ(two.WorkerCount(), 2);
-    JobSystem all(JobBackend::Tbb, JobSystem::kAllWorkers);
+    JobSystem all(JobBackend::Tbb, JobSystem::k_allWorkers);
     EXPECT_EQ(all.WorkerCount(), AllWorkers());
 }
 

@@ -19,11 +19,11 @@ struct BackendCase
     const char* name;
 };
 
-inline const BackendCase kBackendCases[] = {
+inline const BackendCase k_backendCases[] = {
     {engine::JobBackend::Inline, 0, "Inline"},
     {engine::JobBackend::Tbb, 1, "Tbb1"},
     {engine::JobBackend::Tbb, 2, "Tbb2"},
-    {engine::JobBackend::Tbb, engine::JobSystem::kAllWorkers, "TbbAll"},
+    {engine::JobBackend::Tbb, engine::JobSystem::k_allWorkers, "TbbAll"},
 };
 
 inline std::string BackendName(const testing::TestParamInfo<BackendCase>& a_info)

@@ -25,7 +25,7 @@ struct Odd
 template <class T>
 bool IsAligned(const T* a_pointer)
 {
-    return reinterpret_cast<std::uintptr_t>(a_pointer) % engine::kNativeBufferAlignment == 0;
+    return reinterpret_cast<std::uintptr_t>(a_pointer) % engine::k_nativeBufferAlignment == 0;
 }
 
 template <class T>
