@@ -93,6 +93,7 @@ struct Sample
     float speed = 0.0f;          // measured root speed
     float expectedSpeed = 0.0f;  // the blend's speed for the parameter
     float maxTurnRate = 0.0f;    // deg/s, largest over the joints (model space)
+    float stateTime = 0.0f;      // normalised time of the current state
 };
 
 }  // namespace
@@ -161,6 +162,8 @@ int main(int a_argc, char** a_argv)
     Vec3 target;
     bool targetSet = false;
     float matchError = -1.0f;
+    float posedError = -1.0f;
+    bool measurePose = false;
     float naturalMiss = 0.0f;
     bool stepped = false;
     // Until the reach has played out (its clip may be long).
@@ -212,6 +215,7 @@ int main(int a_argc, char** a_argv)
                      back.deltaRotation *
                          reach->SampleBodyPart(engine::EBodyPart::RightFoot, k_end * reach->Length()).translation);
             matchError = (foot - target).Length();
+            measurePose = true;
         }
         skeleton.LocalToModel(animation.Pose(), model);
         Sample s;
@@ -219,8 +223,14 @@ int main(int a_argc, char** a_argv)
         s.root = hero.Position();
         s.leftFoot = hero.Position() + hero.Rotation() * model[static_cast<std::size_t>(leftFoot)].translation;
         s.rightFoot = hero.Position() + hero.Rotation() * model[static_cast<std::size_t>(rightFoot)].translation;
+        if (measurePose)
+        {
+            posedError = (s.rightFoot - target).Length();
+            measurePose = false;
+        }
         s.fading = animator.IsInTransition();
         s.reach = after.IsName("Reach");
+        s.stateTime = after.normalizedTime;
         s.speed = animation.RootVelocity().Length();
         const float spd = animator.GetFloat("SPD");
         s.expectedSpeed = spd;
@@ -240,6 +250,9 @@ int main(int a_argc, char** a_argv)
     int speedCount = 0;
     float fadeTurn = 0.0f;
     float plainTurn = 0.0f;
+    float plainTurnTime = 0.0f;
+    float plainTurnFrom = 0.0f;  // the state's normalised time over that frame
+    float plainTurnTo = 0.0f;
     for (std::size_t i = 1; i < samples.size(); ++i)
     {
         const Sample& s = samples[i];
@@ -248,16 +261,30 @@ int main(int a_argc, char** a_argv)
             speedError += std::abs(s.speed - s.expectedSpeed);
             ++speedCount;
         }
-        (s.fading ? fadeTurn : plainTurn) = std::max(s.fading ? fadeTurn : plainTurn, s.maxTurnRate);
+        if (s.fading)
+        {
+            fadeTurn = std::max(fadeTurn, s.maxTurnRate);
+        }
+        else if (s.maxTurnRate > plainTurn)
+        {
+            plainTurn = s.maxTurnRate;
+            plainTurnTime = s.time;
+            plainTurnFrom = samples[i - 1].stateTime;
+            plainTurnTo = s.stateTime;
+        }
     }
-    std::printf("clips: %s (walk %.2f m/s, run %.2f m/s)\n", mocap.empty() ? "built-in" : "motion capture", walkSpeed,
-                runSpeed);
+    std::printf("clips: %s (walk %.2f m/s over %.2f s, run %.2f m/s over %.2f s)\n",
+                mocap.empty() ? "built-in" : "motion capture", walkSpeed, set.walk->Length(), runSpeed,
+                set.run->Length());
     std::printf("speed tracking: mean |root speed - blend parameter| %.3f m/s over %d frames\n",
                 speedCount > 0 ? speedError / speedCount : 0.0, speedCount);
-    std::printf("largest joint turn rate: %.0f deg/s during cross-fades, %.0f deg/s in plain playback\n", fadeTurn,
-                plainTurn);
-    std::printf("target matching: right foot %.2f cm from the target at the window end (unmatched miss %.2f m)\n",
-                matchError * 100.0f, naturalMiss);
+    std::printf("largest joint turn rate: %.0f deg/s during cross-fades, %.0f deg/s in plain playback (at %.2f s, "
+                "state time %.3f -> %.3f)\n",
+                fadeTurn, plainTurn, plainTurnTime, plainTurnFrom, plainTurnTo);
+    std::printf("target matching: right foot %.3f mm from the target at the window end (unmatched miss %.2f m)\n",
+                matchError * 1000.0f, naturalMiss);
+    std::printf("target matching, posed skeleton: right foot %.1f mm from the target at the first pass past the end\n",
+                posedError * 1000.0f);
 
     // Picture: top view (x right, z up the page).
     float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
