@@ -574,9 +574,13 @@ private:
     const BlendSpaceData* BlendSpaceOf(const PoseData& a_pose) const;
     // Weights a_space at the played position onto the inputs of the node at main-mixer input a_slot.
     void ApplyBlendSpaceWeights(const BlendSpaceData& a_space, int a_slot);
+    // The X or Y form of setting the position.
+    void SetBlendSpaceCoordinate(float engine::Vec2::*a_axis, float a_value);
     // Layers: the layer-mixer input a new user layer takes (grows the mixer when needed).
     int TakeLayerInput();
     engine::Sequence FadeLayerWeight(int a_layerId, float a_fadeRate, float a_targetWeight, bool a_fadeIn);
+    void StartLayerFade(int a_layerId, float a_fadeRate, float a_targetWeight, bool a_fadeIn);
+    void StartControllerFade(float a_fadeRate, bool a_fadeIn);
     void ApplyLongitudinalErrorWarping();
     // Root-motion collaborators, found at initialisation.
     void FindRootMotionApplicator();

@@ -136,28 +136,22 @@ void OrvoAnimator::SetBlendSpacePosition(float a_x, float a_y)
 
 void OrvoAnimator::SetBlendSpacePositionX(float a_x)
 {
-    const BlendSpaceData* space = BlendSpaceOf(m_chosenPose);
-    if (space != nullptr)
-    {
-        m_desiredBlendSpacePosition.x = engine::Clamp(a_x, -1.0f, 1.0f);
-    }
-    if (m_blendSpaceSmoothing == EBlendSpaceSmoothing::None)
-    {
-        m_blendSpacePosition = m_desiredBlendSpacePosition;
-        if (space != nullptr)
-        {
-            ApplyBlendSpaceWeights(*space, m_curBlendSpaceChannel);
-        }
-    }
+    SetBlendSpaceCoordinate(&engine::Vec2::x, a_x);
 }
 
 void OrvoAnimator::SetBlendSpacePositionY(float a_y)
 {
+    SetBlendSpaceCoordinate(&engine::Vec2::y, a_y);
+}
+
+void OrvoAnimator::SetBlendSpaceCoordinate(float engine::Vec2::*a_axis, float a_value)
+{
     const BlendSpaceData* space = BlendSpaceOf(m_chosenPose);
     if (space != nullptr)
     {
-        m_desiredBlendSpacePosition.y = engine::Clamp(a_y, -1.0f, 1.0f);
+        m_desiredBlendSpacePosition.*a_axis = engine::Clamp(a_value, -1.0f, 1.0f);
     }
+    // Without smoothing the whole requested position is played, whichever pose is chosen.
     if (m_blendSpaceSmoothing == EBlendSpaceSmoothing::None)
     {
         m_blendSpacePosition = m_desiredBlendSpacePosition;

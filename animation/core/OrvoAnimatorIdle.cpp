@@ -21,7 +21,8 @@ constexpr std::uint32_t Id(EOrvoStates a_state)
 
 bool OrvoAnimator::DetectIdle() const
 {
-    if (IOrvoTrajectory* generator = p_trajectoryGenerator.Get(); generator != nullptr && generator->HasMovementInput())
+    if (IOrvoTrajectory* generator = p_trajectoryGenerator.Get();
+        generator != nullptr && generator->HasMovementInput())
     {
         return false;
     }
@@ -138,7 +139,8 @@ void OrvoAnimator::UpdateIdle()
         // A zero-length clip has no loops to count: its phase is over at once.
         const float loops = length > 0.0f ? std::floor(m_timeSinceLastIdleStarted / length)
                                           : static_cast<float>(m_chosenIdleLoopCount) + 1.0f;
-        const int count = static_cast<int>(std::min(set.SecondaryClipIds.size(), set.SecondaryPoseIds.size()));
+        const int count =
+            static_cast<int>(std::min(set.SecondaryClipIds.size(), set.SecondaryPoseIds.size()));
         if (count > 0 && loops > static_cast<float>(m_chosenIdleLoopCount))
         {
             int r = random.Range(0, count);
@@ -160,7 +162,8 @@ void OrvoAnimator::UpdateIdle()
 
     // A secondary or transition clip hands back to the primary a tenth of a blend time before
     // its end, so the primary has blended in by the time it runs out.
-    if ((length - m_chosenPose.Time - m_timeSinceLastIdleStarted) * m_playbackSpeed > m_matchBlendTime / 10.0f)
+    if ((length - m_chosenPose.Time - m_timeSinceLastIdleStarted) * m_playbackSpeed >
+        m_matchBlendTime / 10.0f)
     {
         return;
     }

@@ -44,8 +44,8 @@ int OrvoAnimator::AddLayer(std::shared_ptr<const engine::Clip> a_clip, float a_w
     const int id = TakeLayerInput();
     // A registered layer whose nodes were cleared may have left this input empty: it is replaced.
     std::erase(m_transitioningLayers, GetLayer(id));
-    m_layers[id] = std::make_unique<OrvoLayer>(id, 2, m_animationLayerMixer, std::move(a_clip), std::move(a_mask),
-                                               a_weight, a_additive);
+    m_layers[id] = std::make_unique<OrvoLayer>(id, 2, m_animationLayerMixer, std::move(a_clip),
+                                               std::move(a_mask), a_weight, a_additive);
     return id;
 }
 
@@ -58,8 +58,8 @@ int OrvoAnimator::AddLayer(engine::AnimNode a_playable, float a_weight, bool a_a
     }
     const int id = TakeLayerInput();
     std::erase(m_transitioningLayers, GetLayer(id));
-    m_layers[id] =
-        std::make_unique<OrvoLayer>(id, m_animationLayerMixer, a_playable, std::move(a_mask), a_weight, a_additive);
+    m_layers[id] = std::make_unique<OrvoLayer>(id, m_animationLayerMixer, a_playable, std::move(a_mask),
+                                               a_weight, a_additive);
     return id;
 }
 
@@ -168,14 +168,15 @@ void OrvoAnimator::SetLayerMask(int a_layerId, std::shared_ptr<const engine::Bod
     OrvoLayer* layer = GetLayer(a_layerId);
     if (!m_animationLayerMixer.IsValid() || layer == nullptr)
     {
-        engine::Log::Error("Trying to set a layer mask before the playable graph is created. Aborting Operation");
+        engine::Log::Error(
+            "Trying to set a layer mask before the playable graph is created. Aborting Operation");
         return;
     }
     layer->SetMask(std::move(a_mask));
 }
 
-void OrvoAnimator::TransitionLayerClip(int a_layerId, std::shared_ptr<const engine::Clip> a_clip, float a_fadeRate,
-                                       float a_time)
+void OrvoAnimator::TransitionLayerClip(int a_layerId, std::shared_ptr<const engine::Clip> a_clip,
+                                       float a_fadeRate, float a_time)
 {
     OrvoLayer* layer = GetLayer(a_layerId);
     if (layer == nullptr)
@@ -183,7 +184,8 @@ void OrvoAnimator::TransitionLayerClip(int a_layerId, std::shared_ptr<const engi
         return;
     }
     layer->TransitionToClip(std::move(a_clip), a_fadeRate, a_time);
-    if (std::find(m_transitioningLayers.begin(), m_transitioningLayers.end(), layer) == m_transitioningLayers.end())
+    if (std::find(m_transitioningLayers.begin(), m_transitioningLayers.end(), layer) ==
+        m_transitioningLayers.end())
     {
         m_transitioningLayers.push_back(layer);
     }
@@ -198,7 +200,8 @@ void OrvoAnimator::TransitionLayerPlayable(int a_layerId, engine::AnimNode a_pla
         return;
     }
     layer->TransitionToPlayable(a_playable, a_fadeRate, a_time);
-    if (std::find(m_transitioningLayers.begin(), m_transitioningLayers.end(), layer) == m_transitioningLayers.end())
+    if (std::find(m_transitioningLayers.begin(), m_transitioningLayers.end(), layer) ==
+        m_transitioningLayers.end())
     {
         m_transitioningLayers.push_back(layer);
     }
@@ -236,7 +239,8 @@ void OrvoAnimator::SetLayerAdditive(int a_layerId, bool a_additive)
 
 // One step per frame at the animator's frame time and playback speed; the running weight is kept
 // here, not re-read, so another writer of the input does not stall the fade.
-engine::Sequence OrvoAnimator::FadeLayerWeight(int a_layerId, float a_fadeRate, float a_targetWeight, bool a_fadeIn)
+engine::Sequence OrvoAnimator::FadeLayerWeight(int a_layerId, float a_fadeRate, float a_targetWeight,
+                                               bool a_fadeIn)
 {
     if (a_layerId < 0 || a_layerId >= m_animationLayerMixer.InputCount())
     {
@@ -254,38 +258,41 @@ engine::Sequence OrvoAnimator::FadeLayerWeight(int a_layerId, float a_fadeRate, 
 
 void OrvoAnimator::BlendInLayer(int a_layerId, float a_fadeRate, float a_targetWeight)
 {
-    if (OrvoLayer* layer = GetLayer(a_layerId))
-    {
-        StopSequence(layer->FadeCoroutine);
-        layer->FadeCoroutine = StartSequence(FadeLayerWeight(a_layerId, a_fadeRate, engine::Clamp01(a_targetWeight), true));
-    }
+    StartLayerFade(a_layerId, a_fadeRate, a_targetWeight, true);
 }
 
 void OrvoAnimator::BlendOutLayer(int a_layerId, float a_fadeRate, float a_targetWeight)
+{
+    StartLayerFade(a_layerId, a_fadeRate, a_targetWeight, false);
+}
+
+void OrvoAnimator::StartLayerFade(int a_layerId, float a_fadeRate, float a_targetWeight, bool a_fadeIn)
 {
     if (OrvoLayer* layer = GetLayer(a_layerId))
     {
         StopSequence(layer->FadeCoroutine);
         layer->FadeCoroutine =
-            StartSequence(FadeLayerWeight(a_layerId, a_fadeRate, engine::Clamp01(a_targetWeight), false));
+            StartSequence(FadeLayerWeight(a_layerId, a_fadeRate, engine::Clamp01(a_targetWeight), a_fadeIn));
     }
 }
 
 void OrvoAnimator::BlendInController(float a_fadeRate)
 {
-    if (EngineController() != nullptr)
-    {
-        StopSequence(m_controllerFadeCoroutine);
-        m_controllerFadeCoroutine = StartSequence(FadeLayerWeight(k_controllerInput, a_fadeRate, 1.0f, true));
-    }
+    StartControllerFade(a_fadeRate, true);
 }
 
 void OrvoAnimator::BlendOutController(float a_fadeRate)
 {
+    StartControllerFade(a_fadeRate, false);
+}
+
+void OrvoAnimator::StartControllerFade(float a_fadeRate, bool a_fadeIn)
+{
     if (EngineController() != nullptr)
     {
         StopSequence(m_controllerFadeCoroutine);
-        m_controllerFadeCoroutine = StartSequence(FadeLayerWeight(k_controllerInput, a_fadeRate, 0.0f, false));
+        m_controllerFadeCoroutine =
+            StartSequence(FadeLayerWeight(k_controllerInput, a_fadeRate, a_fadeIn ? 1.0f : 0.0f, a_fadeIn));
     }
 }
 
@@ -294,7 +301,8 @@ void OrvoAnimator::SetControllerLayerWeight(float a_weight)
     if (EngineController() == nullptr)
     {
         engine::Log::Warning(
-            "Cannot set the animator controller's layer weight on OrvoAnimator: no animator controller is available");
+            "Cannot set the animator controller's layer weight on OrvoAnimator: no animator controller is "
+            "available");
         return;
     }
     m_animationLayerMixer.SetInputWeight(k_controllerInput, engine::Clamp01(a_weight));

@@ -30,13 +30,13 @@ void OrvoEventLayers::Initialize()
     }
     m_layerMixer = animator->OrvoPlayableGraph().CreateLayerMixerNode(1);
     m_layerId = animator->AddLayer(m_layerMixer, 0.0f, false, nullptr);
-    m_baseLayer = animator->GetLayer(m_layerId);
     // The layer stays at weight 0 until an event plays: an empty layer mixer yields the bind
     // pose, which at full weight would replace the whole motion-matching pose.
 }
 
-void OrvoEventLayers::BeginEvent(std::string_view a_eventName, std::shared_ptr<const engine::BodyMask> a_eventMask,
-                                 float a_blendRate, bool a_matchPose, bool a_matchTrajectory, float a_playbackRate)
+void OrvoEventLayers::BeginEvent(std::string_view a_eventName,
+                                 std::shared_ptr<const engine::BodyMask> a_eventMask, float a_blendRate,
+                                 bool a_matchPose, bool a_matchTrajectory, float a_playbackRate)
 {
     OrvoAnimator* animator = m_orvoAnimator.Get();
     if (animator == nullptr || animator->CurrentAnimData() == nullptr)
@@ -48,7 +48,8 @@ void OrvoEventLayers::BeginEvent(std::string_view a_eventName, std::shared_ptr<c
 }
 
 void OrvoEventLayers::BeginEvent(int a_eventId, std::shared_ptr<const engine::BodyMask> a_eventMask,
-                                 float a_blendRate, bool a_matchPose, bool a_matchTrajectory, float a_playbackRate)
+                                 float a_blendRate, bool a_matchPose, bool a_matchTrajectory,
+                                 float a_playbackRate)
 {
     OrvoAnimator* animator = m_orvoAnimator.Get();
     const OrvoAnimData* data = animator != nullptr ? animator->CurrentAnimData() : nullptr;
@@ -104,7 +105,8 @@ void OrvoEventLayers::BeginEvent(int a_eventId, std::shared_ptr<const engine::Bo
     }
 
     const PoseData& pose = data->Poses[static_cast<std::size_t>(record->StartPoseId + entry)];
-    const bool hasClip = pose.PrimaryClipId >= 0 && static_cast<std::size_t>(pose.PrimaryClipId) < data->Clips.size();
+    const bool hasClip =
+        pose.PrimaryClipId >= 0 && static_cast<std::size_t>(pose.PrimaryClipId) < data->Clips.size();
     engine::AnimNode node = hasClip ? animator->OrvoPlayableGraph().CreateClipNode(
                                           data->Clips[static_cast<std::size_t>(pose.PrimaryClipId)])
                                     : engine::AnimNode();
@@ -126,9 +128,10 @@ void OrvoEventLayers::BeginEvent(int a_eventId, std::shared_ptr<const engine::Bo
     node.SetTime(pose.Time);
     node.SetSpeed(animator->PlaybackSpeed() * a_playbackRate);
     // The whole event layer takes the mask of the latest event.
-    if (m_baseLayer != nullptr)
+    // Looked up each time: the game may have removed the layer through the animator.
+    if (OrvoLayer* base = animator->GetLayer(m_layerId))
     {
-        m_baseLayer->SetMask(std::move(a_eventMask));
+        base->SetMask(std::move(a_eventMask));
     }
 }
 
@@ -156,8 +159,10 @@ void OrvoEventLayers::UpdatePhase2()
         EventLayerData& e = m_eventLayers[i];
         const float t = e.ClipPlayable.Time();
         // A blend time of 0 cuts in and out (rather than dividing by zero).
-        const auto ramp = [&e](float a_seconds)
-        { return e.BlendRate > 0.0f ? engine::Clamp01(a_seconds / e.BlendRate) : (a_seconds > 0.0f ? 1.0f : 0.0f); };
+        const auto ramp = [&e](float a_seconds) {
+            return e.BlendRate > 0.0f ? engine::Clamp01(a_seconds / e.BlendRate)
+                                      : (a_seconds > 0.0f ? 1.0f : 0.0f);
+        };
         const float weight = std::min(ramp(t - e.StartTime), ramp(e.EndTime - t));
         strongest = std::max(strongest, weight);
         if (e.EndTime <= t)

@@ -30,18 +30,17 @@ namespace Orvo
 {
 
 class OrvoAnimator;
-class OrvoLayer;
 
 // One playing layered event.
 struct EventLayerData
 {
-    int SlotId = 0;                  // input of the event-layers mixer
-    engine::AnimNode ClipPlayable;   // plays the event's clip
-    float StartTime = 0.0f;          // clip seconds at the entry pose
-    float EndTime = 0.0f;            // clip seconds at which the event ends
-    float BlendRate = 0.0f;          // seconds of the fade in and of the fade out (a time, not a rate)
-    float PlaybackRate = 1.0f;       // speed factor given at the start
-    float Weight = 0.0f;             // last applied
+    int SlotId = 0;                 // input of the event-layers mixer
+    engine::AnimNode ClipPlayable;  // plays the event's clip
+    float StartTime = 0.0f;         // clip seconds at the entry pose
+    float EndTime = 0.0f;           // clip seconds at which the event ends
+    float BlendRate = 0.0f;         // seconds of the fade in and of the fade out (a time, not a rate)
+    float PlaybackRate = 1.0f;      // speed factor given at the start
+    float Weight = 0.0f;            // last applied
     std::shared_ptr<const engine::BodyMask> Mask;
 };
 
@@ -77,10 +76,9 @@ private:
     int FindEmptySlot();
 
     engine::AnimNode m_layerMixer;
-    OrvoLayer* m_baseLayer = nullptr;  // owned by the animator
     std::vector<EventLayerData> m_eventLayers;
     engine::Handle<OrvoAnimator> m_orvoAnimator;
-    int m_layerId = 2;
+    int m_layerId = 2;  // the animator layer carrying m_layerMixer (owned by the animator)
 };
 
 }  // namespace Orvo

@@ -68,7 +68,8 @@ OrvoLayer::OrvoLayer(int a_id, engine::AnimNode a_layerMixer, engine::AnimNode a
     Connect(a_id, a_layerMixer, std::move(a_mask), a_weight, a_additive);
 }
 
-void OrvoLayer::Connect(int a_id, engine::AnimNode a_layerMixer, MaskRef a_mask, float a_weight, bool a_additive)
+void OrvoLayer::Connect(int a_id, engine::AnimNode a_layerMixer, MaskRef a_mask, float a_weight,
+                        bool a_additive)
 {
     m_layerMixer = a_layerMixer;
     m_id = a_id;
@@ -175,7 +176,8 @@ void OrvoLayer::SetLayerPlayable(engine::AnimNode a_playable)
 {
     if (!a_playable.IsValid())
     {
-        engine::Log::Warning("Attempting to set an OrvoLayer playable with an invalid playable... action aborded");
+        engine::Log::Warning(
+            "Attempting to set an OrvoLayer playable with an invalid playable... action aborded");
         return;
     }
     ClearLayerPlayables();
@@ -187,7 +189,8 @@ void OrvoLayer::TransitionToClip(ClipRef a_clip, float a_fadeRate, float a_time)
 {
     if (a_clip == nullptr)
     {
-        engine::Log::Warning("Trying to transition OrvoLayer to a new clip, but the clip is null. Aborting operation.");
+        engine::Log::Warning(
+            "Trying to transition OrvoLayer to a new clip, but the clip is null. Aborting operation.");
         return;
     }
     StartTransition(m_playableGraph.CreateClipNode(std::move(a_clip)), a_fadeRate, a_time);
@@ -198,7 +201,8 @@ void OrvoLayer::TransitionToPlayable(engine::AnimNode a_playable, float a_fadeRa
     if (!a_playable.IsValid())
     {
         engine::Log::Warning(
-            "Trying to transition OrvoLayer to a new playable, but the playable is invalid. Aborting operation.");
+            "Trying to transition OrvoLayer to a new playable, but the playable is invalid. Aborting "
+            "operation.");
         return;
     }
     StartTransition(a_playable, a_fadeRate, a_time);

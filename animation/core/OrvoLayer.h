@@ -36,11 +36,11 @@ public:
     OrvoLayer(int a_id, int a_maxClips, engine::AnimNode a_layerMixer, ClipRef a_clip, MaskRef a_mask,
               float a_weight, bool a_additive);
     // The same with a_playable in slot 0 (PrimaryClip stays none).
-    OrvoLayer(int a_id, int a_maxClips, engine::AnimNode a_layerMixer, engine::AnimNode a_playable, MaskRef a_mask,
-              float a_weight, bool a_additive);
+    OrvoLayer(int a_id, int a_maxClips, engine::AnimNode a_layerMixer, engine::AnimNode a_playable,
+              MaskRef a_mask, float a_weight, bool a_additive);
     // The direct-playable layer: a_playable feeds input a_id itself; one slot and no own mixer.
-    OrvoLayer(int a_id, engine::AnimNode a_layerMixer, engine::AnimNode a_playable, MaskRef a_mask, float a_weight,
-              bool a_additive);
+    OrvoLayer(int a_id, engine::AnimNode a_layerMixer, engine::AnimNode a_playable, MaskRef a_mask,
+              float a_weight, bool a_additive);
 
     // The timed fade running on this layer's weight (set by the animator's BlendIn/OutLayer).
     engine::SequenceId FadeCoroutine;

@@ -129,7 +129,8 @@ void FeatureShowcase::UpdateWave(bool a_wanted)
     }
 }
 
-ShowcaseFigures FeatureShowcase::Measure(std::span<const HeldSection> a_sections, std::span<const FrameTrace> a_trace)
+ShowcaseFigures FeatureShowcase::Measure(std::span<const HeldSection> a_sections,
+                                         std::span<const FrameTrace> a_trace)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     ShowcaseFigures figures;

@@ -91,7 +91,8 @@ public:
     // The wave layer's weight (0 without one).
     float WaveWeight() const;
 
-    static ShowcaseFigures Measure(std::span<const HeldSection> a_sections, std::span<const FrameTrace> a_trace);
+    static ShowcaseFigures Measure(std::span<const HeldSection> a_sections,
+                                   std::span<const FrameTrace> a_trace);
 
 private:
     void UpdateWave(bool a_wanted);

@@ -125,13 +125,16 @@ TEST_F(BlendSpaceFixture, EverySmoothingModeFrameByFrameAt30And60Fps)
                 x += (target.x - x) * fx;
                 y += (target.y - y) * fy;
                 const engine::Vec2 p = animator->BlendSpacePosition();
-                EXPECT_NEAR(p.x, x, 1e-5f) << static_cast<int>(c.mode) << " at " << fps << " fps, frame " << frame;
-                EXPECT_NEAR(p.y, y, 1e-5f) << static_cast<int>(c.mode) << " at " << fps << " fps, frame " << frame;
+                EXPECT_NEAR(p.x, x, 1e-5f)
+                    << static_cast<int>(c.mode) << " at " << fps << " fps, frame " << frame;
+                EXPECT_NEAR(p.y, y, 1e-5f)
+                    << static_cast<int>(c.mode) << " at " << fps << " fps, frame " << frame;
                 // The dominant slot's inputs carry the weights of the played position.
                 const std::span<const float> w = animator->BlendSpaceWeightings();
                 for (int i = 0; i < 3; ++i)
                 {
-                    EXPECT_FLOAT_EQ(InputWeight(animator->m_dominantBlendChannel, i), w[static_cast<std::size_t>(i)]);
+                    EXPECT_FLOAT_EQ(InputWeight(animator->m_dominantBlendChannel, i),
+                                    w[static_cast<std::size_t>(i)]);
                 }
             }
         }

@@ -67,7 +67,8 @@ TEST_F(EventLayerFixture, FadesByClipTimeAndIsRemovedAtItsEnd)
         float weight;
     };
     // At the entry the computed weight is still 0, so the start weight stays until it moves.
-    const Case cases[] = {{1.0f, 0.001f}, {1.125f, 0.5f}, {1.25f, 1.0f}, {1.6f, 1.0f}, {1.75f, 1.0f}, {1.875f, 0.5f}};
+    const Case cases[] = {{1.0f, 0.001f}, {1.125f, 0.5f}, {1.25f, 1.0f},
+                          {1.6f, 1.0f},   {1.75f, 1.0f},  {1.875f, 0.5f}};
     for (const Case& c : cases)
     {
         PlayAt(0, c.time);

@@ -36,7 +36,8 @@ struct IdleFixture : ::testing::Test
     // An idle set for a_tags: the primary, one transition and a_secondaries one-shot variations.
     IdleSetData AddIdleSet(ETags a_tags, int a_secondaries, int a_minLoops, int a_maxLoops)
     {
-        const auto clipOf = [&](int a_pose) { return builder.Data().Poses[static_cast<std::size_t>(a_pose)].PrimaryClipId; };
+        const auto clipOf = [&](int a_pose)
+        { return builder.Data().Poses[static_cast<std::size_t>(a_pose)].PrimaryClipId; };
         builder.AddClip(2.0f, true, 0.0f, a_tags);
         idleStart = builder.LastStartPose();
         builder.AddClip(1.0f, false, 0.0f, a_tags);

@@ -23,8 +23,10 @@ struct LayerFixture : ::testing::Test
     AnimatorScene scene;
     DatabaseBuilder builder;
     OrvoAnimator* animator = nullptr;
-    std::shared_ptr<const engine::Clip> wave = std::make_shared<engine::Clip>(engine::Clip::Timed("wave", 1.0f, false));
-    std::shared_ptr<const engine::Clip> look = std::make_shared<engine::Clip>(engine::Clip::Timed("look", 2.0f, true));
+    std::shared_ptr<const engine::Clip> wave =
+        std::make_shared<engine::Clip>(engine::Clip::Timed("wave", 1.0f, false));
+    std::shared_ptr<const engine::Clip> look =
+        std::make_shared<engine::Clip>(engine::Clip::Timed("look", 2.0f, true));
 
     void SetUp() override
     {
@@ -82,8 +84,8 @@ TEST_F(LayerFixture, OperationsOnMissingLayersLogTheirLine)
     const Case cases[] = {
         {[&] { animator->SetLayer(7, wave, 1, false, nullptr); }, engine::LogLevel::Error,
          "Could not set layer. Layer does not exist."},
-        {[&] { animator->SetLayer(7, animator->MixerPlayable(), 1, false, nullptr); }, engine::LogLevel::Warning,
-         "Could not set layer. Layer does not exist."},
+        {[&] { animator->SetLayer(7, animator->MixerPlayable(), 1, false, nullptr); },
+         engine::LogLevel::Warning, "Could not set layer. Layer does not exist."},
         {[&] { animator->RemoveLayer(7, true); }, engine::LogLevel::Warning,
          "Could not remove Orvo Layer. The player doesn't exist"},
         {[&] { animator->SetLayerWeight(7, 1); }, engine::LogLevel::Warning,
@@ -185,7 +187,7 @@ TEST_F(LayerFixture, CrossFadeStepsToTheEndAndRecyclesTheWeakerSlot)
 
     // Both slots busy: the next transition replaces the one with the smaller mixer weight.
     layer.TransitionToClip(wave, 4.0f, 0.0f);  // slot 0 (empty)
-    layer.UpdateTransition(0.1f);               // slot 0 at 0.4 / 2.0, slot 1 at 1.2 / 2.0... weaker is 0
+    layer.UpdateTransition(0.1f);              // slot 0 at 0.4 / 2.0, slot 1 at 1.2 / 2.0... weaker is 0
     ASSERT_TRUE(layer.Mixer().Input(0).IsValid());
     ASSERT_TRUE(layer.Mixer().Input(1).IsValid());
     ASSERT_LT(layer.Mixer().InputWeight(0), layer.Mixer().InputWeight(1));
@@ -215,7 +217,8 @@ TEST_F(LayerFixture, DoneAndTimeRemainingFollowThePrimaryClip)
         bool done;
         float remaining;
     };
-    const Case cases[] = {{0.0f, false, 1.0f}, {0.75f, false, 0.25f}, {1.0f, false, 0.0f}, {1.5f, true, 0.0f}};
+    const Case cases[] = {
+        {0.0f, false, 1.0f}, {0.75f, false, 0.25f}, {1.0f, false, 0.0f}, {1.5f, true, 0.0f}};
     for (const Case& c : cases)
     {
         a.SetPrimaryClipTime(c.time);
