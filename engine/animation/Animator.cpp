@@ -31,6 +31,23 @@ void Animator::OnCreate()
     }
 }
 
+void Animator::OnEnable()
+{
+    if (m_animation)
+    {
+        m_animation->SetEnabled(true);
+    }
+}
+
+void Animator::OnDisable()
+{
+    // Not while the node is being torn down: the animation component goes with it anyway.
+    if (m_animation && !IsPendingDestroy())
+    {
+        m_animation->SetEnabled(false);
+    }
+}
+
 void Animator::OnDestroy()
 {
     AnimationComponent* animation = m_animation.Get();

@@ -14,6 +14,9 @@
 //    the node. Another enabled IRootMotionHandler on the node that handles the motion takes it over
 //    (it reads DeltaPosition/DeltaRotation), and the animator then leaves the node alone.
 //
+// Switching the animator off switches its animation component off with it: the pose, time and
+// root motion stand still until it is switched on again.
+//
 // The controller may also be hosted by another graph (the motion matcher's layer mixer picks up
 // AnimationComponent::Controller()); events and root motion are still delivered here. Main thread
 // only.
@@ -89,6 +92,8 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnRootMotion() override;
     void OnDestroy() override;
 

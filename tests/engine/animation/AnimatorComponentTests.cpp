@@ -131,6 +131,16 @@ TEST(Animator, RootMotionMovesTheCapsuleOrTheNodeUnlessAnotherHandlerTakesIt)
     EXPECT_FLOAT_EQ(taken.hero->Position().z, 0.0f);
     EXPECT_NEAR(taken.animator->DeltaPosition().z, 0.1f, 2e-3f);
 
+    // Switched off, the animator stands still; switched on, it carries on.
+    plain.animator->SetEnabled(false);
+    plain.world.Step(0.1f);
+    EXPECT_NEAR(plain.hero->Position().z, 0.1f, 2e-3f);
+    EXPECT_NEAR(plain.animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.05f, 1e-6f);
+    plain.animator->SetEnabled(true);
+    plain.world.Step(0.1f);
+    EXPECT_NEAR(plain.animator->GetCurrentAnimatorStateInfo().normalizedTime, 0.1f, 1e-6f);
+    EXPECT_NEAR(plain.hero->Position().z, 0.2f, 1e-2f);
+
     Scene off(asset);
     off.world.Step(0.1f);
     EXPECT_FLOAT_EQ(off.hero->Position().z, 0.0f);
