@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "animation/events/EventData.h"
 #include "animation/records/ByteReader.h"
+#include "animation/records/DatabaseLayout.h"
 #include "animation/records/DatabaseValidator.h"
 #include "animation/records/PoseMask.h"
 #include "engine/animation/AnimationAssets.h"
@@ -20,294 +22,71 @@ namespace
 {
 using engine::Str;
 
-std::vector<std::string> ReadStrings(ByteReader& a_r, const char* a_what)
+// Reads the fields a layout function names (DatabaseLayout.h) from a section.
+class LayoutReader
 {
-    std::vector<std::string> list(a_r.Count(4, a_what));
-    for (auto& s : list)
+public:
+    explicit LayoutReader(ByteReader& a_r) : m_r(a_r) {}
+
+    template <class T>
+    void Value(T& a_v)
     {
-        s = a_r.Str();
-    }
-    return list;
-}
-
-std::vector<std::int32_t> ReadInts(ByteReader& a_r, const char* a_what)
-{
-    std::vector<std::int32_t> list(a_r.Count(4, a_what));
-    for (auto& v : list)
-    {
-        v = a_r.I32();
-    }
-    return list;
-}
-
-std::vector<float> ReadFloats(ByteReader& a_r, const char* a_what)
-{
-    std::vector<float> list(a_r.Count(4, a_what));
-    for (auto& v : list)
-    {
-        v = a_r.F32();
-    }
-    return list;
-}
-
-// ---- sections -------------------------------------------------------------------------------
-
-void ReadMeta(ByteReader& a_r, OrvoAnimData& a_d)
-{
-    a_d.StartPoseId = a_r.I32();
-    a_d.PoseInterval = a_r.F32();
-    a_d.PoseUtilisationLevel = a_r.I32();
-    a_d.GetBonesByName = a_r.Bool();
-    a_d.PosePredictionTimes = ReadFloats(a_r, "prediction time");
-    a_d.MatchBones = ReadInts(a_r, "match bone");
-    a_d.MatchBonesGeneric = ReadStrings(a_r, "match bone name");
-}
-
-void ReadNames(ByteReader& a_r, OrvoAnimData& a_d)
-{
-    a_d.EventNames = ReadStrings(a_r, "event name");
-    a_d.TagNames = ReadStrings(a_r, "tag name");
-    a_d.FavourTagNames = ReadStrings(a_r, "favour tag name");
-    a_d.UserTagNames = ReadStrings(a_r, "user tag name");
-}
-
-std::vector<ClipReference> ReadClips(ByteReader& a_r)
-{
-    std::vector<ClipReference> clips(a_r.Count(22, "clip"));
-    for (auto& c : clips)
-    {
-        c.name = a_r.Str();
-        c.path = a_r.Str();
-        c.length = a_r.F32();
-        c.frameRate = a_r.F32();
-        c.frameCount = a_r.I32();
-        c.looping = a_r.Bool();
-        c.mirrored = a_r.Bool();
-    }
-    return clips;
-}
-
-constexpr std::size_t k_poseFixedSize = 4 * 19 + 8;
-
-void ReadPoses(ByteReader& a_r, OrvoAnimData& a_d)
-{
-    a_d.Poses.resize(a_r.Count(k_poseFixedSize, "pose"));
-    for (auto& p : a_d.Poses)
-    {
-        p.PoseId = a_r.I32();
-        p.AnimId = a_r.I32();
-        p.TracksId = a_r.I32();
-        p.PrimaryClipId = a_r.I32();
-        p.Time = a_r.F32();
-        p.NextPoseId = a_r.I32();
-        p.LastPoseId = a_r.I32();
-        p.Favour = a_r.F32();
-        p.LocalVelocity = a_r.V3();
-        p.Tags = static_cast<Orvo::ETags>(a_r.I32());
-        p.FavourTags = static_cast<Orvo::ETags>(a_r.I32());
-        p.GenericTags = static_cast<Orvo::EGenericTags>(a_r.I32());
-        p.UserTags = static_cast<Orvo::EUserTags>(a_r.I32());
-        p.AnimType = static_cast<Orvo::EOrvoAnimtype>(a_r.I32());
-        p.JointsData.resize(a_r.Count(24, "joint"));
-        for (auto& j : p.JointsData)
+        if constexpr (std::is_same_v<T, bool>)
         {
-            j.Position = a_r.V3();
-            j.Velocity = a_r.V3();
+            a_v = m_r.Bool();
         }
-        p.Trajectory.resize(a_r.Count(16, "trajectory point"));
-        for (auto& t : p.Trajectory)
+        else if constexpr (std::is_same_v<T, std::int32_t>)
         {
-            t.Position = a_r.V3();
-            t.FacingAngle = a_r.F32();
+            a_v = m_r.I32();
         }
-        if (!a_r.Ok())
+        else if constexpr (std::is_enum_v<T>)
         {
-            return;
+            a_v = static_cast<T>(m_r.I32());
+        }
+        else if constexpr (std::is_same_v<T, float>)
+        {
+            a_v = m_r.F32();
+        }
+        else if constexpr (std::is_same_v<T, engine::Vec2>)
+        {
+            a_v = m_r.V2();
+        }
+        else if constexpr (std::is_same_v<T, engine::Vec3>)
+        {
+            a_v = m_r.V3();
+        }
+        else
+        {
+            static_assert(std::is_same_v<T, std::string>, "no stored form for this type");
+            a_v = m_r.Str();
         }
     }
-}
-
-// Records are filled field by field rather than through their constructors: the stored arrays are
-// already in the order (and filtered) as the constructors left them when the baker built them.
-void ReadRecords(ByteReader& a_r, OrvoAnimData& a_d)
-{
-    a_d.ClipsData.resize(a_r.Count(13, "clip record"));
-    for (auto& r : a_d.ClipsData)
+    // The count is refused when its elements could not fit in what is left, so a corrupt count
+    // never causes a huge allocation.
+    template <class T, class F>
+    void List(std::vector<T>& a_list, const char* a_what, F&& a_fields)
     {
-        r.StartPoseId = a_r.I32();
-        r.EndPoseId = a_r.I32();
-        r.ClipId = a_r.I32();
-        r.IsLooping = a_r.Bool();
-    }
-    a_d.Composites.resize(a_r.Count(28, "composite"));
-    for (auto& r : a_d.Composites)
-    {
-        r.StartPoseId = a_r.I32();
-        r.EndPoseId = a_r.I32();
-        r.ClipIdA = a_r.I32();
-        r.ClipIdB = a_r.I32();
-        r.ClipALength = a_r.F32();
-        r.ClipBLength = a_r.F32();
-        r.Length = a_r.F32();
-    }
-    a_d.BlendSpaces.resize(a_r.Count(33, "blend space"));
-    for (auto& r : a_d.BlendSpaces)
-    {
-        r.StartPoseId = a_r.I32();
-        r.EndPoseId = a_r.I32();
-        r.NormalizeTime = a_r.Bool();
-        r.Magnitude = a_r.V2();
-        r.Smoothing = a_r.V2();
-        r.ClipIds = ReadInts(a_r, "blend space clip");
-        r.Positions.resize(a_r.Count(8, "blend space position"));
-        for (auto& p : r.Positions)
+        a_list.resize(m_r.Count(DatabaseLayout::MinElementSize<T>(a_fields), a_what));
+        for (T& element : a_list)
         {
-            p = a_r.V2();
+            a_fields(*this, element);
+            if (!m_r.Ok())
+            {
+                return;
+            }
         }
     }
-    a_d.BlendClips.resize(a_r.Count(17, "blended clip"));
-    for (auto& r : a_d.BlendClips)
+    template <class T, class F>
+    void Shared(std::shared_ptr<const T>& a_pointer, F&& a_fields)
     {
-        r.StartPoseId = a_r.I32();
-        r.EndPoseId = a_r.I32();
-        r.NormalizeTime = a_r.Bool();
-        r.ClipIds = ReadInts(a_r, "blended clip id");
-        r.Weightings = ReadFloats(a_r, "blended clip weighting");
+        auto pointee = std::make_shared<T>();
+        a_fields(*this, *pointee);
+        a_pointer = std::move(pointee);
     }
-}
 
-void ReadIdleSets(ByteReader& a_r, OrvoAnimData& a_d)
-{
-    a_d.IdleSets.resize(a_r.Count(36, "idle set"));
-    for (auto& r : a_d.IdleSets)
-    {
-        r.Tags = static_cast<Orvo::ETags>(a_r.I32());
-        r.PrimaryClipId = a_r.I32();
-        r.TransitionClipIds = ReadInts(a_r, "transition clip");
-        r.SecondaryClipIds = ReadInts(a_r, "secondary clip");
-        r.PrimaryPoseIds = ReadInts(a_r, "primary pose");
-        r.TransitionPoseIds = ReadInts(a_r, "transition pose");
-        r.SecondaryPoseIds = ReadInts(a_r, "secondary pose");
-        r.MinLoops = a_r.I32();
-        r.MaxLoops = a_r.I32();
-    }
-}
-
-void ReadCalibration(ByteReader& a_r, OrvoAnimData& a_d)
-{
-    a_d.CalibrationSets.resize(a_r.Count(36, "calibration set"));
-    for (auto& s : a_d.CalibrationSets)
-    {
-        s.CalibrationName = a_r.Str();
-        s.PoseTrajectoryRatio = a_r.F32();
-        s.PoseVelocityWeight = a_r.F32();
-        s.PoseAspectMultiplier = a_r.F32();
-        s.PoseResultantVelocityMultiplier = a_r.F32();
-        s.TrajPosMultiplier = a_r.F32();
-        s.TrajFAngleMultiplier = a_r.F32();
-        s.JointPositionWeights = ReadFloats(a_r, "joint position weight");
-        s.JointVelocityWeights = ReadFloats(a_r, "joint velocity weight");
-    }
-}
-
-std::vector<Orvo::FootstepTagTrackData> ReadTracks(ByteReader& a_r)
-{
-    std::vector<Orvo::FootstepTagTrackData> tracks(a_r.Count(12, "foot-step track"));
-    for (auto& t : tracks)
-    {
-        t.TrackId = a_r.I32();
-        t.Tags.resize(a_r.Count(8, "foot-step range"));
-        for (auto& r : t.Tags)
-        {
-            r = a_r.V2();
-        }
-        t.FootSteps.resize(a_r.Count(8, "foot step"));
-        for (auto& s : t.FootSteps)
-        {
-            s.Pace = static_cast<Orvo::EFootstepPace>(a_r.I32());
-            s.Type = static_cast<Orvo::EFootstepType>(a_r.I32());
-        }
-    }
-    return tracks;
-}
-
-void ReadFootSteps(ByteReader& a_r, OrvoAnimData& a_d)
-{
-    a_d.LeftFootSteps = ReadTracks(a_r);
-    a_d.RightFootSteps = ReadTracks(a_r);
-}
-
-std::vector<Orvo::EventContact> ReadContacts(ByteReader& a_r, const char* a_what)
-{
-    std::vector<Orvo::EventContact> list(a_r.Count(16, a_what));
-    for (auto& c : list)
-    {
-        c.Position = a_r.V3();
-        c.RotationY = a_r.F32();
-    }
-    return list;
-}
-
-void ReadEvents(ByteReader& a_r, OrvoAnimData& a_d)
-{
-    const std::uint32_t n = a_r.Count(56, "event");
-    for (std::uint32_t i = 0; i < n && a_r.Ok(); ++i)
-    {
-        auto e = std::make_shared<Orvo::EventData>();
-        e->EventId = a_r.I32();
-        e->Windup = a_r.F32();
-        e->Actions = ReadFloats(a_r, "event action");
-        e->FollowThrough = a_r.F32();
-        e->Recovery = a_r.F32();
-        e->Length = a_r.F32();
-        e->TimeToHit = a_r.F32();
-        e->TotalActionDuration = a_r.F32();
-        e->StartPoseId = a_r.I32();
-        e->WindupPoseContactOffsets = ReadContacts(a_r, "windup contact offset");
-        e->SubEventContactOffsets = ReadContacts(a_r, "sub-event contact offset");
-        e->RootContactOffset = ReadContacts(a_r, "root contact offset");
-        e->WarpingLookupTable.resize(a_r.Count(30, "warping table entry"));
-        for (auto& f : e->WarpingLookupTable)
-        {
-            f.relativeContactRoot = a_r.V3();
-            f.relativeContactRootRotY = a_r.F32();
-            f.RemainingWarpTime = a_r.F32();
-            f.RemainingRotWarpTime = a_r.F32();
-            f.Time = a_r.F32();
-            f.WarpPosThisFrame = a_r.Bool();
-            f.WarpRotThisFrame = a_r.Bool();
-        }
-        a_d.Events.push_back(std::move(e));
-    }
-}
-
-const char* SectionName(std::uint32_t a_id)
-{
-    switch (static_cast<ESection>(a_id))
-    {
-        case ESection::Meta:
-            return "Meta";
-        case ESection::Names:
-            return "Names";
-        case ESection::Clips:
-            return "Clips";
-        case ESection::Poses:
-            return "Poses";
-        case ESection::Records:
-            return "Records";
-        case ESection::IdleSets:
-            return "IdleSets";
-        case ESection::Calibration:
-            return "Calibration";
-        case ESection::FootSteps:
-            return "FootSteps";
-        case ESection::Events:
-            return "Events";
-        case ESection::PoseMask:
-            return "PoseMask";
-    }
-    return nullptr;
-}
+private:
+    ByteReader& m_r;
+};
 
 }  // namespace
 
@@ -431,11 +210,11 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
         }
         if (present[id])
         {
-            return fail(Str("section ", SectionName(id), " appears twice"));
+            return fail(Str("section ", DatabaseLayout::SectionName(id), " appears twice"));
         }
         if (offset < tableEnd || offset > a_bytes.size() || size > a_bytes.size() - offset)
         {
-            return fail(Str("section ", SectionName(id), " lies outside the file"));
+            return fail(Str("section ", DatabaseLayout::SectionName(id), " lies outside the file"));
         }
         present[id] = true;
         sections[id] = a_bytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
@@ -444,12 +223,11 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
     {
         if (!present[static_cast<std::size_t>(required)])
         {
-            return fail(Str("missing section ", SectionName(static_cast<std::uint32_t>(required))));
+            return fail(Str("missing section ", DatabaseLayout::SectionName(static_cast<std::uint32_t>(required))));
         }
     }
 
     AnimDatabase db;
-    OrvoAnimData& d = *db.data;
     auto parse = [&](ESection a_id, auto&& a_read) -> bool
     {
         const auto id = static_cast<std::size_t>(a_id);
@@ -457,7 +235,7 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
         {
             return true;
         }
-        ByteReader r(sections[id], Str(SectionName(static_cast<std::uint32_t>(a_id)), " section"));
+        ByteReader r(sections[id], Str(DatabaseLayout::SectionName(static_cast<std::uint32_t>(a_id)), " section"));
         a_read(r);
         if (r.Ok() && r.Remaining() != 0)
         {
@@ -470,17 +248,16 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
         }
         return true;
     };
-    const bool ok = parse(ESection::Meta, [&](ByteReader& r) { ReadMeta(r, d); }) &&
-                    parse(ESection::Names, [&](ByteReader& r) { ReadNames(r, d); }) &&
-                    parse(ESection::Clips, [&](ByteReader& r) { db.clips = ReadClips(r); }) &&
-                    parse(ESection::Poses, [&](ByteReader& r) { ReadPoses(r, d); }) &&
-                    parse(ESection::Records, [&](ByteReader& r) { ReadRecords(r, d); }) &&
-                    parse(ESection::IdleSets, [&](ByteReader& r) { ReadIdleSets(r, d); }) &&
-                    parse(ESection::Calibration, [&](ByteReader& r) { ReadCalibration(r, d); }) &&
-                    parse(ESection::FootSteps, [&](ByteReader& r) { ReadFootSteps(r, d); }) &&
-                    parse(ESection::Events, [&](ByteReader& r) { ReadEvents(r, d); }) &&
-                    parse(ESection::PoseMask,
-                          [&](ByteReader& r) { db.poseUtilisation = ReadInts(r, "pose mask entry"); });
+    bool ok = true;
+    for (std::uint32_t id = 1; ok && id <= k_databaseSectionCount; ++id)
+    {
+        ok = parse(static_cast<ESection>(id),
+                   [&](ByteReader& r)
+                   {
+                       LayoutReader io(r);
+                       DatabaseLayout::Section(io, static_cast<ESection>(id), db);
+                   });
+    }
     if (!ok)
     {
         return std::nullopt;
@@ -506,7 +283,7 @@ std::optional<AnimDatabase> DatabaseFile::Parse(std::span<const std::uint8_t> a_
         {
             return fail(Str("clip ", i, " (", ref.name, "): ", why.empty() ? "cannot be resolved" : why));
         }
-        d.Clips.push_back(std::move(clip));
+        db.data->Clips.push_back(std::move(clip));
     }
     std::string why;
     if (!DatabaseValidator::Validate(db, why))
