@@ -79,7 +79,9 @@ function(orvo_check_include_graph)
     # an executable's main.cpp, which is not the module's).
     set(module_files "")
     foreach(folder ${own})
-      file(GLOB headers ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+      # CONFIGURE_DEPENDS: a header added or removed re-runs CMake, so the stamp never depends on a
+      # header that is gone.
+      file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
       list(APPEND module_files ${headers})
     endforeach()
     get_target_property(type ${module} TYPE)
