@@ -12,6 +12,21 @@
 // Thread: main thread. The search jobs read the shared native database and write this
 // animator's cost buffers between phase 1 and phase 2; nothing here touches those buffers
 // before completing the jobs.
+//
+// Where each part lives (one class, several sources; add a line when a part gets its own file):
+//   core/OrvoAnimator.cpp            fields, initialisation, the lifecycle hooks, the frame loop
+//                                    and its two phases, the graph build, pausing, stopping jobs
+//   core/OrvoAnimatorStates.h        the four states (matching, idle, event, loop blend); their
+//                                    bodies are in OrvoAnimator.cpp
+//   core/OrvoAnimatorMatching.cpp    the matching cycle: current pose, desired trajectory,
+//                                    scheduling and finalising the search, calibration, swaps
+//   core/OrvoAnimatorSearch.cpp      the search job delegates over the search module's jobs
+//   core/OrvoAnimatorSlots.cpp       playback slots, jumps and blends, weights, playback speed
+//   core/OrvoAnimatorTags.cpp        required, favour and user tags, native copies, foot steps
+//   core/OrvoAnimatorIdle.cpp        idle detection and the idle-set cycle
+//   core/OrvoAnimatorBlendSpaces.cpp blend-space weights and smoothing, the loop blend
+//   core/OrvoAnimatorLayers.cpp      user layers, the animator-controller layer, fades
+//   rootmotion/OrvoAnimatorRootMotion.cpp  root-motion delivery and trajectory-error warping
 
 #include <cstdint>
 #include <functional>
@@ -440,49 +455,66 @@ public:
     static int CurrentAnimatorId() { return s_curOrvoAnimatorId; }
 
     // ---- authored settings -----------------------------------------------------------------------
-    float m_updateInterval = 0.012f;
-    float m_playbackSpeed = 1.0f;
-    float m_playbackSpeedSmoothRate = 1.0f;
-    float m_matchBlendTime = 0.3f;
-    float m_turnInPlaceThreshold = 45.0f;
-    engine::Handle<engine::Node> m_animationRoot;
-    std::shared_ptr<const engine::BodyMask> m_animatorControllerMask;
-    std::vector<std::shared_ptr<OrvoAnimData>> m_animData;  // entries may be empty
-    bool m_debugGoal = true;
-    bool m_debugChosenTrajectory = true;
-    bool m_debugCurrentPose = true;
-    bool m_debugPoses = false;
-    bool m_recordAnalytics = false;
-    std::int32_t m_debugPoseId = 0;
-    std::int32_t m_debugAnimDataId = 0;
-    EPoseMatchMethod m_poseMatchMethod = EPoseMatchMethod::VelocityCosting;
-    EOrvoRootMotion m_rootMotionMode = EOrvoRootMotion::On;
-    ETransitionMethod m_transitionMethod = ETransitionMethod::Blend;
-    EPastTrajectoryMode m_pastTrajectoryMode = EPastTrajectoryMode::ActualHistory;
-    EFavourTagMethod m_favourTagMethod = EFavourTagMethod::Exclusive;
-    bool m_applyTrajectoryBlending = false;
-    float m_trajectoryBlendingWeight = 0.5f;
-    bool m_favourCurrentPose = false;
-    bool m_transformGoal = true;
-    float m_currentPoseFavour = 0.95f;
-    bool m_nextPoseToleranceTest = true;
-    float m_nextPoseToleranceDist = 0.5f;
-    float m_nextPoseToleranceAngle = 5.0f;
-    bool m_blendOutEarly = false;
-    EAngularErrorWarp m_angularWarpType = EAngularErrorWarp::On;
-    EAngularErrorWarpMethod m_angularWarpMethod = EAngularErrorWarpMethod::CurrentHeading;
-    float m_angularErrorWarpRate = 45.0f;
-    float m_angularErrorWarpThreshold = 0.5f;
-    float m_angularErrorWarpAngleThreshold = 60.0f;
-    float m_angularErrorWarpMinAngleThreshold = 0.5f;
-    ELongitudinalErrorWarp m_longErrorWarpType = ELongitudinalErrorWarp::None;
-    engine::Vec2 m_speedWarpLimits;
-    EBlendSpaceSmoothing m_blendSpaceSmoothing = EBlendSpaceSmoothing::None;
-    engine::Vec2 m_blendSpaceSmoothRate{0.25f, 0.25f};
-    std::int32_t m_maxMixCount = 8;
-    std::int32_t m_primaryBlendChannel = 0;
-    bool p_DIYPlayableGraph = false;
-    bool m_autoCreateAnimatorController = false;
+    // Set by scene files (DescribeFields) before the first frame; the run-time setters listed in
+    // the properties above change some of them later.
+    float m_updateInterval = 0.012f;          // seconds between pose searches, [0, 3] (UpdateInterval clamps)
+    float m_playbackSpeed = 1.0f;             // speed factor of the motion-matching clips; the animator eases it
+                                              // towards DesiredPlaybackSpeed, so it is also run-time state
+    float m_playbackSpeedSmoothRate = 1.0f;   // playback-speed change per second while easing, >= 0
+    float m_matchBlendTime = 0.3f;            // seconds a newly chosen pose takes to blend in, >= 0
+    float m_turnInPlaceThreshold = 45.0f;     // degrees of desired turn that keep the character out of idle
+                                              // (half of it to enter idle)
+    engine::Handle<engine::Node> m_animationRoot;  // node moved by root motion; this node when unset
+    std::shared_ptr<const engine::BodyMask> m_animatorControllerMask;  // mask of the animator-controller
+                                                                       // layer; none: all bones
+    std::vector<std::shared_ptr<OrvoAnimData>> m_animData;  // the databases; entry 0 is used first; entries
+                                                            // may be empty
+    bool m_debugGoal = true;              // debug drawing of the desired trajectory (not drawn headless)
+    bool m_debugChosenTrajectory = true;  // debug drawing of the chosen pose's trajectory
+    bool m_debugCurrentPose = true;       // debug drawing; also keeps the idle state computing the current pose
+    bool m_debugPoses = false;            // editor only; not read at run time
+    bool m_recordAnalytics = false;       // editor only; not read at run time
+    std::int32_t m_debugPoseId = 0;       // editor only; not read at run time
+    std::int32_t m_debugAnimDataId = 0;   // editor only; not read at run time
+    EPoseMatchMethod m_poseMatchMethod = EPoseMatchMethod::VelocityCosting;  // pose cost of the search jobs;
+                                                                             // fixed when the jobs are set up
+    EOrvoRootMotion m_rootMotionMode = EOrvoRootMotion::On;  // who applies the root motion, and whether
+                                                             // trajectory-error warping runs
+    ETransitionMethod m_transitionMethod = ETransitionMethod::Blend;  // how a chosen pose is entered
+    EPastTrajectoryMode m_pastTrajectoryMode = EPastTrajectoryMode::ActualHistory;  // where the desired
+                                                                                    // trajectory's past comes from
+    EFavourTagMethod m_favourTagMethod = EFavourTagMethod::Exclusive;  // favour tags: all of them or any
+    bool m_applyTrajectoryBlending = false;  // blend the desired trajectory towards the current pose's
+    float m_trajectoryBlendingWeight = 0.5f;  // share of the current pose's trajectory at the present, [0, 1];
+                                              // fades to none at the last prediction time
+    bool m_favourCurrentPose = false;  // with an enforced clip change, still favour the current pose (pose and
+                                       // trajectory costs); without one it is always favoured
+    bool m_transformGoal = true;       // make the desired trajectory relative to m_animationRoot
+    float m_currentPoseFavour = 0.95f;  // cost multiplier of the current pose; below 1 favours staying, > 0
+    bool m_nextPoseToleranceTest = true;  // continue without a search when the next pose is close enough
+    float m_nextPoseToleranceDist = 0.5f;  // metres of allowed position error per second of look-ahead, >= 0
+    float m_nextPoseToleranceAngle = 5.0f;  // degrees of allowed facing error per second of look-ahead, >= 0
+    bool m_blendOutEarly = false;  // a one-shot clip counts as ending sooner by the blend time (times the
+                                   // primary slot weight and the speed), so the next pose is sought in time
+    EAngularErrorWarp m_angularWarpType = EAngularErrorWarp::On;  // whether trajectory-error warping turns the root
+    EAngularErrorWarpMethod m_angularWarpMethod = EAngularErrorWarpMethod::CurrentHeading;  // which error it corrects
+    float m_angularErrorWarpRate = 45.0f;  // degrees per second: the fastest correction, >= 0
+    float m_angularErrorWarpThreshold = 0.5f;  // metres per second: the root must move at least this fast for
+                                               // any correction (a speed, not an angle), >= 0
+    float m_angularErrorWarpAngleThreshold = 60.0f;  // degrees: errors of this size or more are left alone,
+                                                     // >= 0 (property AngularErrorWarpThreshold)
+    float m_angularErrorWarpMinAngleThreshold = 0.5f;  // degrees: errors of this size or less are left alone
+    ELongitudinalErrorWarp m_longErrorWarpType = ELongitudinalErrorWarp::None;  // how speed errors are warped
+    engine::Vec2 m_speedWarpLimits;  // lowest (x) and highest (y) playback speed that Speed warping may set
+    EBlendSpaceSmoothing m_blendSpaceSmoothing = EBlendSpaceSmoothing::None;  // how the played blend-space
+                                                                              // position follows the requested one
+    engine::Vec2 m_blendSpaceSmoothRate{0.25f, 0.25f};  // share of the remaining distance per 1/60 s per axis,
+                                                        // [0, 1], for the Lerp and Lerp2D smoothing
+    std::int32_t m_maxMixCount = 8;  // playback slots (inputs of the main mixer), >= 1; fixed at initialisation
+    std::int32_t m_primaryBlendChannel = 0;  // slot of the most recently chosen pose, [0, m_maxMixCount);
+                                             // run-time state once initialised
+    bool p_DIYPlayableGraph = false;  // the game builds the graph itself (CreateMotionMatchingPlayable)
+    bool m_autoCreateAnimatorController = false;  // in a game-built graph, add the animator-controller node
 
     // ---- run-time state read by the search job builders and by the other animator Parts -----
     float p_currentDeltaTime = 0.0f;
