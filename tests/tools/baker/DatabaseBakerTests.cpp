@@ -498,6 +498,17 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
     };
     const Case cases[] = {
         {"{", "m.json: not valid JSON at line 1, column 2"},
+        // Values that used to bake silently into a wrong database (or fail later with exit 4).
+        {R"({"poseInterval": -1, "matchBones": ["LeftFoot"], "clips": []})",
+         "m.json: poseInterval: -1 is outside [0.00416667, 10]"},
+        {R"({"poseInterval": 1e30, "matchBones": ["LeftFoot"], "clips": []})",
+         "m.json: poseInterval: 1e+30 is outside [0.00416667, 10]"},
+        {R"({"matchBones": ["LeftFoot"], "footContacts": {"minFrames": -3}, "clips": []})",
+         "m.json: footContacts.minFrames: -3 is outside [1, 1000]"},
+        {R"({"matchBones": ["LeftFoot"], "calibration": [{"jointVelocityWeights": [1, 1]}], "clips": []})",
+         "m.json: calibration[0].jointVelocityWeights: 2 weights for 1 match bones"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [], "blendClips": [{"name": "b", "weights": [0.5, -1]}]})",
+         "m.json: blendClips[0].weights: -1 is outside [0, 1e+06]"},
         // Clip names become file names in the output folder: "../../x" was written outside it.
         {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh", "name": "../../x"}]})",
          "m.json: clips[0].name: \"../../x\" is not a plain file name (no folders, not empty)"},
@@ -557,8 +568,6 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
          "clips: duplicate name \"walk\""},
         {R"({"matchBones": ["LeftFoot"], "predictionTimes": [0.5, 1e9], "clips": [{"file": "walk.bvh"}]})",
          "predictionTimes must lie within +-10 s"},
-        {R"({"matchBones": ["LeftFoot"], "poseInterval": 1e-6, "clips": [{"file": "walk.bvh"}]})",
-         "poseInterval 1e-06 is below"},
     };
     for (const BakeCase& c : bakeCases)
     {
@@ -569,6 +578,13 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
         EXPECT_FALSE(OrvoBake::DatabaseBaker::Bake(*plan, why).has_value());
         EXPECT_NE(why.find(c.expected), std::string::npos) << why;
     }
+    // A manifest's pose interval is checked as it is read; plans built in code meet the baker's check.
+    std::string why;
+    auto plan = Parse(R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk.bvh"}]})", why);
+    ASSERT_TRUE(plan.has_value()) << why;
+    plan->poseInterval = 1e-6f;
+    EXPECT_FALSE(OrvoBake::DatabaseBaker::Bake(*plan, why).has_value());
+    EXPECT_NE(why.find("poseInterval 1e-06 is below"), std::string::npos) << why;
 }
 
 // What a user gets wrong but a bake survives: one warning line each, naming the manifest, the

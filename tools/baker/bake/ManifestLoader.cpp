@@ -117,6 +117,14 @@ public:
             }
         }
     }
+    // A value read above that must lie in [a_min, a_max].
+    void Within(const std::string& a_path, const char* a_key, double a_value, double a_min, double a_max)
+    {
+        if (Ok() && !(a_value >= a_min && a_value <= a_max))
+        {
+            Fail(Join(a_path, a_key), Str(a_value, " is outside [", a_min, ", ", a_max, "]"));
+        }
+    }
     void Int(const json& a_obj, const std::string& a_path, const char* a_key, int& a_out)
     {
         if (const json* v = Get(a_obj, a_path, a_key))
@@ -495,6 +503,7 @@ std::optional<BakePlan> ManifestLoader::Parse(const std::string& a_text, const s
         return std::nullopt;
     }
     r.Number(doc, "", "poseInterval", plan.poseInterval);
+    r.Within("", "poseInterval", plan.poseInterval, 1.0 / 240.0, 10.0);
     r.Numbers(doc, "", "predictionTimes", plan.predictionTimes);
     r.Strings(doc, "", "tags", plan.tagNames);
     r.Strings(doc, "", "favourTags", plan.favourTagNames);
@@ -537,6 +546,7 @@ std::optional<BakePlan> ManifestLoader::Parse(const std::string& a_text, const s
         r.Number(*fc, "footContacts", "heightAboveLowest", plan.footContacts.heightAboveLowest);
         r.Number(*fc, "footContacts", "maxSpeed", plan.footContacts.maxSpeed);
         r.Int(*fc, "footContacts", "minFrames", plan.footContacts.minFrames);
+        r.Within("footContacts", "minFrames", plan.footContacts.minFrames, 1, 1000);
     }
     if (const json* sets = r.Array(doc, "", "calibration"))
     {
@@ -555,6 +565,19 @@ std::optional<BakePlan> ManifestLoader::Parse(const std::string& a_text, const s
             r.Number(s, path, "trajFAngleMultiplier", c.TrajFAngleMultiplier);
             r.Numbers(s, path, "jointPositionWeights", c.JointPositionWeights);
             r.Numbers(s, path, "jointVelocityWeights", c.JointVelocityWeights);
+            for (const auto& [key, weights] : {std::pair{"jointPositionWeights", &c.JointPositionWeights},
+                                              std::pair{"jointVelocityWeights", &c.JointVelocityWeights}})
+            {
+                // Missing weights take the defaults; extra ones would weigh joints that are not matched.
+                if (r.Ok() && weights->size() > plan.matchBones.size())
+                {
+                    r.Fail(Str(path, ".", key), Str(weights->size(), " weights for ", plan.matchBones.size(), " match bones"));
+                }
+                for (const float w : *weights)
+                {
+                    r.Within(path, key, w, 0.0, 1e6);
+                }
+            }
             plan.calibration.push_back(std::move(c));
         }
     }
@@ -706,6 +729,10 @@ std::optional<BakePlan> ManifestLoader::Parse(const std::string& a_text, const s
             r.String(s, path, "name", bs.name, true);
             r.Strings(s, path, "clips", bs.clips);
             r.Numbers(s, path, "weights", bs.weights);
+            for (const float w : bs.weights)
+            {
+                r.Within(path, "weights", w, 0.0, 1e6);
+            }
             r.Bool(s, path, "normalizeTime", bs.normalizeTime);
             r.Tags(s, path, "tags", plan.tagNames, bs.tags);
             r.Tags(s, path, "favourTags", plan.favourTagNames, bs.favourTags);
