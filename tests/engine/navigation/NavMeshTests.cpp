@@ -343,9 +343,9 @@ TEST(NavMeshFile, EveryKindOfBadFileIsRejectedWithOneLine)
     const Case cases[] = {
         {"empty", [](auto& b) { b.clear(); }, "not a navigation mesh file"},
         {"magic", [](auto& b) { b[0] = 'X'; }, "not a navigation mesh file"},
-        {"short header", [](auto& b) { b.resize(20); }, "truncated header"},
+        {"short header", [](auto& b) { b.erase(b.begin() + 20, b.end()); }, "truncated header"},
         {"version", [](auto& b) { WriteU32(b, 4, 99); }, "version 99 is not the supported version 1"},
-        {"truncated", [](auto& b) { b.resize(b.size() - 8); }, "the header gives"},
+        {"truncated", [](auto& b) { b.erase(b.end() - 8, b.end()); }, "the header gives"},
         {"damaged", [](auto& b) { b[b.size() / 2] ^= 0x40; }, "checksum mismatch (damaged file)"},
         {"settings", [](auto& b) { WriteU32(b, k_cellSizeAt, 0xFFC00000u); Reseal(b); },
          "bad settings: cell size and cell height must be positive"},
