@@ -60,7 +60,7 @@ float FeatureShowcase::WaveWeight() const
 
 engine::Vec2 FeatureShowcase::SteeredStick(const StickSample& a_sample) const
 {
-    if (!a_sample.blend || m_blendSpace < 0)
+    if (!a_sample.blend || !InLoopBlend())
     {
         return a_sample.stick;
     }
@@ -80,7 +80,13 @@ void FeatureShowcase::BeforeFrame(const StickSample& a_sample, float a_maxSpeed)
         const float x = engine::Clamp01((asked - k_blendSlowest) / k_blendRange);
         if (a_sample.blend && !InLoopBlend())
         {
-            m_animator.BeginLoopBlend(m_blendSpace, x, 0.0f);
+            // The blend space only walks ahead: it begins once the character faces the stick.
+            const engine::Vec3 forward = m_animator.GetNode().Forward().Horizontal().Normalized();
+            const engine::Vec2 stick = a_sample.stick.Normalized();
+            if (forward.x * stick.x + forward.z * stick.y >= std::cos(k_blendMaxAngle * engine::k_deg2Rad))
+            {
+                m_animator.BeginLoopBlend(m_blendSpace, x, 0.0f);
+            }
         }
         else if (a_sample.blend)
         {

@@ -5,8 +5,9 @@
 //
 // Per character, FeatureShowcase follows the stick timeline's "blend" and "wave" switches: while
 // "blend" holds, the animator loop-blends the blend space whose clip 0 is "blend_walk" with the
-// position (asked speed - 1.4) / 1.8 m/s along x; the blend space only walks straight ahead, so
-// the stick then asks for its length along the character's facing (SteeredStick); while "wave"
+// position (asked speed - 1.4) / 1.8 m/s along x. The blend space only walks straight ahead, so
+// the loop blend begins once the character faces within k_blendMaxAngle of the stick, and the
+// stick then asks for its length along the character's facing (SteeredStick); while "wave"
 // holds, the wave clip ("wave" unless named otherwise) plays on a layer masked to the spine and
 // everything below it (arms, head), fading in and out over 1 / k_waveFadeRate seconds and
 // restarting when it ends. A database without those clips shows
@@ -76,6 +77,7 @@ public:
     static constexpr float k_blendSettle = 0.5f;   // seconds
     static constexpr float k_blendSlowest = 1.4f;  // m/s at x = 0
     static constexpr float k_blendRange = 1.8f;    // m/s from x = 0 to x = 1
+    static constexpr float k_blendMaxAngle = 25.0f;  // degrees
 
     // The wave plays the database clip named a_waveClip; an empty name leaves it out (to compare
     // the legs with and without it).
