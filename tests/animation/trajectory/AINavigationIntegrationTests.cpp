@@ -7,9 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#ifdef ORVO_AI_NAVIGATION_PICTURE
+#include "apps/common/Canvas.h"
+#endif
 #include "animation/core/OrvoAnimator.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
@@ -87,6 +91,10 @@ struct WalkResult
     std::vector<float> arrivalErrors;
     float minClearance = 1e9f;  // of the character's root from the obstacles
     std::vector<Vec3> ends;
+    std::vector<Vec3> targets;
+    std::vector<std::vector<Vec3>> plans;  // each leg's path as planned at its start
+    std::vector<Vec3> rootTrack;           // every frame
+    std::vector<Vec3> agentTrack;
     std::size_t errorLines = 0;
     std::string firstLine;
 };
@@ -186,6 +194,8 @@ WalkResult WalkToRandomPoints(engine::JobSystem& a_jobs)
             break;  // the character is off the mesh: the test fails on the leg count
         }
         ++result.legs;
+        result.targets.push_back(target);
+        result.plans.push_back(path.corners);
         result.legsAroundObstacles += path.corners.size() >= 3 ? 1 : 0;
         agent.SetDestination(target);
 
@@ -197,6 +207,8 @@ WalkResult WalkToRandomPoints(engine::JobSystem& a_jobs)
             world.Step(k_dt);
             const Vec3 position = hero.Position();
             const float drift = engine::Distance(agent.NextPosition().Horizontal(), position.Horizontal());
+            result.rootTrack.push_back(position);
+            result.agentTrack.push_back(agent.NextPosition());
             result.driftSum += drift;
             ++result.driftSamples;
             result.driftMax = std::fmax(result.driftMax, drift);
@@ -218,6 +230,57 @@ WalkResult WalkToRandomPoints(engine::JobSystem& a_jobs)
     return result;
 }
 
+#ifdef ORVO_AI_NAVIGATION_PICTURE
+// A top view of the walk: obstacles grey, planned paths blue, the agent green, the animated root
+// red, targets as rings. Written beside the test binary.
+void DrawWalk(const WalkResult& a_result, const std::filesystem::path& a_file)
+{
+    constexpr float k_scale = 30.0f;  // pixels per metre
+    constexpr float k_half = 12.5f;
+    const auto px = [&](float a_x) { return (a_x + k_half) * k_scale; };
+    const auto pz = [&](float a_z) { return (k_half - a_z) * k_scale; };
+    const int size = static_cast<int>(2.0f * k_half * k_scale);
+    orvoapp::Canvas canvas(size, size, {250, 250, 245});
+    canvas.Rect(px(-12.0f), pz(12.0f), px(12.0f), pz(-12.0f), {60, 60, 60});
+    for (const Box& box : Obstacles())
+    {
+        canvas.FillRect(px(box.center.x - box.size.x * 0.5f), pz(box.center.z + box.size.z * 0.5f),
+                        px(box.center.x + box.size.x * 0.5f), pz(box.center.z - box.size.z * 0.5f), {150, 150, 150});
+    }
+    for (const std::vector<Vec3>& plan : a_result.plans)
+    {
+        for (std::size_t i = 1; i < plan.size(); ++i)
+        {
+            canvas.Line(px(plan[i - 1].x), pz(plan[i - 1].z), px(plan[i].x), pz(plan[i].z), {70, 110, 220}, 1.0f, 0.6f);
+        }
+    }
+    for (std::size_t i = 1; i < a_result.rootTrack.size(); ++i)
+    {
+        const Vec3& a = a_result.agentTrack[i - 1];
+        const Vec3& b = a_result.agentTrack[i];
+        canvas.Line(px(a.x), pz(a.z), px(b.x), pz(b.z), {40, 170, 70}, 1.0f);
+        const Vec3& c = a_result.rootTrack[i - 1];
+        const Vec3& d = a_result.rootTrack[i];
+        canvas.Line(px(c.x), pz(c.z), px(d.x), pz(d.z), {210, 50, 40}, 1.5f, 0.8f);
+    }
+    for (std::size_t i = 0; i < a_result.targets.size(); ++i)
+    {
+        const Vec3& t = a_result.targets[i];
+        canvas.Circle(px(t.x), pz(t.z), 6.0f, {20, 20, 20}, false);
+        canvas.Text(px(t.x) + 8.0f, pz(t.z) - 4.0f, std::to_string(i + 1), {20, 20, 20}, 1.5f);
+    }
+    std::string error;
+    if (canvas.WritePng(a_file, error))
+    {
+        std::printf("ai navigation: picture %s\n", a_file.string().c_str());
+    }
+    else
+    {
+        std::printf("ai navigation: no picture (%s)\n", error.c_str());
+    }
+}
+#endif
+
 TEST(AINavigation, MotionMatchedCharacterWalksToRandomReachablePointsAroundObstacles)
 {
     ASSERT_NE(orvotest::BakedDefaultDatabase().data, nullptr);
@@ -238,8 +301,11 @@ TEST(AINavigation, MotionMatchedCharacterWalksToRandomReachablePointsAroundObsta
                 r.minClearance);
     for (std::size_t i = 0; i < r.arrivalErrors.size(); ++i)
     {
-        std::printf("  leg %zu: arrival error %.3f m\n", i + 1, r.arrivalErrors[i]);
+        std::printf("  leg %zu: %zu corners, arrival error %.3f m\n", i + 1, r.plans[i].size(), r.arrivalErrors[i]);
     }
+#ifdef ORVO_AI_NAVIGATION_PICTURE
+    DrawWalk(r, "ai-navigation.png");
+#endif
     EXPECT_EQ(r.legs, k_legs);
     EXPECT_EQ(r.arrived, k_legs);
     EXPECT_GE(r.legsAroundObstacles, 3);
