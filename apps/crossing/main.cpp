@@ -17,9 +17,9 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/common/CommandLine.h"
-#include "apps/crossing/CrossingMonitor.h"
-#include "apps/crossing/CrossingScene.h"
-#include "apps/crossing/PedestrianBuilder.h"
+#include "scenarios/crossing/CrossingMonitor.h"
+#include "scenarios/crossing/CrossingScene.h"
+#include "scenarios/crossing/PedestrianBuilder.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/World.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "TrafficTestKit.h"
-#include "apps/crossing/CrossingMonitor.h"
-#include "apps/crossing/PedestrianBuilder.h"
+#include "scenarios/crossing/CrossingMonitor.h"
+#include "scenarios/crossing/PedestrianBuilder.h"
 #include "engine/city/CarDriver.h"
 #include "engine/city/Walker.h"
 #include "engine/core/Log.h"

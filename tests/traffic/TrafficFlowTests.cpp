@@ -6,9 +6,9 @@
 #include <string>
 
 #include "TrafficTestKit.h"
-#include "apps/crossing/CrossingMonitor.h"
-#include "apps/crossing/CrossingScene.h"
-#include "apps/crossing/PedestrianBuilder.h"
+#include "scenarios/crossing/CrossingMonitor.h"
+#include "scenarios/crossing/CrossingScene.h"
+#include "scenarios/crossing/PedestrianBuilder.h"
 #include "engine/city/CarDriver.h"
 #include "engine/city/MovePath.h"
 #include "engine/city/SpawnPoint.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "apps/crossing/CrossingScene.h"
+#include "scenarios/crossing/CrossingScene.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 #include "traffic/TrafficTypes.h"

@@ -1,4 +1,4 @@
-#include "apps/crossing/CrossingMonitor.h"
+#include "scenarios/crossing/CrossingMonitor.h"
 
 #include <algorithm>
 

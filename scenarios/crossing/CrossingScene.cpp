@@ -1,4 +1,4 @@
-#include "apps/crossing/CrossingScene.h"
+#include "scenarios/crossing/CrossingScene.h"
 
 #include <nlohmann/json.hpp>
 

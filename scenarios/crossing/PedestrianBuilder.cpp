@@ -1,6 +1,6 @@
-#include "apps/crossing/PedestrianBuilder.h"
+#include "scenarios/crossing/PedestrianBuilder.h"
 
-#include "apps/crossing/CrossingScene.h"
+#include "scenarios/crossing/CrossingScene.h"
 
 #include <memory>
 #include <string>
