@@ -257,6 +257,12 @@ void RunOneJob(Search& a_search, int a_numPoses)
 
 // ---- pruning -----------------------------------------------------------------------------------
 
+struct Ranked
+{
+    float m_bound;
+    int m_index;
+};
+
 // A query's side of the block bounds: its values in the bounds' sections, and how the favours
 // scale a block's bound.
 class BoundSearch
@@ -350,7 +356,38 @@ public:
     // +infinity when no candidate is eligible.
     float Bound(int a_level, int a_index) const
     {
-        const PoseSearchBounds::Block& block = m_bounds.Level(a_level)[static_cast<std::size_t>(a_index)];
+        return Finish(m_bounds.Level(a_level)[static_cast<std::size_t>(a_index)],
+                      Kernels::BlockLowerBound<Wide>(m_bounds.Layout(), m_bound, m_bounds.Values(a_level, a_index)));
+    }
+
+    // The bounds of a_parent's children (on level a_level - 1), ranked: ascending bound, ties by
+    // stored index. Returns the child count.
+    int RankChildren(int a_level, int a_parent, Ranked* a_out) const
+    {
+        const PoseSearchBounds::Block& parent = m_bounds.Level(a_level)[static_cast<std::size_t>(a_parent)];
+        alignas(64) float sums[Kernels::k_boundChildren];
+        Kernels::ChildLowerBounds<Wide>(m_bounds.Layout(), m_bound, m_bounds.ChildValues(a_level, a_parent), sums);
+        const auto children = m_bounds.Level(a_level - 1);
+        for (int i = 0; i < parent.m_childCount; ++i)
+        {
+            const int child = parent.m_firstChild + i;
+            Ranked entry{Finish(children[static_cast<std::size_t>(child)], sums[i]), child};
+            int at = i;
+            while (at > 0 && entry.m_bound < a_out[at - 1].m_bound)
+            {
+                a_out[at] = a_out[at - 1];
+                --at;
+            }
+            a_out[at] = entry;
+        }
+        return parent.m_childCount;
+    }
+
+private:
+    // A block's bound from the bound a_sum of its pose and trajectory costs: the favours and the
+    // enforced clip change folded in, the rounding margins taken off.
+    float Finish(const PoseSearchBounds::Block& block, float a_sum) const
+    {
         if (m_query.m_minima.m_enforceClipChange && block.m_clipMin == block.m_clipMax &&
             block.m_clipMin == m_query.m_minima.m_currentClipId)
         {
@@ -367,7 +404,7 @@ public:
             return -std::numeric_limits<float>::infinity();
         }
         const float factor = block.m_favourMin * tagFactor;
-        float sum = Kernels::BlockLowerBound<Wide>(m_bounds.Layout(), m_bound, m_bounds.Values(a_level, a_index));
+        float sum = a_sum;
         // A NaN from infinite values bounds nothing; a bound past the largest float is held there
         // so that a total rounded just below it is still above the bound.
         sum = sum >= 0.0f ? std::min(sum, k_floatMax) : 0.0f;
@@ -377,7 +414,6 @@ public:
         return bound >= 0.0f ? bound : (bound == bound ? 0.0f : -std::numeric_limits<float>::infinity());
     }
 
-private:
     float TagFactorMin(std::int32_t a_blockTags) const
     {
         const auto tags = static_cast<std::uint32_t>(m_query.m_minima.m_favourTags);
@@ -404,84 +440,81 @@ private:
     float m_stackingMin[33] = {};
 };
 
-struct Ranked
-{
-    float m_bound;
-    int m_index;
-};
-
-// Children of a block ordered by bound (ties by index); at most k_fanout of them.
-int RankChildren(const BoundSearch& a_bounds, int a_level, int a_first, int a_count, Ranked* a_out)
-{
-    for (int i = 0; i < a_count; ++i)
-    {
-        Ranked entry{a_bounds.Bound(a_level, a_first + i), a_first + i};
-        int at = i;
-        while (at > 0 && entry.m_bound < a_out[at - 1].m_bound)
-        {
-            a_out[at] = a_out[at - 1];
-            --at;
-        }
-        a_out[at] = entry;
-    }
-    return a_count;
-}
-
-void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds, int a_numPoses)
+void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds)
 {
     const BoundSearch bounds(a_bounds, a_search.m_native, a_search.m_query);
-    const auto leafEnd = [&](int a_leaf) { return std::min(a_numPoses, (a_leaf + 1) * k_leaf); };
     // The current pose's leaf first: its costs are usually near the winner's, which makes the
     // first bound to beat a tight one.
-    const int currentLeaf = a_search.m_currentUsed >= 0 ? a_search.m_currentUsed / k_leaf : -1;
+    const int currentLeaf = a_search.m_currentUsed >= 0 ? a_bounds.LeafOf(a_search.m_currentUsed) : -1;
     if (currentLeaf >= 0 && bounds.Bound(0, currentLeaf) != std::numeric_limits<float>::infinity())
     {
-        a_search.Keep(a_search.Evaluate(currentLeaf * k_leaf, leafEnd(currentLeaf)));
+        const PoseSearchBounds::Block& leaf = a_bounds.Level(0)[static_cast<std::size_t>(currentLeaf)];
+        a_search.Keep(a_search.Evaluate(leaf.m_begin, leaf.m_end));
     }
 
-    const auto regions = a_bounds.Level(2);
-    constexpr int k_rankedRegions = 512;
-    Ranked regionOrder[k_rankedRegions];
-    const int ranked = RankChildren(bounds, 2, 0, std::min<int>(k_rankedRegions, static_cast<int>(regions.size())),
-                                    regionOrder);
-    const auto visitRegion = [&](int a_region, float a_bound)
+    const auto visitGroup = [&](int a_group)
     {
-        const PoseSearchBounds::Block& region = regions[static_cast<std::size_t>(a_region)];
-        if (bounds.CanSkip(region, a_bound, a_search.m_result))
+        Ranked leaves[PoseSearchBounds::k_fanout];
+        const int leafCount = bounds.RankChildren(1, a_group, leaves);
+        for (int l = 0; l < leafCount; ++l)
         {
-            return;
-        }
-        Ranked groups[PoseSearchBounds::k_fanout];
-        const int groupCount = RankChildren(bounds, 1, region.m_firstChild, region.m_childCount, groups);
-        for (int g = 0; g < groupCount; ++g)
-        {
-            const PoseSearchBounds::Block& group = a_bounds.Level(1)[static_cast<std::size_t>(groups[g].m_index)];
-            if (bounds.CanSkip(group, groups[g].m_bound, a_search.m_result))
+            const int leaf = leaves[l].m_index;
+            const PoseSearchBounds::Block& block = a_bounds.Level(0)[static_cast<std::size_t>(leaf)];
+            if (leaf == currentLeaf || bounds.CanSkip(block, leaves[l].m_bound, a_search.m_result))
             {
                 continue;
             }
-            Ranked leaves[PoseSearchBounds::k_fanout];
-            const int leafCount = RankChildren(bounds, 0, group.m_firstChild, group.m_childCount, leaves);
-            for (int l = 0; l < leafCount; ++l)
-            {
-                const int leaf = leaves[l].m_index;
-                const PoseSearchBounds::Block& block = a_bounds.Level(0)[static_cast<std::size_t>(leaf)];
-                if (leaf == currentLeaf || bounds.CanSkip(block, leaves[l].m_bound, a_search.m_result))
-                {
-                    continue;
-                }
-                a_search.Keep(a_search.Evaluate(block.m_begin, block.m_end));
-            }
+            a_search.Keep(a_search.Evaluate(block.m_begin, block.m_end));
         }
     };
-    for (int r = 0; r < ranked; ++r)
+    const auto regions = a_bounds.Level(2);
+    const auto groups = a_bounds.Level(1);
+    constexpr int k_rankedGroups = 4096;  // a million poses
+    if (groups.size() <= static_cast<std::size_t>(k_rankedGroups))
     {
-        visitRegion(regionOrder[r].m_index, regionOrder[r].m_bound);
+        // Every group's bound (a region's at a time), then the groups best bound first across the
+        // whole copy: the cheapest candidates are found early, so few groups need their leaves.
+        Ranked order[k_rankedGroups];
+        int count = 0;
+        for (int r = 0; r < static_cast<int>(regions.size()); ++r)
+        {
+            count += bounds.RankChildren(2, r, order + count);
+        }
+        std::sort(order, order + count, [](const Ranked& a_l, const Ranked& a_r)
+                  { return a_l.m_bound < a_r.m_bound || (a_l.m_bound == a_r.m_bound && a_l.m_index < a_r.m_index); });
+        for (int g = 0; g < count; ++g)
+        {
+            const PoseSearchBounds::Block& group = groups[static_cast<std::size_t>(order[g].m_index)];
+            if (order[g].m_bound > a_search.m_result.m_cost)
+            {
+                break;  // and so is every later one
+            }
+            if (!bounds.CanSkip(group, order[g].m_bound, a_search.m_result))
+            {
+                visitGroup(order[g].m_index);
+            }
+        }
     }
-    // Past 2 million poses the remaining regions follow in index order, unranked.
-    for (int r = ranked; r < static_cast<int>(regions.size()); ++r)
+    else
     {
-        visitRegion(r, bounds.Bound(2, r));
+        // Larger copies: region by region in index order, the groups of each best bound first.
+        for (int r = 0; r < static_cast<int>(regions.size()); ++r)
+        {
+            if (bounds.CanSkip(regions[static_cast<std::size_t>(r)], bounds.Bound(2, r), a_search.m_result))
+            {
+                continue;
+            }
+            Ranked ranked[PoseSearchBounds::k_fanout];
+            const int count = bounds.RankChildren(2, r, ranked);
+            for (int g = 0; g < count; ++g)
+            {
+                if (!bounds.CanSkip(groups[static_cast<std::size_t>(ranked[g].m_index)], ranked[g].m_bound,
+                                    a_search.m_result))
+                {
+                    visitGroup(ranked[g].m_index);
+                }
+            }
+        }
     }
 
     // The slots as the reduction needs them: the winner's batch holds it, no other batch can win.
@@ -564,7 +597,7 @@ PoseSearchResult RunPoseSearch(EPoseSearchPath a_path, const OrvoNativeAnimData&
     Search search(a_native, a_query, a_buffers);
     if (a_path == EPoseSearchPath::Pruned)
     {
-        RunPruned(search, *a_bounds, a_numPoses);
+        RunPruned(search, *a_bounds);
     }
     else
     {

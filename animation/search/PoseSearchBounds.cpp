@@ -60,6 +60,7 @@ PoseSearchBounds::PoseSearchBounds(const PackedPoseSet& a_set, float a_poseInter
             return 0;
         });
     BuildLeaves(a_set);
+    OrderLeavesByLikeness();
     BuildLevel(1);
     BuildLevel(2);
 }
@@ -145,6 +146,98 @@ void PoseSearchBounds::BuildLeaves(const PackedPoseSet& a_set)
     }
 }
 
+void PoseSearchBounds::OrderLeavesByLikeness()
+{
+    const int leaves = static_cast<int>(m_levels[0].size());
+    const int end = m_layout.EndFloats();
+    // A leaf's place in value space: the middle of its range for every value, scaled by the
+    // spread of those middles over all leaves so that metres, metres per second and degrees weigh
+    // alike.
+    std::vector<float> centre(static_cast<std::size_t>(leaves) * static_cast<std::size_t>(end));
+    std::vector<double> sum(static_cast<std::size_t>(end));
+    std::vector<double> squares(static_cast<std::size_t>(end));
+    for (int l = 0; l < leaves; ++l)
+    {
+        const float* values = Values(0, l);
+        for (int f = 0; f < end; ++f)
+        {
+            const double middle = 0.5 * (static_cast<double>(values[f]) + values[m_layout.HighOffset() + f]);
+            const double kept = std::isfinite(middle) ? middle : 0.0;
+            centre[static_cast<std::size_t>(l) * static_cast<std::size_t>(end) + static_cast<std::size_t>(f)] =
+                static_cast<float>(kept);
+            sum[static_cast<std::size_t>(f)] += kept;
+            squares[static_cast<std::size_t>(f)] += kept * kept;
+        }
+    }
+    std::vector<float> scale(static_cast<std::size_t>(end));
+    for (std::size_t f = 0; f < scale.size(); ++f)
+    {
+        const double mean = sum[f] / std::max(leaves, 1);
+        const double spread = std::sqrt(std::max(0.0, squares[f] / std::max(leaves, 1) - mean * mean));
+        scale[f] = spread > 1e-9 ? static_cast<float>(1.0 / spread) : 0.0f;
+    }
+    const auto at = [&](int a_leaf, int a_float)
+    {
+        return centre[static_cast<std::size_t>(a_leaf) * static_cast<std::size_t>(end) + static_cast<std::size_t>(a_float)] *
+               scale[static_cast<std::size_t>(a_float)];
+    };
+    std::vector<int> order(static_cast<std::size_t>(leaves));
+    for (int l = 0; l < leaves; ++l)
+    {
+        order[static_cast<std::size_t>(l)] = l;
+    }
+    // Halves along the widest value, recursively; the first half is cut at a whole number of
+    // regions or groups where the range holds more, so they are cells of the halving too.
+    const auto split = [&](auto& a_self, int a_begin, int a_end) -> void
+    {
+        const int size = a_end - a_begin;
+        if (size <= 1)
+        {
+            return;
+        }
+        int widest = 0;
+        float widestSpan = -1.0f;
+        for (int f = 0; f < end; ++f)
+        {
+            float low = std::numeric_limits<float>::max();
+            float high = -std::numeric_limits<float>::max();
+            for (int i = a_begin; i < a_end; ++i)
+            {
+                const float v = at(order[static_cast<std::size_t>(i)], f);
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            if (high - low > widestSpan)
+            {
+                widestSpan = high - low;
+                widest = f;
+            }
+        }
+        const int unit = size > k_fanout * k_fanout ? k_fanout * k_fanout : (size > k_fanout ? k_fanout : 1);
+        const int half = std::min(size - 1, (size / 2 + unit - 1) / unit * unit);
+        const auto first = order.begin() + a_begin;
+        std::nth_element(first, first + half, order.begin() + a_end,
+                         [&](int a_l, int a_r) { return at(a_l, widest) < at(a_r, widest); });
+        a_self(a_self, a_begin, a_begin + half);
+        a_self(a_self, a_begin + half, a_end);
+    };
+    split(split, 0, leaves);
+
+    std::vector<Block> blocks(static_cast<std::size_t>(leaves));
+    std::vector<float> values(m_values[0].size());
+    const auto stride = static_cast<std::size_t>(m_layout.Stride());
+    m_leafSlot.assign(static_cast<std::size_t>(leaves), 0);
+    for (int slot = 0; slot < leaves; ++slot)
+    {
+        const int leaf = order[static_cast<std::size_t>(slot)];
+        blocks[static_cast<std::size_t>(slot)] = m_levels[0][static_cast<std::size_t>(leaf)];
+        std::copy_n(Values(0, leaf), stride, values.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(slot) * stride));
+        m_leafSlot[static_cast<std::size_t>(leaf)] = slot;
+    }
+    m_levels[0] = std::move(blocks);
+    m_values[0] = std::move(values);
+}
+
 void PoseSearchBounds::BuildLevel(int a_level)
 {
     const std::vector<Block>& children = m_levels[a_level - 1];
@@ -154,13 +247,14 @@ void PoseSearchBounds::BuildLevel(int a_level)
     std::vector<Block>& blocks = m_levels[a_level];
     blocks.resize(static_cast<std::size_t>(count));
     m_values[a_level].assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(stride), 0.0f);
+    m_childValues[a_level].assign(
+        static_cast<std::size_t>(count) * static_cast<std::size_t>(stride) * static_cast<std::size_t>(k_fanout), 0.0f);
     for (int b = 0; b < count; ++b)
     {
         Block& block = blocks[static_cast<std::size_t>(b)];
         block.m_firstChild = b * k_fanout;
         block.m_childCount = std::min(k_fanout, static_cast<int>(children.size()) - block.m_firstChild);
-        const Block& first = children[static_cast<std::size_t>(block.m_firstChild)];
-        block.m_begin = first.m_begin;
+        block.m_begin = std::numeric_limits<int>::max();
         block.m_favourMin = k_infinity;
         block.m_clipMin = std::numeric_limits<std::int32_t>::max();
         block.m_clipMax = std::numeric_limits<std::int32_t>::min();
@@ -170,12 +264,19 @@ void PoseSearchBounds::BuildLevel(int a_level)
         for (int c = block.m_firstChild; c < block.m_firstChild + block.m_childCount; ++c)
         {
             const Block& child = children[static_cast<std::size_t>(c)];
-            block.m_end = child.m_end;
+            block.m_begin = std::min(block.m_begin, child.m_begin);
+            block.m_end = std::max(block.m_end, child.m_end);
             block.m_favourMin = std::min(block.m_favourMin, child.m_favourMin);
             block.m_favourTagsAny |= child.m_favourTagsAny;
             block.m_clipMin = std::min(block.m_clipMin, child.m_clipMin);
             block.m_clipMax = std::max(block.m_clipMax, child.m_clipMax);
             const float* childValues = Values(a_level - 1, c);
+            float* transposed = m_childValues[a_level].data() +
+                                static_cast<std::size_t>(b) * static_cast<std::size_t>(stride) * k_fanout;
+            for (int f = 0; f < stride; ++f)
+            {
+                transposed[f * k_fanout + (c - block.m_firstChild)] = childValues[f];
+            }
             for (int f = 0; f < end; ++f)
             {
                 values[f] = std::min(values[f], childValues[f]);
@@ -212,7 +313,8 @@ std::size_t PoseSearchBounds::ByteSize() const
     std::size_t bytes = 0;
     for (int level = 0; level < k_levels; ++level)
     {
-        bytes += m_values[level].size() * sizeof(float) + m_levels[level].size() * sizeof(Block);
+        bytes += (m_values[level].size() + m_childValues[level].size()) * sizeof(float) +
+                 m_levels[level].size() * sizeof(Block);
     }
     return bytes;
 }

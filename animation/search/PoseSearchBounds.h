@@ -3,7 +3,10 @@
 // pose search reads to skip blocks of used poses that cannot hold the cheapest candidate.
 //
 // Three levels: leaves of 16 consecutive used poses (a quarter of a 64-pose minima batch, so a
-// leaf never straddles two batches), groups of 16 leaves and regions of 16 groups. For every
+// leaf never straddles two batches), groups of 16 leaves and regions of 16 groups. Leaves are
+// grouped by likeness, not by index: they are stored in the order of a recursive halving along
+// the value (scaled to its spread) that varies most, so a group or region holds leaves of alike
+// poses from anywhere in the copy and its bounds stay nearly as tight as its leaves'. For every
 // block and every packed float the smallest and largest value over its poses (NaNs left out: a
 // NaN makes that pose's cost NaN, which never wins), the velocity-costing residual bounds for
 // the database's pose interval, the smallest favour, the union of the favour tags and the range
@@ -28,13 +31,13 @@ class PoseSearchBounds
 {
 public:
     static constexpr int k_leafPoses = 16;
-    static constexpr int k_fanout = 16;
+    static constexpr int k_fanout = Kernels::k_boundChildren;
     static constexpr int k_levels = 3;  // leaves, groups, regions
 
     struct Block
     {
-        int m_begin = 0;       // first used index
-        int m_end = 0;         // one past the last
+        int m_begin = 0;       // smallest used index (a leaf: its first)
+        int m_end = 0;         // one past the largest
         int m_firstChild = 0;  // index in the level below (leaves: none)
         int m_childCount = 0;
         float m_favourMin = 0.0f;          // smallest Favour (NaNs left out; +inf when all are)
@@ -53,10 +56,20 @@ public:
     float PoseInterval() const { return m_poseInterval; }
     int PoseCount() const { return m_poseCount; }
     std::span<const Block> Level(int a_level) const { return m_levels[static_cast<std::size_t>(a_level)]; }
+    // The stored index of the leaf holding used index a_usedIndex.
+    int LeafOf(int a_usedIndex) const { return m_leafSlot[static_cast<std::size_t>(a_usedIndex / k_leafPoses)]; }
     const float* Values(int a_level, int a_block) const
     {
         return m_values[static_cast<std::size_t>(a_level)].data() +
                static_cast<std::size_t>(a_block) * static_cast<std::size_t>(m_layout.Stride());
+    }
+    // The values of a_parent's children (on level a_level - 1) stored child-minor, as
+    // Kernels::ChildLowerBounds reads them; a_level is 1 or 2.
+    const float* ChildValues(int a_level, int a_parent) const
+    {
+        return m_childValues[static_cast<std::size_t>(a_level)].data() +
+               static_cast<std::size_t>(a_parent) * static_cast<std::size_t>(m_layout.Stride()) *
+                   static_cast<std::size_t>(Kernels::k_boundChildren);
     }
     std::size_t ByteSize() const;
     // Per residual pair (3 * joint + column), the pose-record floats of its velocity and position.
@@ -65,6 +78,7 @@ public:
 
 private:
     void BuildLeaves(const PackedPoseSet& a_set);
+    void OrderLeavesByLikeness();
     void BuildLevel(int a_level);
     void SetPairMargins(float* a_values) const;
 
@@ -73,6 +87,8 @@ private:
     int m_poseCount = 0;
     std::vector<Block> m_levels[k_levels];
     std::vector<float> m_values[k_levels];  // per level, Stride() floats per block
+    std::vector<float> m_childValues[k_levels];  // levels 1 and 2: per block, its children's values child-minor
+    std::vector<int> m_leafSlot;  // leaf in pose order -> its stored index
     // Per residual pair, the pose-section floats of its velocity and position.
     std::vector<int> m_pairVelocity;
     std::vector<int> m_pairPosition;

@@ -1,19 +1,20 @@
 // Crowd benchmark: many stick-steered characters on one large motion-matching database, all
 // searching in the same frames, so the frame pays for every animator's pose search at once.
 //
-// The database is the procedural default clip set baked densely (a pose every 0.0187 s of its
-// 30 Hz clips) with playback-rate variants of every searchable clip (each variant is the same
-// motion played 0.8 to 1.25 times as fast, so its poses have other velocities and trajectories)
-// and the mirror images of all of them. The untagged poses, which the crowd searches, are about
-// 53,500; crouched poses form another tag set and event clips are never searched. The characters stand on a
-// grid on a large floor with a capsule controller and root motion, each with its own deterministic stick
-// script. The search interval is set so that a search falls due on every second frame for all of them
-// together; the frames in between do everything else a frame does, so their difference is what the searches
-// cost.
+// The database is the shared crowd database (bench/common/CrowdDatabase.h: the procedural clip
+// set baked densely with playback-rate variants and mirrors, about 53,500 searched poses). The
+// characters stand on a grid on a large floor with a capsule controller and root motion, each with
+// its own deterministic stick script. The search interval is set so that a search falls due on
+// every second frame for all of them together; the frames in between do everything else a frame
+// does, so their difference is what the searches cost.
 //
-// Runs the same crowd on the inline backend and on oneTBB with one worker and with all workers,
-// checks that the chosen poses are identical in every frame of every run, and prints one
-// summary line per backend. Exit code 1 on any failure, with one error line.
+// Runs the same crowd with each search method (the batch jobs, the full scan as one job per
+// search, the exact pruned search) on the inline backend and on oneTBB with one worker and with
+// all workers, or on one backend (--workers W); checks that the chosen poses are identical in
+// every frame of every run, and prints one summary line per backend and method:
+//   crowd animators=N workers=W method=M poses=P ms_median=... ms_p99=...
+// (median and p99 of the frames in which every animator searched). Exit code 1 on any failure,
+// with one error line.
 
 #include <algorithm>
 #include <atomic>
@@ -35,10 +36,12 @@
 #include "animation/records/EPoseMatchMethod.h"
 #include "animation/records/OrvoAnimData.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
+#include "animation/search/EPoseSearchPath.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/search/OrvoNativeAccess.h"
 #include "animation/search/kernels/RecordLayout.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
+#include "bench/common/CrowdDatabase.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Vec2.h"
@@ -49,10 +52,6 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "tools/baker/bake/DatabaseBaker.h"
-#include "tools/baker/bake/ProceduralDatabase.h"
-#include "tools/baker/procedural/ProceduralCharacter.h"
-#include "tools/baker/procedural/ProceduralExport.h"
 
 // ---- allocation counting ------------------------------------------------------------------------
 // Every operator new of the process (main thread and workers) is counted, so a frame's heap
@@ -93,90 +92,12 @@ constexpr float k_dt = 1.0f / 60.0f;
 constexpr float k_searchInterval = 0.02f;
 constexpr float k_maxSpeed = 3.5f;
 constexpr float k_spacing = 8.0f;  // metres between grid neighbours
-// Playback-rate variants besides the original (rate 1).
-constexpr float k_rates[] = {0.8f, 0.85f, 0.9f, 0.95f, 1.05f, 1.1f, 1.15f, 1.2f, 1.25f};
-
 double Ms(Clock::duration a_d)
 {
     return std::chrono::duration<double, std::milli>(a_d).count();
 }
 
-// ---- the database -------------------------------------------------------------------------------
-
-struct Baked
-{
-    std::shared_ptr<Orvo::OrvoAnimData> data;
-    std::shared_ptr<engine::Skeleton> skeleton;
-    std::size_t poses = 0;
-    std::size_t animations = 0;
-    double bakeSeconds = 0.0;
-};
-
-bool IsEventClip(const OrvoBake::ClipPlan& a_clip)
-{
-    return std::any_of(a_clip.ranges.begin(), a_clip.ranges.end(),
-                       [](const OrvoBake::RangePlan& a_r) { return a_r.doNotUse; });
-}
-
-// A clip played at a_rate times its speed: the same frames at a_rate times the sample rate.
-OrvoBake::ClipPlan RateVariant(const OrvoBake::ProceduralClipSet& a_set, const OrvoBake::ClipPlan& a_clip,
-                               float a_rate)
-{
-    OrvoBake::ProceduralClip pc = *a_set.Find(a_clip.name);
-    char suffix[16];
-    std::snprintf(suffix, sizeof(suffix), "_r%03d", static_cast<int>(std::lround(a_rate * 100.0f)));
-    pc.name = a_clip.name + suffix;
-    pc.sampleRate *= a_rate;
-    OrvoBake::ClipPlan v = a_clip;
-    v.name = pc.name;
-    v.clip = OrvoBake::BakeClip::FromProcedural(a_set.skeleton, pc);
-    v.runtimeClip = OrvoBake::ProceduralExport::ToClip(a_set.skeleton, pc);
-    v.assetPath = "clips/" + pc.name + ".orvoclip";
-    // Range times are clip seconds, which shrink with the rate.
-    for (OrvoBake::RangePlan& r : v.ranges)
-    {
-        r.start /= a_rate;
-        if (r.end >= 0.0f)
-        {
-            r.end /= a_rate;
-        }
-    }
-    return v;
-}
-
-std::optional<Baked> BakeCrowdDatabase(float a_poseInterval, std::string& a_why)
-{
-    const Clock::time_point start = Clock::now();
-    const OrvoBake::ProceduralClipSet set = OrvoBake::ProceduralCharacter::Build();
-    OrvoBake::BakePlan plan = OrvoBake::ProceduralDatabase::Plan(set);
-    plan.poseInterval = a_poseInterval;
-    const std::size_t originals = plan.clips.size();
-    for (std::size_t i = 0; i < originals; ++i)
-    {
-        if (IsEventClip(plan.clips[i]))
-        {
-            continue;
-        }
-        plan.clips[i].mirror = true;
-        for (const float rate : k_rates)
-        {
-            plan.clips.push_back(RateVariant(set, plan.clips[i], rate));
-        }
-    }
-    OrvoBake::BakeStats stats;
-    auto db = OrvoBake::DatabaseBaker::Bake(plan, a_why, &stats);
-    if (!db)
-    {
-        return std::nullopt;
-    }
-    Baked baked;
-    baked.data = db->data;
-    baked.skeleton = OrvoBake::ProceduralExport::ToSkeleton(set.skeleton);
-    baked.poses = stats.poses;
-    baked.animations = stats.animations;
-    baked.bakeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return baked;
-}
+using Baked = orvobench::CrowdDatabase;
 
 // ---- per-frame timing marks -----------------------------------------------------------------------
 
@@ -276,12 +197,27 @@ struct Options
     int animators = 64;
     int frames = 480;
     int warmup = 60;
-    float poseInterval = 0.0187f;  // about 53,500 searched poses
+    float poseInterval = orvobench::k_crowdPoseInterval;  // about 53,500 searched poses
     Orvo::EPoseMatchMethod poseMethod = Orvo::EPoseMatchMethod::VelocityCosting;
     // Off: the animators never join the batching counter, as in a game where none was ever
     // paused; their jobs then start at the trajectory generators' flush or when phase 2 waits.
     bool batching = true;
     std::string only;  // run just this backend ("inline", "1" or "all"); empty: all three
+    int workers = -1;  // >= 0: only one backend, TBB with this many workers besides the main thread (0: inline)
+    Orvo::EPoseSearchPath path = Orvo::EPoseSearchPath::Batches;  // the search of the run
+};
+
+struct Method
+{
+    const char* name;
+    Orvo::EPoseSearchPath path;
+};
+// full: the batch jobs (the default path); onejob: the same full scan as one job per search;
+// pruned: the exact pruned search, one job per search.
+constexpr Method k_methods[] = {
+    {"full", Orvo::EPoseSearchPath::Batches},
+    {"onejob", Orvo::EPoseSearchPath::OneJob},
+    {"pruned", Orvo::EPoseSearchPath::Pruned},
 };
 
 RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_options)
@@ -338,6 +274,7 @@ RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_
                 c.animator->UnPause();
             }
             c.animator->m_poseMatchMethod = a_options.poseMethod;
+            c.animator->m_searchPath = a_options.path;
             c.generator = &c.node->AddComponent<Orvo::OrvoTrajectoryGenerator>();
             c.generator->SetMaxSpeed(k_maxSpeed);
             c.generator->m_customInput = true;
@@ -535,7 +472,7 @@ Summary Summarise(const std::string& a_label, const RunResult& a_run, int a_anim
     const auto allocs = [](const Frame& f) { return static_cast<double>(f.allocations); };
 
     std::printf(
-        "crowd-detail workers=%s threads=%d animators=%d poses=%d frames=%d (searching %d, quiet %d, "
+        "crowd-detail %s threads=%d animators=%d poses=%d frames=%d (searching %d, quiet %d, "
         "partial %d)\n",
         a_label.c_str(), a_run.workers, a_animators, a_poses, static_cast<int>(fr.size()), s.searchFrames,
         s.quietFrames, s.otherFrames);
@@ -605,6 +542,7 @@ bool ParseInt(const char* a_text, int a_min, int& a_out)
 int main(int a_argc, char** a_argv)
 {
     Options options;
+    std::string method = "all";
     for (int i = 1; i < a_argc; ++i)
     {
         const std::string_view arg = a_argv[i];
@@ -645,11 +583,31 @@ int main(int a_argc, char** a_argv)
         {
             options.batching = false;
         }
+        else if (arg == "--workers" && hasValue && ParseInt(a_argv[i + 1], 0, options.workers))
+        {
+            ++i;
+        }
+        else if (arg == "--method" && hasValue)
+        {
+            method = a_argv[++i];
+            if (method != "all" && std::none_of(std::begin(k_methods), std::end(k_methods),
+                                                [&](const Method& a_m) { return method == a_m.name; }))
+            {
+                return Fail("--method takes full, onejob, pruned or all");
+            }
+        }
         else
         {
-            return Fail(
-                "usage: orvo-bench-crowd [--animators N] [--frames N] [--warmup N] [--pose-interval S] "
-                "[--basic-pose-cost] [--no-batching] [--only inline|1|all]");
+            std::printf(
+                "usage: orvo-bench-crowd [--animators N] [--workers W] [--method full|onejob|pruned|all] [--frames N]\n"
+                "                        [--warmup N] [--pose-interval S] [--basic-pose-cost] [--no-batching]\n"
+                "                        [--only inline|1|all]\n"
+                "  --workers W   one backend: oneTBB with W workers besides the main thread (0: inline);\n"
+                "                without it the inline, 1-worker and all-workers backends in turn\n"
+                "  --method M    full (the batch jobs), onejob (the full scan as one job per search),\n"
+                "                pruned (the exact pruned search) or all (default); every method must choose\n"
+                "                the same poses in every frame\n");
+            return arg == "--help" ? 0 : 2;
         }
     }
     // Warm-up frames come in pairs so that the measured frames start on a quiet one.
@@ -657,7 +615,7 @@ int main(int a_argc, char** a_argv)
     const int animators = options.animators;
 
     std::string why;
-    const std::optional<Baked> baked = BakeCrowdDatabase(options.poseInterval, why);
+    const std::optional<Baked> baked = orvobench::BakeCrowdDatabase(options.poseInterval, why);
     if (!baked)
     {
         return Fail("bake failed: " + why);
@@ -665,7 +623,7 @@ int main(int a_argc, char** a_argv)
     std::printf(
         "crowd database: %zu poses in %zu animations (procedural clip set, %zu playback-rate variants "
         "and mirror images, a pose every %.4f s), baked in %.1f s\n",
-        baked->poses, baked->animations, std::size(k_rates), static_cast<double>(options.poseInterval),
+        baked->poses, baked->animations, baked->rateVariants, static_cast<double>(options.poseInterval),
         baked->bakeSeconds);
 
     std::printf(
@@ -686,18 +644,30 @@ int main(int a_argc, char** a_argv)
 
     struct Config
     {
-        const char* label;
+        std::string label;
         engine::JobBackend backend;
         int workers;
     };
-    const Config configs[] = {
+    std::vector<Config> configs = {
         {"inline", engine::JobBackend::Inline, 0},
         {"1", engine::JobBackend::Tbb, 1},
         {"all", engine::JobBackend::Tbb, engine::JobSystem::k_allWorkers},
     };
+    if (options.workers >= 0)
+    {
+        configs = {{std::to_string(options.workers),
+                    options.workers == 0 ? engine::JobBackend::Inline : engine::JobBackend::Tbb, options.workers}};
+    }
     PrintLoad("before");
-    std::vector<Summary> summaries;
+    struct Line
+    {
+        std::string workers;
+        const char* method;
+        Summary summary;
+    };
+    std::vector<Line> lines;
     std::vector<std::uint64_t> reference;
+    std::string referenceLabel;
     int usedPoses = 0;
     for (const Config& config : configs)
     {
@@ -705,58 +675,65 @@ int main(int a_argc, char** a_argv)
         {
             continue;
         }
-        RunResult run;
+        for (const Method& m : k_methods)
         {
-            engine::JobSystem jobs(config.backend, config.workers);
-            run = Run(jobs, *baked, options);
-        }
-        if (!run.ok)
-        {
-            return Fail(std::string("workers=") + config.label + ": " + run.why);
-        }
-        usedPoses = run.usedPoses;
-        std::uint64_t combined = 1469598103934665603ull;
-        for (const std::uint64_t h : run.poseHashes)
-        {
-            combined = Fnv(combined, h);
-        }
-        if (run.counterDrift != 0)
-        {
-            std::printf(
-                "crowd-note workers=%s: destroying the crowd moved the animators' batching count by %d\n",
-                config.label, run.counterDrift);
-        }
-        std::printf("crowd-check workers=%s chosen-pose hash %s over %zu frames, end positions hash %s\n",
-                    config.label, Hex(combined).c_str(), run.poseHashes.size(),
-                    Hex(run.positionHash).c_str());
-        if (reference.empty())
-        {
-            reference = run.poseHashes;
-        }
-        else
-        {
-            for (std::size_t f = 0; f < reference.size(); ++f)
+            if (method != "all" && method != m.name)
             {
-                if (run.poseHashes[f] != reference[f])
+                continue;
+            }
+            options.path = m.path;
+            const std::string label = "workers=" + config.label + " method=" + m.name;
+            RunResult run;
+            {
+                engine::JobSystem jobs(config.backend, config.workers);
+                run = Run(jobs, *baked, options);
+            }
+            if (!run.ok)
+            {
+                return Fail(label + ": " + run.why);
+            }
+            usedPoses = run.usedPoses;
+            std::uint64_t combined = 1469598103934665603ull;
+            for (const std::uint64_t h : run.poseHashes)
+            {
+                combined = Fnv(combined, h);
+            }
+            if (run.counterDrift != 0)
+            {
+                std::printf("crowd-note %s: destroying the crowd moved the animators' batching count by %d\n",
+                            label.c_str(), run.counterDrift);
+            }
+            std::printf("crowd-check %s chosen-pose hash %s over %zu frames, end positions hash %s\n", label.c_str(),
+                        Hex(combined).c_str(), run.poseHashes.size(), Hex(run.positionHash).c_str());
+            if (reference.empty())
+            {
+                reference = run.poseHashes;
+                referenceLabel = label;
+            }
+            else
+            {
+                for (std::size_t f = 0; f < reference.size(); ++f)
                 {
-                    return Fail(std::string("workers=") + config.label + " chose other poses than workers=" +
-                                configs[0].label + " in measured frame " + std::to_string(f));
+                    if (run.poseHashes[f] != reference[f])
+                    {
+                        return Fail(label + " chose other poses than " + referenceLabel + " in measured frame " +
+                                    std::to_string(f));
+                    }
                 }
             }
+            const Summary s = Summarise(label, run, animators, run.usedPoses);
+            if (s.searchFrames == 0)
+            {
+                return Fail(label + ": no frame in which every animator searched");
+            }
+            lines.push_back({config.label, m.name, s});
         }
-        const Summary s = Summarise(config.label, run, animators, run.usedPoses);
-        if (s.searchFrames == 0)
-        {
-            return Fail(std::string("workers=") + config.label +
-                        ": no frame in which every animator searched");
-        }
-        summaries.push_back(s);
     }
     PrintLoad("after");
-    for (const Summary& s : summaries)
+    for (const Line& line : lines)
     {
-        std::printf("crowd animators=%d poses=%d workers=%s frame_ms_median=%.3f frame_ms_p99=%.3f\n",
-                    animators, usedPoses, s.label.c_str(), s.medianMs, s.p99Ms);
+        std::printf("crowd animators=%d workers=%s method=%s poses=%d ms_median=%.3f ms_p99=%.3f\n", animators,
+                    line.workers.c_str(), line.method, usedPoses, line.summary.medianMs, line.summary.p99Ms);
     }
     return 0;
 }

@@ -9,10 +9,15 @@
 // job system would; "all workers" schedules them on the engine job system's TBB backend when it
 // is built in (otherwise the figure repeats the single-thread run and says so).
 //
-// With the baker built in and the shared motion capture present, a last case searches the real
-// mocap database (its poses of the untagged set): search case=mocap-j<joints>-t<times>.
+// With the baker built in and the shared motion capture present, a case searches the real mocap
+// database (its poses of the untagged set): search case=mocap-j<joints>-t<times>. With the search
+// library built in, the pruned cases (PrunedCases.h) time the exact pruned search against the full
+// scan on the mocap and on the crowd database: search case=pruned-<database>-<n>-j<joints>-t<times>.
+// Options: --case, --poses, --repeat, --help.
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,12 +29,12 @@
 #include "animation/search/kernels/MinimaKernel.h"
 #include "animation/search/kernels/PoseCostKernel.h"
 #include "animation/search/kernels/TrajectoryCostKernel.h"
+#include "bench/search/PrunedCases.h"
 
 #if defined(ORVO_BENCH_HAVE_JOBS)
 #include "engine/jobs/JobSystem.h"
 #endif
 #if defined(ORVO_BENCH_HAVE_BAKER)
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -280,9 +285,12 @@ float StreamRead(const std::vector<std::span<const float>>& a_readSet)
 // Median wall times in microseconds of several measurements, taken in turns (one run of each per
 // round) so that a change in the machine's load affects all of them alike; as many rounds as fit
 // in about a_budgetMs.
+int s_budgetScale = 1;  // --repeat
+
 std::vector<double> InterleavedMedians(const std::vector<std::function<void()>>& a_functions,
                                        double a_budgetMs = 1500.0)
 {
+    a_budgetMs *= s_budgetScale;
     using Clock = std::chrono::steady_clock;
     double probe = 0.0;
     for (const auto& function : a_functions)
@@ -292,7 +300,7 @@ std::vector<double> InterleavedMedians(const std::vector<std::function<void()>>&
         function();
         probe += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
-    const int rounds = std::clamp(static_cast<int>(a_budgetMs * 1000.0 / std::max(probe, 1.0)), 15, 2001);
+    const int rounds = std::clamp(static_cast<int>(a_budgetMs * 1000.0 / std::max(probe, 1.0)), 15, 2001 * s_budgetScale);
     std::vector<std::vector<double>> times(a_functions.size());
     for (int r = 0; r < rounds; ++r)
     {
@@ -313,6 +321,11 @@ std::vector<double> InterleavedMedians(const std::vector<std::function<void()>>&
 }
 
 volatile float s_sinkFloat = 0.0f;
+
+bool Wanted(const std::string& a_name, const orvobench::CaseOptions& a_options)
+{
+    return a_name.find(a_options.m_filter) != std::string::npos;
+}
 
 template <int TJoints, int TPoints>
 void RunCase(Database<TJoints, TPoints>& database, const std::string& a_name, [[maybe_unused]] void* a_jobs)
@@ -355,8 +368,13 @@ void RunCase(Database<TJoints, TPoints>& database, const std::string& a_name, [[
 #if defined(ORVO_BENCH_HAVE_BAKER)
 // Bakes the shared mocap manifest and searches its untagged poses; skipped with a note when the
 // data is absent or its layout is not the default three joints and six prediction times.
-void RunMocapCase(void* a_jobs)
+void RunMocapCase(void* a_jobs, const orvobench::CaseOptions& a_options)
 {
+    if (!Wanted("mocap-j3-t6", a_options) && !Wanted("pruned-mocap-", a_options) &&
+        a_options.m_filter.rfind("pruned-mocap-", 0) != 0)
+    {
+        return;
+    }
     const char* env = std::getenv("ORVO_SHARED_DATA");
     const std::filesystem::path shared = env != nullptr && *env != '\0' ? env : ORVO_BENCH_SHARED_DATA;
     const std::filesystem::path clips = shared / "mocap/bandai-namco-research-motion";
@@ -388,17 +406,69 @@ void RunMocapCase(void* a_jobs)
         std::printf("# mocap case skipped: no untagged poses with 3 joints and 6 prediction times\n");
         return;
     }
-    Database<3, 6> database(untagged);
-    RunCase(database, "mocap-j3-t6", a_jobs);
+    if (Wanted("mocap-j3-t6", a_options))
+    {
+        Database<3, 6> database(untagged);
+        RunCase(database, "mocap-j3-t6", a_jobs);
+    }
+#if defined(ORVO_BENCH_HAVE_PRUNED)
+    orvobench::RunPrunedCase("mocap", *baked->data, a_options);
+#endif
 }
 #else
-void RunMocapCase(void*) { std::printf("# mocap case skipped: built without the baker\n"); }
+void RunMocapCase(void*, const orvobench::CaseOptions&) { std::printf("# mocap case skipped: built without the baker\n"); }
 #endif
+
+void PrintUsage()
+{
+    std::printf(
+        "usage: orvo-bench-search [--case NAME] [--poses N] [--repeat N] [--help]\n"
+        "  --case NAME   run only the cases whose name contains NAME (synth-..., mocap-..., pruned-...)\n"
+        "  --poses N     synthetic databases of N poses instead of 10000, 53500 and 200000; the crowd\n"
+        "                database of the pruned case baked for about N poses\n"
+        "  --repeat N    N times the measuring rounds (synthetic) or passes over the queries (pruned)\n");
+}
+
+bool ParseCount(const char* a_text, int& a_out)
+{
+    char* end = nullptr;
+    const long v = std::strtol(a_text, &end, 10);
+    if (end == a_text || *end != '\0' || v < 1 || v > 10000000)
+    {
+        return false;
+    }
+    a_out = static_cast<int>(v);
+    return true;
+}
 
 }  // namespace
 
-int main()
+int main(int a_argc, char** a_argv)
 {
+    orvobench::CaseOptions options;
+    for (int i = 1; i < a_argc; ++i)
+    {
+        const std::string arg = a_argv[i];
+        const bool hasValue = i + 1 < a_argc;
+        if (arg == "--case" && hasValue)
+        {
+            options.m_filter = a_argv[++i];
+        }
+        else if (arg == "--poses" && hasValue && ParseCount(a_argv[i + 1], options.m_poses))
+        {
+            ++i;
+        }
+        else if (arg == "--repeat" && hasValue && ParseCount(a_argv[i + 1], options.m_repeat))
+        {
+            ++i;
+        }
+        else
+        {
+            PrintUsage();
+            return arg == "--help" ? 0 : 2;
+        }
+    }
+    s_budgetScale = options.m_repeat;
     void* jobs = nullptr;
 #if defined(ORVO_BENCH_HAVE_JOBS)
     engine::JobSystem jobSystem(engine::JobBackend::Tbb, engine::JobSystem::k_allWorkers);
@@ -408,14 +478,25 @@ int main()
 #else
     std::printf("# path=%s; engine jobs not built in: us_allw repeats us_1w\n", Orvo::Simd::NativePathName());
 #endif
-    for (int poses : {10000, 53500, 200000})
+    const std::vector<int> sizes = options.m_poses > 0 ? std::vector<int>{options.m_poses}
+                                                       : std::vector<int>{10000, 53500, 200000};
+    for (int poses : sizes)
     {
         const std::string suffix = "synth-" + std::to_string(poses);
-        Database<3, 6> small(poses);
-        RunCase(small, suffix + "-j3-t6", jobs);
-        Database<8, 12> large(poses);
-        RunCase(large, suffix + "-j8-t12", jobs);
+        if (Wanted(suffix + "-j3-t6", options))
+        {
+            Database<3, 6> small(poses);
+            RunCase(small, suffix + "-j3-t6", jobs);
+        }
+        if (Wanted(suffix + "-j8-t12", options))
+        {
+            Database<8, 12> large(poses);
+            RunCase(large, suffix + "-j8-t12", jobs);
+        }
     }
-    RunMocapCase(jobs);
+    RunMocapCase(jobs, options);
+#if defined(ORVO_BENCH_HAVE_PRUNED)
+    orvobench::RunPrunedCrowdCase(options);
+#endif
     return 0;
 }

@@ -158,4 +158,86 @@ float BlockLowerBound(const BoundLayout& a_layout, const BoundQuery& a_query, co
     return Detail::LaneSum(sum);
 }
 
+// Children of one parent block are also stored child-minor, so that one pass bounds them all with
+// the children in the lanes: float f of child c at f * k_boundChildren + c (absent children hold
+// zeros, and their bounds are to be ignored).
+inline constexpr int k_boundChildren = 16;
+
+// The bounds of a parent's k_boundChildren children at once (as BlockLowerBound for each) into
+// a_out[0 ... k_boundChildren). A weight of exactly 0 skips its float, which only weakens a bound.
+template <class TWide = Simd::FloatNative>
+void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, const float* a_children,
+                      float* a_out)
+{
+    constexpr int k_width = TWide::k_width;
+    constexpr int k_vectors = k_boundChildren / k_width;
+    static_assert(k_vectors * k_width == k_boundChildren);
+    const float* low = a_children;
+    const float* high = a_children + a_layout.HighOffset() * k_boundChildren;
+    TWide sum[k_vectors];
+    for (int v = 0; v < k_vectors; ++v)
+    {
+        sum[v] = TWide::Zero();
+    }
+    const auto lanes = [&](const float* a_values, int a_float, int a_vector)
+    { return TWide::Load(a_values + a_float * k_boundChildren + a_vector * k_width); };
+    const auto gapSquares = [&](int a_begin, int a_count)
+    {
+        for (int f = a_begin; f < a_begin + a_count; ++f)
+        {
+            if (a_query.m_weights[f] == 0.0f)
+            {
+                continue;
+            }
+            const TWide desired = TWide::Set(a_query.m_desired[f]);
+            const TWide weight = TWide::Set(a_query.m_weights[f]);
+            for (int v = 0; v < k_vectors; ++v)
+            {
+                const TWide gap = Detail::Gap(lanes(low, f, v), lanes(high, f, v), desired);
+                sum[v] = sum[v] + weight * (gap * gap);
+            }
+        }
+    };
+    gapSquares(a_layout.PoseOffset(), a_layout.m_poseFloats);
+    if (a_query.m_usePairs)
+    {
+        for (int p = 0; p < a_layout.m_pairs; ++p)
+        {
+            const int f = a_layout.PairOffset() + p;
+            if (a_query.m_weights[f] == 0.0f)
+            {
+                continue;
+            }
+            const TWide shift = TWide::Set(a_query.m_desired[f]);
+            const TWide querySlack = TWide::Set(a_query.m_pairMargin[p]);
+            const TWide weight = TWide::Set(a_query.m_weights[f]);
+            for (int v = 0; v < k_vectors; ++v)
+            {
+                const TWide gap = Detail::Gap(lanes(low, f, v) + shift, lanes(high, f, v) + shift, TWide::Zero());
+                const TWide slack = lanes(a_children, a_layout.MarginOffset() + p, v) + querySlack;
+                const TWide kept = Max(gap - slack, TWide::Zero());
+                sum[v] = sum[v] + weight * (kept * kept);
+            }
+        }
+    }
+    gapSquares(a_layout.PositionOffset(), a_layout.m_positions);
+    for (int f = a_layout.FacingOffset(); f < a_layout.FacingOffset() + a_layout.m_facings; ++f)
+    {
+        if (a_query.m_weights[f] == 0.0f)
+        {
+            continue;
+        }
+        const TWide desired = TWide::Set(a_query.m_desired[f]);
+        const TWide weight = TWide::Set(a_query.m_weights[f]);
+        for (int v = 0; v < k_vectors; ++v)
+        {
+            sum[v] = sum[v] + weight * Detail::FacingGap(lanes(low, f, v) - desired, lanes(high, f, v) - desired);
+        }
+    }
+    for (int v = 0; v < k_vectors; ++v)
+    {
+        Store(a_out + v * k_width, sum[v]);
+    }
+}
+
 }  // namespace Orvo::Kernels

@@ -1,0 +1,160 @@
+#include "bench/search/PrunedCases.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "animation/records/OrvoAnimData.h"
+#include "animation/search/OrvoNativeAnimData.h"
+#include "animation/search/PoseSearch.h"
+#include "animation/search/PoseSearchBounds.h"
+#include "bench/common/CrowdDatabase.h"
+
+namespace orvobench
+{
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+double Percentile(std::vector<double> a_values, double a_p)
+{
+    std::sort(a_values.begin(), a_values.end());
+    const auto rank = static_cast<std::size_t>(std::ceil(a_p * static_cast<double>(a_values.size())));
+    return a_values[std::min(a_values.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+// A query as an animator playing pose a_pose would make it: its current pose is that pose with
+// the joints a little off, its desired trajectory that of a pose a few frames on, a little off
+// too; the pose is favoured as the animator's current pose is.
+Orvo::PoseSearchQuery QueryNear(const Orvo::OrvoNativeAnimData& a_copy, const Orvo::OrvoAnimData& a_data,
+                                int a_pose, std::mt19937& a_random)
+{
+    std::uniform_real_distribution<float> nudge(-1.0f, 1.0f);
+    Orvo::PoseData current = a_data.Poses[static_cast<std::size_t>(a_pose)];
+    for (Orvo::JointData& joint : current.JointsData)
+    {
+        joint.Position = joint.Position + engine::Vec3{0.02f * nudge(a_random), 0.01f * nudge(a_random), 0.02f * nudge(a_random)};
+        joint.Velocity = joint.Velocity + engine::Vec3{0.1f * nudge(a_random), 0.0f, 0.1f * nudge(a_random)};
+    }
+    int ahead = a_pose;
+    for (int step = 0; step < 3; ++step)
+    {
+        const int next = a_data.Poses[static_cast<std::size_t>(ahead)].NextPoseId;
+        if (next >= 0 && next < static_cast<int>(a_data.Poses.size()))
+        {
+            ahead = next;
+        }
+    }
+    std::vector<Orvo::TrajectoryPoint> goal = a_data.Poses[static_cast<std::size_t>(ahead)].Trajectory;
+    for (Orvo::TrajectoryPoint& point : goal)
+    {
+        point.Position = point.Position + engine::Vec3{0.05f * nudge(a_random), 0.0f, 0.05f * nudge(a_random)};
+        point.FacingAngle += 5.0f * nudge(a_random);
+    }
+    return Orvo::MakePoseSearchQuery(a_copy, Orvo::EPoseMatchMethod::VelocityCosting, current,
+                                     a_data.CalibrationSets.front(), a_data.PoseInterval, goal, Orvo::MinimaSettings{},
+                                     current.PoseId, false, 0.95f);
+}
+
+}  // namespace
+
+void RunPrunedCase(const std::string& a_prefix, const Orvo::OrvoAnimData& a_data, const CaseOptions& a_options)
+{
+    Orvo::OrvoNativeAnimData copy(Orvo::ETags::None);
+    copy.Initialize(a_data);
+    const int n = static_cast<int>(copy.UsedPoseIds.size());
+    const std::string name = "pruned-" + a_prefix + "-" + std::to_string(n) + "-j" + std::to_string(copy.JointCount()) +
+                             "-t" + std::to_string(copy.TrajectoryLength());
+    if (name.find(a_options.m_filter) == std::string::npos)
+    {
+        return;
+    }
+    if (!copy.IsSearchable() || a_data.CalibrationSets.empty())
+    {
+        std::printf("# %s skipped: the untagged copy cannot be searched\n", name.c_str());
+        return;
+    }
+    const Clock::time_point buildStart = Clock::now();
+    const Orvo::PoseSearchBounds* bounds = copy.SearchBounds(a_data.PoseInterval);
+    const double buildMs = std::chrono::duration<double, std::milli>(Clock::now() - buildStart).count();
+
+    constexpr int k_queries = 256;
+    std::mt19937 random(2024u);
+    std::vector<Orvo::PoseSearchQuery> queries;
+    for (int q = 0; q < k_queries; ++q)
+    {
+        const int used = static_cast<int>(random() % static_cast<unsigned>(n));
+        queries.push_back(QueryNear(copy, a_data, copy.UsedPoseIds[static_cast<std::size_t>(used)], random));
+    }
+    std::vector<float> poseCosts(static_cast<std::size_t>(n));
+    std::vector<float> trajCosts(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> chosenIds(static_cast<std::size_t>(copy.MinimaBatchCount()));
+    std::vector<float> chosenCosts(static_cast<std::size_t>(copy.MinimaBatchCount()));
+    const Orvo::PoseSearchBuffers buffers{poseCosts, trajCosts, chosenIds, chosenCosts};
+
+    std::vector<double> pruned;
+    std::vector<double> full;
+    long long evaluated = 0;
+    int differ = 0;
+    for (int pass = 0; pass < 1 + a_options.m_repeat; ++pass)
+    {
+        for (const Orvo::PoseSearchQuery& query : queries)
+        {
+            const Clock::time_point t0 = Clock::now();
+            const Orvo::PoseSearchResult p = Orvo::RunPoseSearch(Orvo::EPoseSearchPath::Pruned, copy, bounds, query, buffers, n);
+            const Clock::time_point t1 = Clock::now();
+            const Orvo::PoseSearchResult f = Orvo::RunPoseSearch(Orvo::EPoseSearchPath::OneJob, copy, nullptr, query, buffers, n);
+            const Clock::time_point t2 = Clock::now();
+            if (pass == 0)
+            {
+                continue;  // warms caches and pages
+            }
+            pruned.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            full.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+            evaluated += p.m_posesEvaluated;
+            differ += p.m_usedIndex != f.m_usedIndex || p.m_cost != f.m_cost ? 1 : 0;
+        }
+    }
+    if (differ > 0)
+    {
+        std::printf("warning: %s: %d searches chose another pose than the full scan\n", name.c_str(), differ);
+    }
+    const double prunedMedian = Percentile(pruned, 0.5);
+    const double prunedP99 = Percentile(pruned, 0.99);
+    const double fullMedian = Percentile(full, 0.5);
+    const double fullP99 = Percentile(full, 0.99);
+    std::printf(
+        "search case=%s poses=%d queries=%zu us_median=%.1f us_p99=%.1f evaluated=%.4f full_us_median=%.1f "
+        "full_us_p99=%.1f ratio_median=%.3f ratio_p99=%.3f bounds_kb=%.0f bounds_build_ms=%.1f\n",
+        name.c_str(), n, pruned.size(), prunedMedian, prunedP99,
+        static_cast<double>(evaluated) / (static_cast<double>(pruned.size()) * n), fullMedian, fullP99,
+        prunedMedian / fullMedian, prunedP99 / fullP99, static_cast<double>(bounds->ByteSize()) / 1024.0, buildMs);
+    std::fflush(stdout);
+}
+
+void RunPrunedCrowdCase(const CaseOptions& a_options)
+{
+    if (std::string("pruned-crowd-").find(a_options.m_filter) == std::string::npos &&
+        a_options.m_filter.rfind("pruned-crowd-", 0) != 0)
+    {
+        return;
+    }
+    // The pose count follows the sampling interval; about 53,500 at the default one.
+    const float interval = a_options.m_poses > 0
+                               ? k_crowdPoseInterval * 53452.0f / static_cast<float>(a_options.m_poses)
+                               : k_crowdPoseInterval;
+    std::string why;
+    const std::optional<CrowdDatabase> baked = BakeCrowdDatabase(interval, why);
+    if (!baked)
+    {
+        std::printf("# pruned crowd case skipped: bake failed: %s\n", why.c_str());
+        return;
+    }
+    RunPrunedCase("crowd", *baked->data, a_options);
+}
+
+}  // namespace orvobench
