@@ -78,24 +78,20 @@ ORVO_KERNEL_INLINE TWide Gap(TWide a_low, TWide a_high, TWide a_value)
 }
 
 // The least circular distance (degrees) from 0 to any difference in [a_low, a_high], less a
-// margin for the kernel's own folding. The multiples of 360 nearest a_low on either side, and one
-// further out each way in case the division by 360 rounded across a multiple, include the
-// nearest one to any point of the range (a range a whole turn wide contains one of them).
+// margin for the kernel's own folding: the distance of the range's middle to the nearest whole
+// turn less half the range's width (exact for a range under a turn wide; a wider one gives 0).
 template <class TWide>
 ORVO_KERNEL_INLINE TWide FacingGap(TWide a_low, TWide a_high)
 {
     const TWide turn = TWide::Set(360.0f);
-    const TWide below = Floor(a_low * TWide::Set(1.0f / 360.0f)) * turn;
-    TWide best = TWide::Set(360.0f);
-    for (int k = -1; k <= 2; ++k)
-    {
-        const TWide multiple = below + TWide::Set(360.0f * static_cast<float>(k));
-        best = Min(best, Gap(a_low, a_high, multiple));
-    }
+    const TWide middle = (a_low + a_high) * TWide::Set(0.5f);
+    const TWide nearest = Floor(middle * TWide::Set(1.0f / 360.0f) + TWide::Set(0.5f)) * turn;
+    const TWide gap = Abs(middle - nearest) - (a_high - a_low) * TWide::Set(0.5f);
     // The kernel folds with 1/360 rounded to a float and rounds on the way: well under a
-    // millionth of the difference plus a few units in the last place of 360.
-    const TWide margin = TWide::Set(4e-6f) * (turn + Max(Abs(a_low), Abs(a_high)));
-    return Max(best - margin, TWide::Zero());
+    // millionth of the difference plus a few units in the last place of 360; the middle and the
+    // nearest turn here round alike.
+    const TWide margin = TWide::Set(8e-6f) * (turn + Max(Abs(a_low), Abs(a_high)));
+    return Max(gap - margin, TWide::Zero());
 }
 
 template <class TWide>
