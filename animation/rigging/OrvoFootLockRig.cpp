@@ -26,11 +26,12 @@ float Smoothstep(float a_x)
 }
 
 // The rotation in its parent's space of a joint whose character-space rotation is a_model.
-engine::Quat LocalRotation(std::span<const engine::Transform> a_modelPose, int a_parent, const engine::Quat& a_rotation)
+engine::Quat LocalRotation(std::span<const engine::Transform> a_modelPose, int a_parent,
+                           const engine::Quat& a_rotation)
 {
-    return a_parent >= 0
-               ? (a_modelPose[static_cast<std::size_t>(a_parent)].rotation.Inverse() * a_rotation).Normalized()
-               : a_rotation;
+    return a_parent >= 0 ? (a_modelPose[static_cast<std::size_t>(a_parent)].rotation.Inverse() * a_rotation)
+                               .Normalized()
+                         : a_rotation;
 }
 
 }  // namespace
@@ -56,7 +57,8 @@ void OrvoFootLockRig::Initialize(engine::AnimGraph a_graph, OrvoAnimator& a_anim
     const engine::Skeleton* skeleton = m_animation != nullptr ? m_animation->GetSkeleton() : nullptr;
     const engine::EHumanBone bones[2][3] = {
         {engine::EHumanBone::LeftUpperLeg, engine::EHumanBone::LeftLowerLeg, engine::EHumanBone::LeftFoot},
-        {engine::EHumanBone::RightUpperLeg, engine::EHumanBone::RightLowerLeg, engine::EHumanBone::RightFoot}};
+        {engine::EHumanBone::RightUpperLeg, engine::EHumanBone::RightLowerLeg,
+         engine::EHumanBone::RightFoot}};
     for (int side = 0; side < 2; ++side)
     {
         Leg& leg = m_legs[static_cast<std::size_t>(side)];
@@ -90,9 +92,9 @@ void OrvoFootLockRig::Initialize(engine::AnimGraph a_graph, OrvoAnimator& a_anim
     }
     if (!m_feet[0].valid || !m_feet[1].valid)
     {
-        engine::Log::Warning(engine::Str("OrvoFootLockRig: ", GetNode().Name(), " has no ",
-                                         m_feet[0].valid ? "right" : "left",
-                                         " leg of upper leg, lower leg and foot joints; that foot is not locked"));
+        engine::Log::Warning(
+            engine::Str("OrvoFootLockRig: ", GetNode().Name(), " has no ", m_feet[0].valid ? "right" : "left",
+                        " leg of upper leg, lower leg and foot joints; that foot is not locked"));
     }
     if (!a_graph.IsValid() || !a_animator.MotionMatchPlayable().IsValid() || m_animation == nullptr)
     {
@@ -150,8 +152,8 @@ void OrvoFootLockRig::Solve(engine::PoseStream& a_stream)
     const OrvoAnimator* animator = m_animator.Get();
     const engine::Skeleton* skeleton = a_stream.GetSkeleton();
     const std::span<engine::Transform> pose = a_stream.Output();
-    if (animation == nullptr || animator == nullptr || skeleton == nullptr || !IsEnabled() || IsPendingDestroy() ||
-        pose.size() != static_cast<std::size_t>(skeleton->JointCount()))
+    if (animation == nullptr || animator == nullptr || skeleton == nullptr || !IsEnabled() ||
+        IsPendingDestroy() || pose.size() != static_cast<std::size_t>(skeleton->JointCount()))
     {
         for (FootState& state : m_feet)
         {
@@ -170,7 +172,8 @@ void OrvoFootLockRig::Solve(engine::PoseStream& a_stream)
     const engine::Quat rotation = (node.Rotation() * motion.deltaRotation).Normalized();
     const engine::Vec3 position = node.Position() + node.Rotation() * motion.deltaPosition;
     const auto toWorld = [&](const engine::Vec3& a_model) { return position + rotation * a_model; };
-    const auto toModel = [&](const engine::Vec3& a_world) { return rotation.Inverse() * (a_world - position); };
+    const auto toModel = [&](const engine::Vec3& a_world)
+    { return rotation.Inverse() * (a_world - position); };
 
     const float dt = a_stream.DeltaTime();
     const OrvoAnimator::PlantedFeet track = animator->FeetPlanted();
@@ -184,8 +187,8 @@ void OrvoFootLockRig::Solve(engine::PoseStream& a_stream)
         }
         const engine::Vec3 animatedModel = m_model[static_cast<std::size_t>(leg.foot)].translation;
         const engine::Vec3 animated = toWorld(animatedModel);
-        const bool planted =
-            Planted(leg, track.known && (side == Left ? track.left : track.right), animatedModel, animated, dt);
+        const bool planted = Planted(leg, track.known && (side == Left ? track.left : track.right),
+                                     animatedModel, animated, dt);
         leg.animatedModel = animatedModel;
         leg.hasAnimated = true;
 
@@ -237,8 +240,8 @@ void OrvoFootLockRig::Solve(engine::PoseStream& a_stream)
     }
 }
 
-void OrvoFootLockRig::SolveLeg(Leg& a_leg, std::span<engine::Transform> a_pose, const engine::Vec3& a_targetModel,
-                               FootState& a_state)
+void OrvoFootLockRig::SolveLeg(Leg& a_leg, std::span<engine::Transform> a_pose,
+                               const engine::Vec3& a_targetModel, FootState& a_state)
 {
     const engine::Skeleton& skeleton = *m_animation->GetSkeleton();
     engine::Transform& upper = m_model[static_cast<std::size_t>(a_leg.upper)];
@@ -272,7 +275,8 @@ void OrvoFootLockRig::SolveLeg(Leg& a_leg, std::span<engine::Transform> a_pose, 
         LocalRotation(m_model, skeleton.JointAt(a_leg.upper).parent, thighRotation);
     a_pose[static_cast<std::size_t>(a_leg.lower)].rotation =
         (thighRotation.Inverse() * shinRotation).Normalized();
-    a_pose[static_cast<std::size_t>(a_leg.foot)].rotation = (shinRotation.Inverse() * footRotation).Normalized();
+    a_pose[static_cast<std::size_t>(a_leg.foot)].rotation =
+        (shinRotation.Inverse() * footRotation).Normalized();
 
     upper.rotation = thighRotation;
     lower.translation = chain.middle;

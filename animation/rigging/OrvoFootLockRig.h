@@ -7,9 +7,9 @@
 // the plant began (horizontally; its height follows the animation), and the leg reaches it by
 // analytic two-bone IK (hip, knee, ankle). The knee bends the way the animation bends it and
 // never straighter than m_minKneeBend degrees from straight, so a lock out of reach pulls the foot
-// short instead of hyper-extending the knee. When the plant ends, or the animated foot has moved more than m_maxLockDistance from
-// the lock, the foot blends from the lock back to the animation over m_releaseTime seconds
-// (smoothstep); a foot still planted then takes hold again where it is shown. The ankle keeps the
+// short instead of hyper-extending the knee. When the plant ends, or the animated foot has moved more than
+// m_maxLockDistance from the lock, the foot blends from the lock back to the animation over m_releaseTime
+// seconds (smoothstep); a foot still planted then takes hold again where it is shown. The ankle keeps the
 // animation's orientation relative to the character.
 //
 // Set-up: a component on the animator's node (or a child); the animator initialises it after
@@ -25,6 +25,7 @@
 // Thread: main thread (the job runs inside the pass). No allocation after the first pass.
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "animation/core/IOrvoRiggingIntegration.h"
@@ -72,12 +73,12 @@ public:
     };
     struct FootState
     {
-        bool valid = false;      // the side has the three joints
-        bool planted = false;    // as last read from the tracks and the contact test
+        bool valid = false;    // the side has the three joints
+        bool planted = false;  // as last read from the tracks and the contact test
         bool locked = false;
         bool releasing = false;
         float releaseAge = 0.0f;  // seconds into the release blend
-        engine::Vec3 lock;         // world position held while locked (its height is the shown one at the plant)
+        engine::Vec3 lock;  // world position held while locked (its height is the shown one at the plant)
         engine::Vec3 releaseFrom;  // world position the release blends from
         engine::Vec3 target;       // world position the leg was last solved for
         engine::Vec3 shown;        // world ankle position as last shown

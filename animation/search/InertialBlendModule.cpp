@@ -18,11 +18,13 @@ InertialBlendModule::~InertialBlendModule()
 
 engine::AnimNode InertialBlendModule::Initialize(engine::AnimationComponent* a_animator,
                                                  std::shared_ptr<const engine::BodyMask> a_avatarMask,
-                                                 engine::AnimGraph a_playableGraph, engine::AnimNode a_layerMixer)
+                                                 engine::AnimGraph a_playableGraph,
+                                                 engine::AnimNode a_layerMixer)
 {
     if (a_animator == nullptr || !a_playableGraph.IsValid())
     {
-        engine::Log::Error("InertialBlendModule: Initialize - needs an animation component and a valid graph");
+        engine::Log::Error(
+            "InertialBlendModule: Initialize - needs an animation component and a valid graph");
         return {};
     }
     m_animator = engine::Handle<engine::AnimationComponent>(a_animator);
@@ -45,7 +47,8 @@ engine::AnimNode InertialBlendModule::Initialize(engine::AnimationComponent* a_a
         for (const std::string& path : m_avatarMask->Paths())
         {
             const int joint = skeleton->FindJointByPath(path);
-            if (joint >= 0 && std::find(m_transforms.begin(), m_transforms.end(), joint) == m_transforms.end())
+            if (joint >= 0 &&
+                std::find(m_transforms.begin(), m_transforms.end(), joint) == m_transforms.end())
             {
                 m_transforms.push_back(joint);
             }
@@ -78,7 +81,8 @@ engine::AnimNode InertialBlendModule::Initialize(engine::AnimationComponent* a_a
     job->RemainingTime = 0.0f;
     job->TargetAnimationTransforms = {m_targetAnimationTransforms.data(), static_cast<std::size_t>(count)};
     job->CurrentAnimationTransforms = {m_currentAnimationTransforms.data(), static_cast<std::size_t>(count)};
-    job->PreviousAnimationTransforms = {m_previousAnimationTransforms.data(), static_cast<std::size_t>(count)};
+    job->PreviousAnimationTransforms = {m_previousAnimationTransforms.data(),
+                                        static_cast<std::size_t>(count)};
     job->BlendOffsets = {m_blendOffsets.data(), static_cast<std::size_t>(count)};
     job->PreviousTargets = {m_previousTargets.data(), static_cast<std::size_t>(count)};
     m_intertialPlayable = a_playableGraph.CreatePoseJobNode(std::move(job));

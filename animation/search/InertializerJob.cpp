@@ -78,8 +78,8 @@ LinearOffset InertializerJob::MeasureOffset(const engine::Vec3& a_previous, cons
     return r;
 }
 
-engine::Vec3 InertializerJob::ApplyOffset(const LinearOffset& a_offset, const engine::Vec3& a_target, float a_dt,
-                                          float a_tf, float a_t)
+engine::Vec3 InertializerJob::ApplyOffset(const LinearOffset& a_offset, const engine::Vec3& a_target,
+                                          float a_dt, float a_tf, float a_t)
 {
     return a_target + a_offset.direction * Inertialize(a_offset.distance, a_offset.speed, a_dt, a_tf, a_t);
 }
@@ -106,13 +106,13 @@ AngularOffset InertializerJob::MeasureOffset(const engine::Quat& a_previous, con
     return {offset.axis, offset.angle, a_dt > 0.0f ? (offset.angle - p) / a_dt : 0.0f};
 }
 
-engine::Quat InertializerJob::ApplyOffset(const AngularOffset& a_offset, const engine::Quat& a_target, float a_dt,
-                                          float a_tf, float a_t)
+engine::Quat InertializerJob::ApplyOffset(const AngularOffset& a_offset, const engine::Quat& a_target,
+                                          float a_dt, float a_tf, float a_t)
 {
     const float x = Inertialize(a_offset.angle, a_offset.speed, a_dt, a_tf, a_t);
     const float sinHalf = std::sin(0.5f * x);
-    const engine::Quat decayed{a_offset.axis.x * sinHalf, a_offset.axis.y * sinHalf, a_offset.axis.z * sinHalf,
-                               std::cos(0.5f * x)};
+    const engine::Quat decayed{a_offset.axis.x * sinHalf, a_offset.axis.y * sinHalf,
+                               a_offset.axis.z * sinHalf, std::cos(0.5f * x)};
     return (decayed * IdentityIfDegenerate(a_target)).Normalized();
 }
 
@@ -188,13 +188,14 @@ void InertializerJob::ProcessAnimation(engine::PoseStream& a_stream)
                                       InverseOf(IdentityIfDegenerate(history.beforeLast.Rotation)))
                                          .Normalized())
                           : engine::Quat::Identity();
-                offset.rotation = MeasureOffset(turn * IdentityIfDegenerate(previous.Rotation), current.rotation,
-                                                (turn.Inverse() * IdentityIfDegenerate(target.rotation)).Normalized(),
-                                                DeltaTime);
+                offset.rotation = MeasureOffset(
+                    turn * IdentityIfDegenerate(previous.Rotation), current.rotation,
+                    (turn.Inverse() * IdentityIfDegenerate(target.rotation)).Normalized(), DeltaTime);
             }
             if (i == 0)
             {
-                out.translation = ApplyOffset(offset.position, target.translation, DeltaTime, BlendDuration, elapsed);
+                out.translation =
+                    ApplyOffset(offset.position, target.translation, DeltaTime, BlendDuration, elapsed);
             }
             out.rotation = ApplyOffset(offset.rotation, target.rotation, DeltaTime, BlendDuration, elapsed);
             previous.SetPositionAndRotation(i == 0 ? current.translation : engine::Vec3::Zero(),

@@ -1,7 +1,7 @@
 #pragma once
 // InertializerJob: the per-bone job of the inertialization node. While a blend is active it
 // decays the difference between the pose last shown (the scene stream) and the new pose (the
-// input stream) to zero over the remaining blend time with a fifth-order polynomial that starts
+// input stream) to zero over the blend time with a fifth-order polynomial that starts
 // with the old motion's velocity; otherwise it passes the input through. Only the first bound
 // transform (the hips) has its position blended; every bound transform has its rotation blended.
 // Joints that are not bound pass through unchanged.
@@ -14,10 +14,10 @@
 // Measuring anew every pass, or against a target taken as still, would make the offset velocity
 // the shown velocity: every blend would slow the limbs towards rest and let planted feet slide.
 //
-// Data: the three views are owned by InertialBlendModule (one element per bound transform; the
-// target and current handles are joint indices of the skeleton, stream and scene alike). The
-// main thread writes BlendActive, DeltaTime and RemainingTime between passes
-// (InertialBlendModule::UpdateTransition); the job alone writes PreviousAnimationTransforms.
+// Data: the views are owned by InertialBlendModule (one element per bound transform; the target
+// and current handles are joint indices of the skeleton, stream and scene alike). The main thread
+// writes BlendActive, DeltaTime, RemainingTime, BlendDuration and Transition between passes
+// (InertialBlendModule::UpdateTransition); the job alone writes the other buffers.
 // Thread: runs inside the animation pass. Units: seconds, metres, local (parent) space.
 
 #include <span>

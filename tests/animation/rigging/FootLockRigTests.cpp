@@ -103,8 +103,9 @@ TEST(FootLock, PlantedFeetStayOnTheirLocksWhileTheHipsMove)
                 if (walker.KneeBend(side) > walker.rig->m_minKneeBend + 0.1f)
                 {
                     // On the ground the lock holds; the height is the animation's.
-                    worstOffLock = std::max(worstOffLock, engine::Distance(walker.Shown(Walker::Ankle(side)).Horizontal(),
-                                                                           foot.lock.Horizontal()));
+                    worstOffLock = std::max(worstOffLock,
+                                            engine::Distance(walker.Shown(Walker::Ankle(side)).Horizontal(),
+                                                             foot.lock.Horizontal()));
                     EXPECT_LT(engine::Distance(walker.Shown(Walker::Ankle(side)), foot.target), 0.001f);
                 }
                 else
@@ -120,9 +121,10 @@ TEST(FootLock, PlantedFeetStayOnTheirLocksWhileTheHipsMove)
             wasLocked[side] = foot.locked;
         }
     }
-    std::printf("locked frames %d / %d (%d with the knee at its limit), worst ankle distance from its lock %.4f m, "
-                "hips travel on one lock %.2f m\n",
-                lockedFrames[0], lockedFrames[1], atLimit, worstOffLock, longestHipTravel);
+    std::printf(
+        "locked frames %d / %d (%d with the knee at its limit), worst ankle distance from its lock %.4f m, "
+        "hips travel on one lock %.2f m\n",
+        lockedFrames[0], lockedFrames[1], atLimit, worstOffLock, longestHipTravel);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
     EXPECT_GT(lockedFrames[0], 60);
     EXPECT_GT(lockedFrames[1], 60);
@@ -205,11 +207,13 @@ TEST(FootLock, TheKneeStopsAtItsBendLimitWhenTheLockIsOutOfReach)
             break;
         }
         const bool left = side == 0;
-        const Vec3 hip = walker.Shown(left ? engine::EHumanBone::LeftUpperLeg : engine::EHumanBone::RightUpperLeg);
-        const Vec3 knee = walker.Shown(left ? engine::EHumanBone::LeftLowerLeg : engine::EHumanBone::RightLowerLeg);
+        const Vec3 hip =
+            walker.Shown(left ? engine::EHumanBone::LeftUpperLeg : engine::EHumanBone::RightUpperLeg);
+        const Vec3 knee =
+            walker.Shown(left ? engine::EHumanBone::LeftLowerLeg : engine::EHumanBone::RightLowerLeg);
         const Vec3 ankle = walker.Shown(Walker::Ankle(side));
-        const float reach = engine::TwoBoneIk::MaxReach(engine::Distance(knee, hip), engine::Distance(ankle, knee),
-                                                        walker.rig->m_minKneeBend);
+        const float reach = engine::TwoBoneIk::MaxReach(
+            engine::Distance(knee, hip), engine::Distance(ankle, knee), walker.rig->m_minKneeBend);
         if (engine::Distance(foot.target, hip) > reach + 1e-3f)
         {
             ++outOfReach;
@@ -255,7 +259,8 @@ TEST(FootLock, AReleasedFootBlendsBackToTheAnimationWithoutAJump)
     // Each frame from the last held one on, the foot moves at most as the animation moves it plus
     // the smoothstep's steepest share of the distance to cover (which grows as the animated foot
     // swings away).
-    const auto toCover = [&] { return engine::Distance(ankle(twin).Horizontal(), foot.releaseFrom.Horizontal()); };
+    const auto toCover = [&]
+    { return engine::Distance(ankle(twin).Horizontal(), foot.releaseFrom.Horizontal()); };
     float lastToCover = toCover();
     float worstExcess = -1.0f;
     int releaseFrames = 0;
@@ -274,8 +279,9 @@ TEST(FootLock, AReleasedFootBlendsBackToTheAnimationWithoutAJump)
         twin.Step();
         ++releaseFrames;
     } while (foot.releasing && guard++ < 240);
-    std::printf("release over %d frames from %.3f m off the animation; worst step beyond the animation's %.3f m\n",
-                releaseFrames, jump, worstExcess);
+    std::printf(
+        "release over %d frames from %.3f m off the animation; worst step beyond the animation's %.3f m\n",
+        releaseFrames, jump, worstExcess);
     EXPECT_LT(worstExcess, 0.5f * jump);
     EXPECT_NEAR(static_cast<float>(releaseFrames) * k_dt, walker.rig->m_releaseTime, 2.5f * k_dt);
     // Back on the animation.

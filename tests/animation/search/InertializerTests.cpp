@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "animation/search/InertializerJob.h"
@@ -96,8 +97,8 @@ TEST(InertializeRotation, DegenerateAndSignFlippedRotations)
 struct Motion
 {
     Vec3 start;
-    Vec3 velocity;    // m/s
-    float yaw0 = 0;   // degrees
+    Vec3 velocity;      // m/s
+    float yaw0 = 0;     // degrees
     float yawRate = 0;  // degrees per second
     Vec3 At(float t) const { return start + velocity * t; }
     Quat RotationAt(float t) const { return Quat::FromYaw(yaw0 + yawRate * t); }
@@ -112,23 +113,35 @@ struct Frame
     bool blending = false;
 };
 
+// A job bound to the given joints, with its buffers.
+struct BoundJob
+{
+    InertializerJob job;
+    std::vector<int> joints;
+    std::vector<TransformData> previous;
+    std::vector<BlendOffset> offsets;
+    std::vector<TargetHistory> history;
+
+    explicit BoundJob(std::vector<int> a_joints)
+        : joints(std::move(a_joints)), previous(joints.size()), offsets(joints.size()), history(joints.size())
+    {
+        job.TargetAnimationTransforms = joints;
+        job.CurrentAnimationTransforms = joints;
+        job.PreviousAnimationTransforms = previous;
+        job.BlendOffsets = offsets;
+        job.PreviousTargets = history;
+    }
+};
+
 std::vector<Frame> Follow(const Motion& a_source, const Motion& a_first, int a_switchFrame, float a_blendTime,
-                       const Motion* a_second, int a_secondFrame, int a_frames)
+                          const Motion* a_second, int a_secondFrame, int a_frames)
 {
     constexpr float dt = 1.0f / 60.0f;
-    InertializerJob job;
-    std::vector<int> joints{0};
-    std::vector<TransformData> previous(1);
-    job.TargetAnimationTransforms = joints;
-    job.CurrentAnimationTransforms = joints;
-    job.PreviousAnimationTransforms = previous;
-    std::vector<BlendOffset> offsets(1);
-    std::vector<TargetHistory> history(1);
-    job.BlendOffsets = offsets;
-    job.PreviousTargets = history;
+    BoundJob bound({0});
+    InertializerJob& job = bound.job;
     std::vector<engine::Transform> shown(1), input(1), output(1);
     shown[0] = {a_source.At(0.0f), a_source.RotationAt(0.0f), Vec3::One()};
-    previous[0] = TransformData(shown[0].translation, shown[0].rotation);
+    bound.previous[0] = TransformData(shown[0].translation, shown[0].rotation);
     float remaining = 0.0f;
     bool blending = false;
     std::vector<Frame> frames;
@@ -196,7 +209,8 @@ TEST(InertializerJob, SwitchesAreContinuousAndSettleOnTheTargetWithItsVelocity)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const std::vector<Frame> frames = Follow(walk, *c.first, switchFrame, c.blendTime, c.second, c.secondFrame, 120);
+        const std::vector<Frame> frames =
+            Follow(walk, *c.first, switchFrame, c.blendTime, c.second, c.secondFrame, 120);
         const int lastSwitch = c.second != nullptr ? c.secondFrame : switchFrame;
         for (const int at : {switchFrame, lastSwitch})
         {
@@ -208,9 +222,12 @@ TEST(InertializerJob, SwitchesAreContinuousAndSettleOnTheTargetWithItsVelocity)
             const float jump = engine::Distance(frames[k - 1].position, frames[k].target);
             EXPECT_GT(jump, 0.1f);
             EXPECT_LT(engine::Distance(stepInto, stepBefore), 0.1f * jump);
-            const float yawStepBefore = engine::DeltaAngle(YawOf(frames[k - 2].rotation), YawOf(frames[k - 1].rotation));
-            const float yawStepInto = engine::DeltaAngle(YawOf(frames[k - 1].rotation), YawOf(frames[k].rotation));
-            const float yawJump = std::fabs(engine::DeltaAngle(YawOf(frames[k - 1].rotation), YawOf(frames[k].targetRotation)));
+            const float yawStepBefore =
+                engine::DeltaAngle(YawOf(frames[k - 2].rotation), YawOf(frames[k - 1].rotation));
+            const float yawStepInto =
+                engine::DeltaAngle(YawOf(frames[k - 1].rotation), YawOf(frames[k].rotation));
+            const float yawJump =
+                std::fabs(engine::DeltaAngle(YawOf(frames[k - 1].rotation), YawOf(frames[k].targetRotation)));
             EXPECT_GT(yawJump, 10.0f);
             EXPECT_LT(std::fabs(yawStepInto - yawStepBefore), 0.1f * yawJump);
         }
@@ -242,27 +259,21 @@ TEST(InertializerJob, SwitchingToTheMotionAlreadyShownChangesNothing)
     for (const int second : {0, 26})
     {
         SCOPED_TRACE(second);
-        const std::vector<Frame> frames = Follow(turn, turn, 20, 0.3f, second > 0 ? &turn : nullptr, second, 60);
+        const std::vector<Frame> frames =
+            Follow(turn, turn, 20, 0.3f, second > 0 ? &turn : nullptr, second, 60);
         for (std::size_t k = 0; k < frames.size(); ++k)
         {
             EXPECT_LT(engine::Distance(frames[k].position, frames[k].target), 1e-4f) << k;
-            EXPECT_LT(engine::Angle(frames[k].rotation, frames[k].targetRotation), 0.1f) << k;  // float noise of Angle
+            EXPECT_LT(engine::Angle(frames[k].rotation, frames[k].targetRotation), 0.1f)
+                << k;  // float noise of Angle
         }
     }
 }
 
 TEST(InertializerJob, NotBlendingPassesTheInputThroughAndOnlyTheFirstTransformGetsItsPosition)
 {
-    InertializerJob job;
-    std::vector<int> joints{1, 0};  // the first bound transform is joint 1
-    std::vector<TransformData> previous(2);
-    job.TargetAnimationTransforms = joints;
-    job.CurrentAnimationTransforms = joints;
-    job.PreviousAnimationTransforms = previous;
-    std::vector<BlendOffset> offsets(2);
-    std::vector<TargetHistory> history(2);
-    job.BlendOffsets = offsets;
-    job.PreviousTargets = history;
+    BoundJob bound({1, 0});  // the first bound transform is joint 1
+    InertializerJob& job = bound.job;
     std::vector<engine::Transform> scene(3), input(3), output(3);
     for (int j = 0; j < 3; ++j)
     {
@@ -282,7 +293,7 @@ TEST(InertializerJob, NotBlendingPassesTheInputThroughAndOnlyTheFirstTransformGe
     output = input;
     engine::PoseStream blend(nullptr, 1.0f / 60.0f, input, output, scene, {});
     job.ProcessAnimation(blend);
-    EXPECT_LT(output[1].translation.x, 0.5f);  // blended from the scene
+    EXPECT_LT(output[1].translation.x, 0.5f);                // blended from the scene
     EXPECT_EQ(output[0].translation, input[0].translation);  // rotation only
     EXPECT_GT(engine::Angle(output[0].rotation, input[0].rotation), 20.0f);
     EXPECT_EQ(output[2], input[2]);  // not bound
