@@ -86,7 +86,8 @@ bool DemoPictures::WritePath(const PictureInput& a_input, const std::filesystem:
     Canvas canvas(width, height, k_background);
     const std::vector<FrameTrace>& trace = a_input.traced->Trace();
 
-    // Bounds: everything drawn, plus a metre around it.
+    // Bounds: the paths and the characters, and the obstacles near them (a level's far edge walls
+    // would shrink the paths to a corner), plus a metre around it; the rest is clipped.
     float minX = std::numeric_limits<float>::max();
     float maxX = std::numeric_limits<float>::lowest();
     float minZ = minX;
@@ -98,20 +99,6 @@ bool DemoPictures::WritePath(const PictureInput& a_input, const std::filesystem:
         minZ = std::min(minZ, a_p.z - a_r);
         maxZ = std::max(maxZ, a_p.z + a_r);
     };
-    for (const Footprint& f : a_input.level->Obstacles())
-    {
-        if (f.round)
-        {
-            grow(f.centre, f.radius);
-        }
-        else
-        {
-            for (const engine::Vec3& c : f.corners)
-            {
-                grow(c, 0.0f);
-            }
-        }
-    }
     for (const FrameTrace& t : trace)
     {
         grow(t.position, 0.0f);
@@ -120,6 +107,36 @@ bool DemoPictures::WritePath(const PictureInput& a_input, const std::filesystem:
     for (const engine::Vec3& p : a_input.otherFinalPositions)
     {
         grow(p, 0.0f);
+    }
+    constexpr float k_nearby = 3.0f;  // metres beyond the paths at which obstacles still count
+    const float pathMinX = minX - k_nearby;
+    const float pathMaxX = maxX + k_nearby;
+    const float pathMinZ = minZ - k_nearby;
+    const float pathMaxZ = maxZ + k_nearby;
+    const auto near = [&](const engine::Vec3& a_p)
+    { return a_p.x >= pathMinX && a_p.x <= pathMaxX && a_p.z >= pathMinZ && a_p.z <= pathMaxZ; };
+    for (const Footprint& f : a_input.level->Obstacles())
+    {
+        if (f.round)
+        {
+            if (trace.empty() || near(f.centre))
+            {
+                grow(f.centre, f.radius);
+            }
+            continue;
+        }
+        engine::Vec3 centre;
+        for (const engine::Vec3& c : f.corners)
+        {
+            centre += c * (1.0f / static_cast<float>(f.corners.size()));
+        }
+        if (trace.empty() || near(centre))
+        {
+            for (const engine::Vec3& c : f.corners)
+            {
+                grow(c, 0.0f);
+            }
+        }
     }
     if (minX > maxX)
     {
@@ -246,7 +263,7 @@ bool DemoPictures::WritePath(const PictureInput& a_input, const std::filesystem:
     LegendEntry(canvas, lx, ly, k_desired, "desired path (stick)", false);
     LegendEntry(canvas, lx, ly, k_achieved, "achieved root path", false);
     LegendEntry(canvas, lx, ly, k_switch, "new pose chosen", true);
-    LegendEntry(canvas, lx, ly, k_skeleton, "skeleton, every second", false);
+    LegendEntry(canvas, lx, ly, k_skeleton, "skeleton, every half second", false);
     LegendEntry(canvas, lx, ly, k_obstacle, "walls and obstacles", true);
     if (!a_input.otherFinalPositions.empty())
     {
