@@ -1,0 +1,7 @@
+#include "stealth/Vesk_Controller.h"
+
+void Vesk_Controller::DescribeFields(engine::FieldList& a_fields)
+{
+    a_fields.Add("GetInput", &Vesk_Controller::GetInput);
+    a_fields.Add("Aim", &Vesk_Controller::Aim);
+}
