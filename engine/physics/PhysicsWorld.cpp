@@ -650,8 +650,14 @@ void PhysicsWorld::Impl::SyncBodies()
             shapePosition = body->primary->placedPosition;
             shapeRotation = body->primary->placedRotation;
         }
-        body->localOffset = nodeRotation.Inverse() * (shapePosition - nodePosition);
-        body->localRotation = (nodeRotation.Inverse() * shapeRotation).Normalized();
+        const Vec3 localOffset = nodeRotation.Inverse() * (shapePosition - nodePosition);
+        const Quat localRotation = (nodeRotation.Inverse() * shapeRotation).Normalized();
+        // A body that gains, loses or changes its shape (a ragdoll bone whose collider is
+        // switched on) now has its centre elsewhere relative to the node: it is placed again
+        // from the node, or the next write-back would move the node by the change.
+        const bool shapeMoved = !(localOffset == body->localOffset) || !(localRotation == body->localRotation);
+        body->localOffset = localOffset;
+        body->localRotation = localRotation;
         int depth = 0;
         for (const Node* parent = node.Parent(); parent != nullptr; parent = parent->Parent())
         {
@@ -666,9 +672,9 @@ void PhysicsWorld::Impl::SyncBodies()
             body->motion->setWorldTransform(placed);
             body->rigid->setWorldTransform(placed);
         }
-        else if (!(nodePosition == body->nodePosition) || !(nodeRotation == body->nodeRotation))
+        else if (shapeMoved || !(nodePosition == body->nodePosition) || !(nodeRotation == body->nodeRotation))
         {
-            // Moved by code since we last wrote it: teleport, keeping the velocity.
+            // Moved by code since we last wrote it (or reshaped): teleport, keeping the velocity.
             body->rigid->setWorldTransform(placed);
             body->rigid->setInterpolationWorldTransform(placed);
             body->motion->setWorldTransform(placed);

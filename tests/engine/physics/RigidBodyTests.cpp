@@ -46,6 +46,28 @@ TEST(RigidBody, FallsRestsAndWritesItsNode)
     EXPECT_NEAR(crate.Velocity().Length(), 0.0f, 0.05f);
 }
 
+TEST(RigidBody, AShapeSwitchedOnLaterDoesNotMoveTheNode)
+{
+    // A kinematic bone whose off-centre collider is switched on as it becomes dynamic (a ragdoll
+    // taking over), for a node that has not moved since the last step.
+    PhysicsScene scene;
+    Node& bone = scene.world.CreateNode("Bone");
+    bone.SetPosition({1, 2, 3});
+    bone.SetRotation(Quat::Euler(30, 40, 0));
+    auto& collider = bone.AddComponent<BoxCollider>();
+    collider.SetSize({0.2f, 0.6f, 0.2f});
+    collider.SetCenter({0, 0.3f, 0});
+    collider.SetEnabled(false);
+    auto& body = bone.AddComponent<RigidBody>();
+    body.SetKinematic(true);
+    body.SetUseGravity(false);
+    Steps(scene, 2);
+    body.SetKinematic(false);
+    collider.SetEnabled(true);
+    Steps(scene, 2);
+    EXPECT_LT(Distance(bone.Position(), {1, 2, 3}), 1e-4f);
+}
+
 TEST(RigidBody, CentreOffsetAndParentedNodes)
 {
     // The body's centre is its collider's centre; the node keeps the offset when written back.
