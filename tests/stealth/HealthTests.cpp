@@ -163,6 +163,17 @@ TEST(Health, AGuardKnockedOutKeepsItsHealthAndTurnsItsRagdollOnLikeADeadOne)
         engine::World world;
         world.SetPhysicsDelta(k_step);
         engine::Node& guard = world.CreateNode("Guard");
+        auto knockOutClip = stealthtest::CurveClip("ko", 0.5f, false);
+        knockOutClip->AddEvent({0.45f, "DeathKO", {}});
+        auto& animator = guard.AddComponent<engine::Animator>();
+        animator.SetControllerAsset(stealthtest::Controller(
+            R"({"clips": {"walk": "walk", "ko": "ko"},
+              "parameters": [{"name": "Subdued", "type": "trigger"}, {"name": "Dead", "type": "bool"},
+                             {"name": "ColOff", "type": "float"}],
+              "layers": [{"name": "Base", "states": [
+                {"name": "Walk_AI", "clip": "walk", "transitions": [{"to": "KnockOut", "conditions": [{"parameter": "Subdued", "mode": "if"}]}]},
+                {"name": "KnockOut", "clip": "ko"}]}]})",
+            {{"walk", stealthtest::CurveClip("walk", 1.0f, true)}, {"ko", knockOutClip}}));
         auto& ragdoll = guard.AddComponent<Vesk_Ragdoll>();
         auto& health = guard.AddComponent<Vesk_Health>();
         engine::Handle<engine::Node> hitBox = &world.CreateNode("HitBox", &guard);
@@ -174,7 +185,18 @@ TEST(Health, AGuardKnockedOutKeepsItsHealthAndTurnsItsRagdollOnLikeADeadOne)
         EXPECT_FALSE(ragdoll.Ragdoll);
         if (knockOut)
         {
-            EXPECT_TRUE(guard.CallOperation("DeathKO") > 0);  // as the knock-out clip's event calls it
+            animator.SetTrigger("Subdued");  // the knock-out clip ends with the DeathKO event
+            for (int i = 0; i < 20; ++i)
+            {
+                world.Step(k_step);
+            }
+            EXPECT_FALSE(health.Subdued);
+            EXPECT_FALSE(ragdoll.Ragdoll);
+            for (int i = 0; i < 10; ++i)
+            {
+                world.Step(k_step);
+            }
+            EXPECT_TRUE(health.Subdued);
         }
         else
         {
