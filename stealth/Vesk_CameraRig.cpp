@@ -106,7 +106,8 @@ void Vesk_CameraRig::OnUpdate()
     CheckWall(*position, dt);
     HideMeshes(*shake);
     Zoom(player != nullptr && player->Aim, dt);
-    if (engine::Input* keys = engine::Input::Of(GetWorld()); keys != nullptr && keys->GetButtonDown(input.switchShoulderButton))
+    if (engine::Input* keys = engine::Input::Of(GetWorld());
+        keys != nullptr && keys->GetButtonDown(input.switchShoulderButton))
     {
         SwitchShoulders();
     }
@@ -127,14 +128,15 @@ void Vesk_CameraRig::Shake(engine::Node& a_shakeNode, float a_dt)
     }
     else
     {
-        a_shakeNode.SetLocalPosition(engine::Lerp(a_shakeNode.LocalPosition(), engine::Vec3::Zero(), MoveSpeed));
+        a_shakeNode.SetLocalPosition(
+            engine::Lerp(a_shakeNode.LocalPosition(), engine::Vec3::Zero(), MoveSpeed));
     }
 }
 
 void Vesk_CameraRig::CheckWall(engine::Node& a_position, float a_dt) const
 {
-    const engine::Vec3 offset =
-        shoulder == Shoulder::Right ? cameraSettings.camPositionOffsetRight : cameraSettings.camPositionOffsetLeft;
+    const engine::Vec3 offset = shoulder == Shoulder::Right ? cameraSettings.camPositionOffsetRight
+                                                            : cameraSettings.camPositionOffsetLeft;
     const engine::Vec3 origin = pivot->Position();
     // A position node at the pivot has no direction: the cast finds nothing and it eases out.
     const engine::Vec3 direction = (a_position.Position() - origin).Normalized();
@@ -147,7 +149,8 @@ void Vesk_CameraRig::CheckWall(engine::Node& a_position, float a_dt) const
     }
     else
     {
-        a_position.SetLocalPosition(engine::Lerp(a_position.LocalPosition(), offset, a_dt * movement.movementLerpSpeed));
+        a_position.SetLocalPosition(
+            engine::Lerp(a_position.LocalPosition(), offset, a_dt * movement.movementLerpSpeed));
     }
 }
 
@@ -156,7 +159,8 @@ void Vesk_CameraRig::HideMeshes(const engine::Node& a_shakeNode) const
     const engine::Node& followed = *target;
     const engine::Vec3 head = followed.Position() + followed.Up() * k_headHeight;
     const bool show = engine::Distance(a_shakeNode.Position(), head) > cameraSettings.hideMeshWhenDistance;
-    for (engine::SkinnedMeshRenderer* mesh : followed.GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
+    for (engine::SkinnedMeshRenderer* mesh :
+         followed.GetComponentsInChildren<engine::SkinnedMeshRenderer>(true))
     {
         mesh->SetEnabled(show);
     }

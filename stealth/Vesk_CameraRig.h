@@ -59,7 +59,7 @@ struct engine::EnumNames<Shoulder>
 {
     static constexpr std::string_view k_typeName = "Shoulder";
     static constexpr std::pair<std::string_view, Shoulder> k_values[] = {{"Right", Shoulder::Right},
-                                                                          {"Left", Shoulder::Left}};
+                                                                         {"Left", Shoulder::Left}};
 };
 
 struct CameraSettings

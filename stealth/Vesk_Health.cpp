@@ -136,9 +136,10 @@ void Vesk_Health::FadeBar(float a_alpha) const
 {
     engine::Slider* bar = healthBar.Get();
     engine::CanvasGroup* group = bar != nullptr ? bar->GetComponent<engine::CanvasGroup>() : nullptr;
-    if (group != nullptr && engine::Tweener::Of(GetWorld()) != nullptr)
+    engine::Tweener* tweener = engine::Tweener::Of(GetWorld());
+    if (group != nullptr && tweener != nullptr)
     {
-        engine::Tweener::Of(GetWorld())->FadeAlpha(*group, a_alpha, k_barFade);
+        tweener->FadeAlpha(*group, a_alpha, k_barFade);
     }
 }
 

@@ -130,11 +130,13 @@ TEST(CameraRig, FollowsAndOrbitsWithThePitchClampedFromTheNextFrame)
     r.Run(1);
     // This frame aims at 80 degrees of pitch; the stored pitch is clamped to 70 afterwards.
     EXPECT_FLOAT_EQ(r.rig->newY, 70.0f);
-    EXPECT_GT(Dot(r.pivot->LocalRotation() * Vec3::Forward(), Quat::Euler(80, 240, 0) * Vec3::Forward()), 0.9999f);
+    EXPECT_GT(Dot(r.pivot->LocalRotation() * Vec3::Forward(), Quat::Euler(80, 240, 0) * Vec3::Forward()),
+              0.9999f);
     r.device.SetAxis(r.NextFrame(), "Mouse Y", 0.0f);
     r.device.SetAxis(r.NextFrame(), "Mouse X", 0.0f);
     r.Run(1);
-    EXPECT_GT(Dot(r.pivot->LocalRotation() * Vec3::Forward(), Quat::Euler(70, 240, 0) * Vec3::Forward()), 0.9999f);
+    EXPECT_GT(Dot(r.pivot->LocalRotation() * Vec3::Forward(), Quat::Euler(70, 240, 0) * Vec3::Forward()),
+              0.9999f);
 
     // No look while the player takes no input or the weapon wheel is open.
     r.device.SetAxis(r.NextFrame(), "Mouse X", 1.0f);

@@ -25,10 +25,7 @@ constexpr float k_step = 1.0f / 50.0f;
 class LosePanel : public engine::Component, public ILosePanel
 {
 public:
-    void LostPanelEnableDisable(bool a_state) override
-    {
-        calls += a_state ? 1 : 0;
-    }
+    void LostPanelEnableDisable(bool a_state) override { calls += a_state ? 1 : 0; }
     int calls = 0;
 };
 
@@ -226,11 +223,14 @@ TEST(CharacterHieght, TheCapsuleFollowsTheParkourCurvesAndIsOffWhileColOffIsSet)
       "layers": [{"name": "Base", "states": [{"name": "Movement", "clip": "idle"},
         {"name": "Vault", "clip": "vault"}, {"name": "Climb", "clip": "climb"}, {"name": "Slide", "clip": "slide"}]}]})",
         {{"idle", stealthtest::CurveClip("idle", 1.0f, true)},
-         {"vault", stealthtest::CurveClip("vault", 1.0f, true, {{"ParkourState", 1}, {"ColY", 0.6f}, {"ColH", 1.1f}})},
-         {"climb", stealthtest::CurveClip("climb", 1.0f, true,
-                                          {{"ParkourState", 1}, {"ColY", 0.9f}, {"ColH", 0.8f}, {"ColOff", 1}})},
+         {"vault",
+          stealthtest::CurveClip("vault", 1.0f, true, {{"ParkourState", 1}, {"ColY", 0.6f}, {"ColH", 1.1f}})},
+         {"climb",
+          stealthtest::CurveClip("climb", 1.0f, true,
+                                 {{"ParkourState", 1}, {"ColY", 0.9f}, {"ColH", 0.8f}, {"ColOff", 1}})},
          // ColOff outside a parkour move still switches the capsule off; the shape stays normal.
-         {"slide", stealthtest::CurveClip("slide", 1.0f, true, {{"ColOff", 1}, {"ColY", 0.2f}, {"ColH", 0.4f}})}});
+         {"slide",
+          stealthtest::CurveClip("slide", 1.0f, true, {{"ColOff", 1}, {"ColY", 0.2f}, {"ColH", 0.4f}})}});
     struct Case
     {
         const char* state;
@@ -248,9 +248,10 @@ TEST(CharacterHieght, TheCapsuleFollowsTheParkourCurvesAndIsOffWhileColOffIsSet)
     shape.anim = &animator;
     shape.ControllerC = &capsule;
     shape.ColliderCentre = normal;
-    for (const Case& c : {Case{"Vault", {0.0f, 0.6f, 0.06f}, 1.1f, true}, Case{"Movement", normal, 1.76f, true},
-                          Case{"Climb", {0.0f, 0.9f, 0.06f}, 0.8f, false}, Case{"Slide", normal, 1.76f, false},
-                          Case{"Movement", normal, 1.76f, true}})
+    for (const Case& c :
+         {Case{"Vault", {0.0f, 0.6f, 0.06f}, 1.1f, true}, Case{"Movement", normal, 1.76f, true},
+          Case{"Climb", {0.0f, 0.9f, 0.06f}, 0.8f, false}, Case{"Slide", normal, 1.76f, false},
+          Case{"Movement", normal, 1.76f, true}})
     {
         SCOPED_TRACE(c.state);
         animator.Play(c.state);

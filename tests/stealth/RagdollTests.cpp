@@ -131,7 +131,8 @@ struct Guard
     {
         const auto& skeleton = *node->GetComponent<engine::AnimationComponent>()->GetSkeleton();
         engine::Node& bone = world.CreateNode(a_name, &a_parent);
-        bone.SetLocalPosition(skeleton.BindPose()[static_cast<std::size_t>(skeleton.FindJoint(a_name))].translation);
+        bone.SetLocalPosition(
+            skeleton.BindPose()[static_cast<std::size_t>(skeleton.FindJoint(a_name))].translation);
         auto& body = bone.AddComponent<engine::RigidBody>();
         body.SetKinematic(true);
         body.SetMass(a_parentBody == nullptr ? 12.0f : 6.0f);
@@ -191,7 +192,8 @@ TEST(Ragdoll, TheBodiesTakeOverAtTheAnimatedPoseAndComeToRestOnTheFloor)
     g.world.Step(1.0f / 50.0f);
     for (std::size_t i = 0; i < g.bones.size(); ++i)
     {
-        EXPECT_LT(Distance(g.bones[i]->GetNode().Position(), animated[i]), 0.01f) << g.bones[i]->GetNode().Name();
+        EXPECT_LT(Distance(g.bones[i]->GetNode().Position(), animated[i]), 0.01f)
+            << g.bones[i]->GetNode().Name();
     }
 
     for (int i = 0; i < 240; ++i)

@@ -14,8 +14,9 @@ namespace stealthtest
 {
 
 // A jointless clip of a_length seconds holding each named curve at its value.
-inline std::shared_ptr<engine::Clip> CurveClip(const char* a_name, float a_length, bool a_looping,
-                                               std::initializer_list<std::pair<const char*, float>> a_curves = {})
+inline std::shared_ptr<engine::Clip> CurveClip(
+    const char* a_name, float a_length, bool a_looping,
+    std::initializer_list<std::pair<const char*, float>> a_curves = {})
 {
     auto clip = std::make_shared<engine::Clip>(engine::Clip::Timed(a_name, a_length, a_looping, 10.0f));
     for (const auto& [name, value] : a_curves)
