@@ -143,12 +143,17 @@ void RunPrunedCrowdCase(const CaseOptions& a_options)
     {
         return;
     }
-    // The pose count follows the sampling interval; about 53,500 at the default one.
-    const float interval = a_options.m_poses > 0
-                               ? k_crowdPoseInterval * 53452.0f / static_cast<float>(a_options.m_poses)
-                               : k_crowdPoseInterval;
+    // The pose count follows the sampling interval: baked once at the default one, and again at
+    // the interval that scales it to the asked count.
     std::string why;
-    const std::optional<CrowdDatabase> baked = BakeCrowdDatabase(interval, why);
+    std::optional<CrowdDatabase> baked = BakeCrowdDatabase(k_crowdPoseInterval, why);
+    if (baked && a_options.m_poses > 0)
+    {
+        Orvo::OrvoNativeAnimData probe(Orvo::ETags::None);
+        probe.Initialize(*baked->data);
+        const float scale = static_cast<float>(probe.UsedPoseIds.size()) / static_cast<float>(a_options.m_poses);
+        baked = BakeCrowdDatabase(k_crowdPoseInterval * scale, why);
+    }
     if (!baked)
     {
         std::printf("# pruned crowd case skipped: bake failed: %s\n", why.c_str());

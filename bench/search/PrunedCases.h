@@ -26,7 +26,8 @@ struct CaseOptions
 // and a warning line should a query's winner differ between the two.
 void RunPrunedCase(const std::string& a_prefix, const Orvo::OrvoAnimData& a_data, const CaseOptions& a_options);
 
-// Bakes the crowd database (sized for a_options.m_poses when set) and runs its case.
+// Bakes the crowd database (sized for about a_options.m_poses untagged poses when set) and runs
+// its case.
 void RunPrunedCrowdCase(const CaseOptions& a_options);
 
 }  // namespace orvobench
