@@ -17,6 +17,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 #include "stealth/IStealthGameManager.h"
+#include "stealth/StealthTypes.h"
 #include "stealth/Vesk_CameraReposition.h"
 #include "stealth/Vesk_CameraRig.h"
 #include "stealth/Vesk_Controller.h"
@@ -262,6 +263,36 @@ TEST(CameraRig, WithoutATargetItTakesThePlayerByTag)
     r.Run(2);
     EXPECT_EQ(r.rig->target.Get(), r.player);
     EXPECT_EQ(r.rig->GetNode().Position(), Vec3(-4, 0, 7));
+}
+
+TEST(CameraRig, TheRigAndItsSettingsAreAuthoredInSceneFiles)
+{
+    RegisterStealthTypes();
+    engine::World world;
+    ASSERT_TRUE(world.LoadSceneFromText(R"({"nodes": [
+      {"name": "Player", "tag": "Player", "components": [{"type": "Vesk_Controller", "fields": {"Aim": true}}]},
+      {"name": "Rig", "components": [
+        {"type": "Vesk_CameraRig", "fields": {"target": "Player", "shoulder": "Left", "wallLayers": 1,
+          "cameraSettings": {"camPositionOffsetRight": [0.5, 0.2, -2.5], "zoomFieldOfView": 30, "minAngle": -20},
+          "input": {"switchShoulderButton": "Fire3"}, "movement": {"movementLerpSpeed": 8}}},
+        {"type": "Vesk_CameraReposition", "fields": {"Xaim": 0.3, "Zaim": -1.0}}],
+       "children": [{"name": "Pivot", "children": [{"name": "Position", "children": [{"name": "Shake"}]}]}]}]})",
+                                        "rig.json"));
+    const auto* rig = world.FindByName("Rig")->GetComponent<Vesk_CameraRig>();
+    EXPECT_EQ(rig->target.Get(), world.FindByName("Player"));
+    EXPECT_EQ(rig->pivot.Get(), world.FindByName("Pivot"));
+    EXPECT_EQ(rig->shoulder, Shoulder::Left);
+    EXPECT_EQ(rig->wallLayers, 1u);
+    EXPECT_EQ(rig->cameraSettings.camPositionOffsetRight, Vec3(0.5f, 0.2f, -2.5f));
+    EXPECT_FLOAT_EQ(rig->cameraSettings.zoomFieldOfView, 30.0f);
+    EXPECT_FLOAT_EQ(rig->cameraSettings.minAngle, -20.0f);
+    EXPECT_FLOAT_EQ(rig->cameraSettings.maxAngle, 70.0f);  // the default stays
+    EXPECT_EQ(rig->input.switchShoulderButton, "Fire3");
+    EXPECT_FLOAT_EQ(rig->movement.movementLerpSpeed, 8.0f);
+    // No game manager in this scene: the aiming player is not known to the reposition.
+    const auto* reposition = world.FindByName("Rig")->GetComponent<Vesk_CameraReposition>();
+    EXPECT_FLOAT_EQ(reposition->Xaim, 0.3f);
+    EXPECT_EQ(reposition->CTRL_script.Get(), nullptr);
 }
 
 }  // namespace
