@@ -1,7 +1,7 @@
 // Crowd benchmark: many stick-steered characters on one large motion-matching database, all
 // searching in the same frames, so the frame pays for every animator's pose search at once.
 //
-// The database is the shared crowd database (bench/common/CrowdDatabase.h: the procedural clip
+// The database is the shared crowd database (scenarios/databases/CrowdDatabase.h: the procedural clip
 // set baked densely with playback-rate variants and mirrors, about 53,500 searched poses). The
 // characters stand on a grid on a large floor with a capsule controller and root motion, each with
 // its own deterministic stick script. The search interval is set so that a search falls due on
@@ -41,7 +41,7 @@
 #include "animation/search/OrvoNativeAccess.h"
 #include "animation/search/kernels/RecordLayout.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
-#include "bench/common/CrowdDatabase.h"
+#include "scenarios/databases/CrowdDatabase.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Vec2.h"
@@ -97,7 +97,7 @@ double Ms(Clock::duration a_d)
     return std::chrono::duration<double, std::milli>(a_d).count();
 }
 
-using Baked = orvobench::CrowdDatabase;
+using Baked = scenarios::CrowdDatabase;
 
 // ---- per-frame timing marks -----------------------------------------------------------------------
 
@@ -197,7 +197,7 @@ struct Options
     int animators = 64;
     int frames = 480;
     int warmup = 60;
-    float poseInterval = orvobench::k_crowdPoseInterval;  // about 53,500 searched poses
+    float poseInterval = scenarios::k_crowdPoseInterval;  // about 53,500 searched poses
     Orvo::EPoseMatchMethod poseMethod = Orvo::EPoseMatchMethod::VelocityCosting;
     // Off: the animators never join the batching counter, as in a game where none was ever
     // paused; their jobs then start at the trajectory generators' flush or when phase 2 waits.
@@ -615,7 +615,7 @@ int main(int a_argc, char** a_argv)
     const int animators = options.animators;
 
     std::string why;
-    const std::optional<Baked> baked = orvobench::BakeCrowdDatabase(options.poseInterval, why);
+    const std::optional<Baked> baked = scenarios::BakeCrowdDatabase(options.poseInterval, why);
     if (!baked)
     {
         return Fail("bake failed: " + why);

@@ -11,7 +11,7 @@
 #include "animation/search/OrvoNativeAnimData.h"
 #include "animation/search/PoseSearch.h"
 #include "animation/search/PoseSearchBounds.h"
-#include "bench/common/CrowdDatabase.h"
+#include "scenarios/databases/CrowdDatabase.h"
 
 namespace orvobench
 {
@@ -146,13 +146,13 @@ void RunPrunedCrowdCase(const CaseOptions& a_options)
     // The pose count follows the sampling interval: baked once at the default one, and again at
     // the interval that scales it to the asked count.
     std::string why;
-    std::optional<CrowdDatabase> baked = BakeCrowdDatabase(k_crowdPoseInterval, why);
+    std::optional<scenarios::CrowdDatabase> baked = scenarios::BakeCrowdDatabase(scenarios::k_crowdPoseInterval, why);
     if (baked && a_options.m_poses > 0)
     {
         Orvo::OrvoNativeAnimData probe(Orvo::ETags::None);
         probe.Initialize(*baked->data);
         const float scale = static_cast<float>(probe.UsedPoseIds.size()) / static_cast<float>(a_options.m_poses);
-        baked = BakeCrowdDatabase(k_crowdPoseInterval * scale, why);
+        baked = scenarios::BakeCrowdDatabase(scenarios::k_crowdPoseInterval * scale, why);
     }
     if (!baked)
     {

@@ -1,4 +1,4 @@
-#include "bench/common/CrowdDatabase.h"
+#include "scenarios/databases/CrowdDatabase.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include "tools/baker/procedural/ProceduralCharacter.h"
 #include "tools/baker/procedural/ProceduralExport.h"
 
-namespace orvobench
+namespace scenarios
 {
 namespace
 {
@@ -89,4 +89,4 @@ std::optional<CrowdDatabase> BakeCrowdDatabase(float a_poseInterval, std::string
     return baked;
 }
 
-}  // namespace orvobench
+}  // namespace scenarios

@@ -13,7 +13,7 @@
 #include "animation/records/OrvoAnimData.h"
 #include "engine/animation/Skeleton.h"
 
-namespace orvobench
+namespace scenarios
 {
 
 struct CrowdDatabase
@@ -31,4 +31,4 @@ inline constexpr float k_crowdPoseInterval = 0.0187f;
 // Bakes the database with a pose every a_poseInterval seconds; nothing and a_why on failure.
 std::optional<CrowdDatabase> BakeCrowdDatabase(float a_poseInterval, std::string& a_why);
 
-}  // namespace orvobench
+}  // namespace scenarios
