@@ -17,8 +17,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "apps/common/CommandLine.h"
 #include "apps/common/Canvas.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/Animator.h"
@@ -105,7 +107,12 @@ int main(int a_argc, char** a_argv)
     std::string out = "animator-check";
     app.add_option("--mocap", mocap, "Folder of the shared BVH motion capture (default: the built-in clips)");
     app.add_option("--out", out, "Folder for the picture")->capture_default_str();
-    CLI11_PARSE(app, a_argc, a_argv);
+    app.footer("Exit codes: 0 done; 2 bad options; 3 the clips or the controller could not be read; 5 the picture "
+               "could not be written.");
+    if (const int code = orvoapp::ParseCommandLine(app, a_argc, a_argv); code >= 0)
+    {
+        return code;
+    }
 
     ClipSet set;
     if (!(mocap.empty() ? BuiltIn(set) : Mocap(mocap, set)))
@@ -343,7 +350,8 @@ int main(int a_argc, char** a_argv)
     canvas.Text(10, 10, mocap.empty() ? "built-in clips" : "motion capture", {0, 0, 0}, 2.0f);
     canvas.Text(10, 32, "root: blue plays, orange cross-fades, red reach; feet: green left, purple right; circle: target",
                 {0, 0, 0}, 1.0f);
-    std::filesystem::create_directories(out);
+    std::error_code folderError;
+    std::filesystem::create_directories(out, folderError);
     const std::filesystem::path picture =
         std::filesystem::path(out) / (mocap.empty() ? "animator-builtin.png" : "animator-mocap.png");
     if (!canvas.WritePng(picture, error))
