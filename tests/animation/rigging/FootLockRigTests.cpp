@@ -29,10 +29,10 @@ using Foot = OrvoFootLockRig::EFoot;
 
 constexpr float k_dt = 1.0f / 60.0f;
 
+// One character; the test's job system (FootLock::jobs) must outlive it, and every walker of a
+// test runs on that one.
 struct Walker
 {
-    engine::JobSystem jobs{engine::JobBackend::Inline};
-    engine::ScopedJobSystem scope{jobs};
     engine::World world;
     engine::Node* node = nullptr;
     engine::AnimationComponent* animation = nullptr;
@@ -79,7 +79,13 @@ struct Walker
     }
 };
 
-TEST(FootLock, PlantedFeetStayOnTheirLocksWhileTheHipsMove)
+struct FootLock : ::testing::Test
+{
+    engine::JobSystem jobs{engine::JobBackend::Inline};
+    engine::ScopedJobSystem scope{jobs};
+};
+
+TEST_F(FootLock, PlantedFeetStayOnTheirLocksWhileTheHipsMove)
 {
     engine::LogCapture log;
     Walker walker(true);
@@ -188,7 +194,7 @@ int WalkUntilAFootLocks(Walker& a_walker, Walker* a_twin)
     return -1;
 }
 
-TEST(FootLock, TheKneeStopsAtItsBendLimitWhenTheLockIsOutOfReach)
+TEST_F(FootLock, TheKneeStopsAtItsBendLimitWhenTheLockIsOutOfReach)
 {
     Walker walker(true);
     walker.rig->m_maxLockDistance = 5.0f;  // hold on however far the body goes
@@ -226,7 +232,7 @@ TEST(FootLock, TheKneeStopsAtItsBendLimitWhenTheLockIsOutOfReach)
     EXPECT_GE(leastBend, walker.rig->m_minKneeBend - 0.05f);
 }
 
-TEST(FootLock, AReleasedFootBlendsBackToTheAnimationWithoutAJump)
+TEST_F(FootLock, AReleasedFootBlendsBackToTheAnimationWithoutAJump)
 {
     // A twin without the rig plays the same motion (the search does not see the rig): its ankle
     // is where the animation has the foot.
