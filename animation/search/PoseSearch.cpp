@@ -342,7 +342,6 @@ public:
         m_favouredMin = multiplier < 1.0f ? multiplier : 1.0f;
     }
 
-
     // Whether no candidate of a_block can be chosen over a_best: every one is of the current clip
     // with the change enforced, or the block's lower bound is above the best total (or equal to
     // it, with every candidate after the best one).
