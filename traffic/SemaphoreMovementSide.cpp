@@ -115,6 +115,13 @@ bool SemaphoreMovementSide::IsPassersbiesMoving() const
                        { return a_w && a_w->CurrentMoveSpeed() >= 0.1f; });
 }
 
+bool SemaphoreMovementSide::IsPassersbyCrossing() const
+{
+    return std::any_of(passersbies.begin(), passersbies.end(),
+                       [](const engine::Handle<engine::Walker>& a_w)
+                       { return a_w && a_w->IsCrossingStreet() && a_w->CurrentMoveSpeed() >= 0.1f; });
+}
+
 engine::Sequence SemaphoreMovementSide::StopInside(engine::Handle<engine::Walker> a_walker)
 {
     co_await engine::WaitSeconds(1.0f);

@@ -59,7 +59,8 @@ public:
     int PassersbiesOnCrosswalk() const override;
     // Some listed live walker moves at 0.1 m/s or more.
     bool IsPassersbiesMoving() const override;
-    bool PeopleMoveState() const { return peopleMoveState; }
+    bool IsPassersbyCrossing() const override;
+    bool PeopleMoveState() const override { return peopleMoveState; }
 
     std::vector<engine::Handle<engine::Walker>> passersbies;
     bool arrowMoveState = false;

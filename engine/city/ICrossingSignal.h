@@ -21,6 +21,11 @@ public:
     virtual int PassersbiesOnCrosswalk() const = 0;
     // Some pedestrian in the side's volume is walking (not waiting).
     virtual bool IsPassersbiesMoving() const = 0;
+    // Some pedestrian in the side's volume is walking across the street (past the curb it
+    // waits at), not to or from the curb on the sidewalk part of the volume.
+    virtual bool IsPassersbyCrossing() const = 0;
+    // The side's pedestrian green is lit (flashing counts as lit): pedestrians may step out.
+    virtual bool PeopleMoveState() const = 0;
 };
 
 }  // namespace engine

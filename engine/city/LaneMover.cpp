@@ -88,8 +88,11 @@ bool LaneMover::IsHeldBy(std::size_t a_index) const
         return false;
     }
     const bool go = m_turning ? signal->ArrowMoveState() : signal->ForwardMoveState();
-    // Pedestrians on the crosswalk are yielded to even inside the junction.
-    return (!go && !IgnoresSignal()) || signal->IsPassersbiesMoving();
+    // Pedestrians are yielded to even inside the junction: while their green is lit they may
+    // step out at any moment, so the crosswalk is not entered at all. Only those walking on
+    // the street hold a car: counting those walking to or from the curb kept cars stuck in the
+    // junction until the pedestrians' green was about to come.
+    return (!go && !IgnoresSignal()) || signal->PeopleMoveState() || signal->IsPassersbyCrossing();
 }
 
 bool LaneMover::Wraps() const

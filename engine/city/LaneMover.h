@@ -10,7 +10,8 @@
 //   - each stop line m_stopLines[i] (distance along the path of the vehicle's front) that the
 //     front has not yet passed, while side m_signals[i] says stop: its go state (ArrowMoveState
 //     when m_turning, otherwise ForwardMoveState) is off and the vehicle does not ignore the
-//     signal (IgnoresSignal: inside the junction), or pedestrians on that side are moving.
+//     signal (IgnoresSignal: inside the junction), or that side's pedestrian green is lit, or
+//     pedestrians are walking across its street (IsPassersbyCrossing).
 // The front never passes such a line in a step: the advance is clamped to k_stopMargin short
 // of it. A vehicle stops
 // at once where a real one would need a longer distance; that is accepted in a stand-in.

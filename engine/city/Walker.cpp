@@ -7,6 +7,10 @@
 
 namespace engine
 {
+namespace
+{
+constexpr float k_pointTolerance = 1e-4f;  // metres
+}  // namespace
 
 void Walker::DescribeFields(FieldList& a_fields)
 {
@@ -44,7 +48,9 @@ int Walker::WaitPointBetween(float a_from, float a_to, float a_length) const
         }
         // A walker standing on a wait point has that point behind it (ahead 0 is excluded) so
         // that it can leave once the light changes.
-        if (ahead > 0.0f && ahead <= a_to - a_from && (best < 0 || ahead < bestAhead))
+        // A step that ends on the point within rounding reaches it: otherwise the next step
+        // would start on it and walk through a red light.
+        if (ahead > 0.0f && ahead <= a_to - a_from + k_pointTolerance && (best < 0 || ahead < bestAhead))
         {
             best = static_cast<int>(i);
             bestAhead = ahead;
@@ -61,6 +67,14 @@ void Walker::Advance(float a_seconds)
         return;
     }
     const float length = path->Length();
+    // The crossing sides write the inside flag after the first step: from the second step on,
+    // a walker outside every crossing is not on the street.
+    if (!m_insideCrossing && (m_wasInside || m_stepped))
+    {
+        m_onStreet = false;
+    }
+    m_wasInside = m_insideCrossing;
+    m_stepped = true;
     if (m_waiting)
     {
         if (m_redLight)
@@ -71,6 +85,7 @@ void Walker::Advance(float a_seconds)
         m_waiting = false;
         m_animationState = EWalkerState::Walk;
         ++m_crossings;
+        m_onStreet = true;
     }
     float step = m_speed * a_seconds;
     const int wait = WaitPointBetween(m_distance, m_distance + step, length);
@@ -83,12 +98,14 @@ void Walker::Advance(float a_seconds)
         }
         step = ahead;
         m_waiting = true;
+        m_onStreet = false;
         m_lastState = m_animationState;
         m_animationState = EWalkerState::Idle;
     }
     else if (wait >= 0)
     {
         ++m_crossings;
+        m_onStreet = true;
     }
     m_currentSpeed = step / a_seconds;
     m_distance = path->m_loop ? path->Wrap(m_distance + step) : std::min(m_distance + step, length);

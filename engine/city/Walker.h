@@ -6,7 +6,9 @@
 // side's volume (kept one second after it left). A walker that stops at a curb remembers its
 // animation state in m_lastState and shows EWalkerState::Idle; walking again shows Walk.
 // CurrentMoveSpeed is the speed of the last step (0 while waiting). Each wait point passed
-// while walking counts as one crossing (Crossings).
+// while walking counts as one crossing (Crossings); the walker is on the street
+// (IsCrossingStreet) from then until it stops at a wait point or its inside-crossing flag is
+// cleared.
 //
 // m_pathIndex says which of its path's spawn points made this walker (a replacement is asked
 // from that one).
@@ -52,6 +54,9 @@ public:
     float CurrentMoveSpeed() const { return m_currentSpeed; }
     int Crossings() const { return m_crossings; }
     bool IsWaiting() const { return m_waiting; }
+    // Walked on past a wait point (a curb) and still inside the crossing: on the street, not
+    // on the sidewalk part of a crosswalk volume.
+    bool IsCrossingStreet() const { return m_onStreet; }
 
     // Moves the walker by a_seconds now (what each physics step does).
     void Advance(float a_seconds);
@@ -73,6 +78,11 @@ private:
     float m_currentSpeed = 0.0f;
     int m_crossings = 0;
     bool m_waiting = false;
+    // Until the walker first stops at a curb or leaves a crossing, where it stands is not
+    // known: a walker placed on the street must be yielded to.
+    bool m_onStreet = true;
+    bool m_wasInside = false;
+    bool m_stepped = false;
 };
 
 }  // namespace engine

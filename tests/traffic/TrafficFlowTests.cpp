@@ -6,15 +6,15 @@
 #include <string>
 
 #include "TrafficTestKit.h"
-#include "scenarios/crossing/CrossingMonitor.h"
-#include "scenarios/crossing/CrossingScene.h"
-#include "scenarios/crossing/PedestrianBuilder.h"
 #include "engine/city/CarDriver.h"
 #include "engine/city/MovePath.h"
 #include "engine/city/SpawnPoint.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "scenarios/crossing/CrossingMonitor.h"
+#include "scenarios/crossing/CrossingScene.h"
+#include "scenarios/crossing/PedestrianBuilder.h"
 #include "traffic/NPCStats.h"
 #include "traffic/SemaphoreMovementSide.h"
 
@@ -354,5 +354,65 @@ TEST(PedestrianHit, AKnockedDownPedestrianIsReplacedAtItsPathsSpawnPointAndWalks
     EXPECT_GE(spawned->Crossings(), 1);
     EXPECT_EQ(log.Count(), 0u);
 }
+
+// A busy crossing (20 cars, 30 pedestrians) over a table of seeds and frame times: no car passes
+// on red and none knocks a pedestrian down. Cars that had entered the junction used to be held
+// at the far crosswalk by pedestrians walking to and from its curbs, and released into it just
+// as the pedestrians' green came; each one-way case ran into that within its run. The two-road
+// cases (run past their first pedestrian phase) guard the other programmes.
+struct BusyCase
+{
+    const char* name;
+    ECrossingKind kind;
+    unsigned seed;
+    float frameDelta;
+    double seconds;
+};
+
+class BusyCrossing : public ::testing::TestWithParam<BusyCase>
+{
+};
+
+TEST_P(BusyCrossing, KnocksNoPedestrianDownAndPassesNoRed)
+{
+    const BusyCase& param = GetParam();
+    engine::LogCapture log;
+    engine::World world;
+    world.SetPhysicsDelta(0.02f);
+    engine::PhysicsWorld physics(world);
+    crossing::ConfigureCrossingPhysics(physics);
+    CrossingOptions options;
+    options.kind = param.kind;
+    options.traffic = true;
+    options.cars = 20;
+    options.pedestrians = 30;
+    options.seed = param.seed;
+    ASSERT_TRUE(traffictest::LoadCrossing(world, options));
+    crossing::InstallPedestrianBuilders(world, param.seed + 1000u);
+    crossing::CrossingMonitor monitor(world);
+    monitor.AfterFrame();
+    while (world.GetTime().FrameTime() < param.seconds)
+    {
+        world.Step(param.frameDelta);
+        monitor.AfterFrame();
+    }
+    EXPECT_EQ(monitor.Hits(), 0);
+    EXPECT_EQ(monitor.RedCrossings(), 0);
+    EXPECT_GT(monitor.CarCrossings(), 0);
+    EXPECT_GT(monitor.PedestrianCrossings(), 0);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeedsAndFrameTimes, BusyCrossing,
+    ::testing::Values(BusyCase{"OneWaySeed5At60Hz", ECrossingKind::OneWay, 5, 1.0f / 60.0f, 16.0},
+                      BusyCase{"OneWaySeed5At100Hz", ECrossingKind::OneWay, 5, 0.01f, 16.0},
+                      BusyCase{"OneWaySeed3At20Hz", ECrossingKind::OneWay, 3, 0.05f, 16.0},
+                      BusyCase{"OneWaySeed3At10Hz", ECrossingKind::OneWay, 3, 0.1f, 16.0},
+                      BusyCase{"OneWaySeed2At60Hz", ECrossingKind::OneWay, 2, 1.0f / 60.0f, 36.0},
+                      BusyCase{"OneWaySeed4At10Hz", ECrossingKind::OneWay, 4, 0.1f, 36.0},
+                      BusyCase{"StandardSeed5At20Hz", ECrossingKind::Standard, 5, 0.05f, 50.0},
+                      BusyCase{"ArrowSeed3At10Hz", ECrossingKind::TogetherArrow, 3, 0.1f, 36.0}),
+    [](const ::testing::TestParamInfo<BusyCase>& a_info) { return std::string(a_info.param.name); });
 
 }  // namespace

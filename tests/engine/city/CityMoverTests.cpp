@@ -29,10 +29,13 @@ public:
     bool Flicker() const override { return false; }
     int PassersbiesOnCrosswalk() const override { return 0; }
     bool IsPassersbiesMoving() const override { return moving; }
+    bool IsPassersbyCrossing() const override { return moving; }
+    bool PeopleMoveState() const override { return peopleGreen; }
 
     bool forward = false;
     bool arrow = false;
     bool moving = false;
+    bool peopleGreen = false;
 };
 
 class CityTest : public ::testing::Test
@@ -249,8 +252,51 @@ TEST_F(CityTest, WalkersWaitAtCurbsWhileRedAndCountTheirCrossings)
     EXPECT_EQ(walker.m_animationState, engine::EWalkerState::Walk);
     EXPECT_FLOAT_EQ(walker.CurrentMoveSpeed(), 2.0f);
     EXPECT_EQ(walker.Crossings(), 1);
-    Steps(500);  // 10 s at 2 m/s: one lap, two more curbs
+    Steps(490);  // 9.8 s at 2 m/s: nearly a lap, two more curbs
     EXPECT_EQ(walker.Crossings(), 3);
+}
+
+// A walker is on the street from walking on past a curb until it leaves the crossing; one that
+// stops at a curb, or walks outside every crossing, is not. Where a walker starts is unknown
+// until its first step has shown it outside the crossings.
+TEST_F(CityTest, AWalkerIsOnTheStreetFromItsCurbUntilItLeavesTheCrossing)
+{
+    engine::MovePath& walk = Path({{0, 0, 0}, {10, 0, 0}}, true);  // 20 m loop
+    walk.m_waitPoints = {5.0f};
+    auto& walker = m_world.CreateNode("Walker").AddComponent<engine::Walker>();
+    walker.m_path = &walk;
+    walker.m_distance = 4.0f;  // 0.04 m steps land on the curb within rounding
+    walker.m_speed = 2.0f;
+    EXPECT_TRUE(walker.IsCrossingStreet());
+    walker.m_insideCrossing = true;  // the curb's crossing side writes the flags
+    walker.m_redLight = true;
+    Steps(100);
+    ASSERT_TRUE(walker.IsWaiting()) << walker.m_distance;
+    EXPECT_FLOAT_EQ(walker.m_distance, 5.0f);
+    EXPECT_FALSE(walker.IsCrossingStreet());
+
+    walker.m_redLight = false;
+    Steps(1);
+    EXPECT_TRUE(walker.IsCrossingStreet());
+    Steps(50);
+    EXPECT_TRUE(walker.IsCrossingStreet());
+    walker.m_insideCrossing = false;
+    Steps(1);
+    EXPECT_FALSE(walker.IsCrossingStreet());
+
+    // Passing the curb on green without stopping starts a crossing too.
+    walker.m_distance = 4.0f;
+    walker.m_insideCrossing = true;
+    Steps(40);
+    EXPECT_GT(walker.m_distance, 5.0f);
+    EXPECT_TRUE(walker.IsCrossingStreet());
+
+    // Placed outside every crossing: off the street from its second step on.
+    auto& outside = m_world.CreateNode("Outside").AddComponent<engine::Walker>();
+    outside.m_path = &walk;
+    outside.m_distance = 12.0f;
+    Steps(2);
+    EXPECT_FALSE(outside.IsCrossingStreet());
 }
 
 TEST_F(CityTest, SpawnPointsServeOneRequestPerStepAndCrowdSpeedsFollowTheSeed)
