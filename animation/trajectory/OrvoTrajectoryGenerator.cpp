@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include "animation/trajectory/TrajectoryGeneratorJob.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/jobs/JobSystem.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
 
@@ -195,16 +193,8 @@ void OrvoTrajectoryGenerator::UpdatePrediction()
     const float orientation = ComputeDesiredOrientation(displacement);
     const float deltaTime = GetTime().DeltaTime();
 
-    TrajectoryGeneratorJob job;
-    job.TrajectoryPositions = p_trajPositions.View();
-    job.TrajectoryRotations = p_trajFacingAngles.View();
-    job.NewTrajectoryPositions = m_newTrajPositions.View();
-    job.CurrentRotation = 0.0f;
-    job.DesiredLinearDisplacement = displacement;
-    job.DesiredOrientation = orientation;
-    job.MoveRate = m_posBias * m_posBiasMultiplier * deltaTime;
-    job.TurnRate = m_dirBias * m_dirBiasMultiplier * deltaTime;
-    p_trajectoryGenerateJobHandle = engine::JobSystem::Current().Schedule(job);
+    SchedulePredictionJob(m_newTrajPositions.View(), displacement, orientation,
+                          m_posBias * m_posBiasMultiplier * deltaTime, m_dirBias * m_dirBiasMultiplier * deltaTime);
 }
 
 engine::Vec3 OrvoTrajectoryGenerator::GetRelativeInputVector() const

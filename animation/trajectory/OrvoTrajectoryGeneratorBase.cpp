@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/trajectory/TrajectoryGeneratorJob.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
@@ -133,6 +134,22 @@ void OrvoTrajectoryGeneratorBase::SetGoalRequirements(const std::vector<float>* 
     p_recordingTimer = now;
 
     Setup(p_predictionTimes);
+}
+
+void OrvoTrajectoryGeneratorBase::SchedulePredictionJob(engine::BufferView<engine::Vec3> a_scratch,
+                                                        engine::Vec3 a_displacement, float a_orientation,
+                                                        float a_moveRate, float a_turnRate)
+{
+    TrajectoryGeneratorJob job;
+    job.TrajectoryPositions = p_trajPositions.View();
+    job.TrajectoryRotations = p_trajFacingAngles.View();
+    job.NewTrajectoryPositions = a_scratch;
+    job.CurrentRotation = 0.0f;
+    job.DesiredLinearDisplacement = a_displacement;
+    job.DesiredOrientation = a_orientation;
+    job.MoveRate = a_moveRate;
+    job.TurnRate = a_turnRate;
+    p_trajectoryGenerateJobHandle = engine::JobSystem::Current().Schedule(job);
 }
 
 void OrvoTrajectoryGeneratorBase::InitializeNativeData()

@@ -127,6 +127,12 @@ protected:
     engine::Handle<engine::AnimationComponent> p_animator;
     engine::JobHandle p_trajectoryGenerateJobHandle;
 
+    // Schedules the filtering prediction job (TrajectoryGeneratorJob) over this generator's
+    // buffers toward a_displacement (metres per sample) and a_orientation (degrees), at the given
+    // rates (bias x delta time); a_scratch has p_trajectoryIterations entries.
+    void SchedulePredictionJob(engine::BufferView<engine::Vec3> a_scratch, engine::Vec3 a_displacement,
+                               float a_orientation, float a_moveRate, float a_turnRate);
+
 private:
     void RecordPastTrajectory();
     void ExtractGoal();

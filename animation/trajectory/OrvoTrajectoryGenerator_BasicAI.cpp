@@ -4,12 +4,10 @@
 #include <cmath>
 
 #include "animation/trajectory/NavAgentSpeedFeedback.h"
-#include "animation/trajectory/TrajectoryGeneratorJob.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Time.h"
-#include "engine/jobs/JobSystem.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Node.h"
@@ -140,16 +138,8 @@ void OrvoTrajectoryGenerator_BasicAI::UpdatePrediction()
     }
     const float deltaTime = GetTime().DeltaTime();
 
-    TrajectoryGeneratorJob job;
-    job.TrajectoryPositions = p_trajPositions.View();
-    job.TrajectoryRotations = p_trajFacingAngles.View();
-    job.NewTrajectoryPositions = m_newTrajPositions.View();
-    job.CurrentRotation = 0.0f;
-    job.DesiredLinearDisplacement = displacement;
-    job.DesiredOrientation = orientation;
-    job.MoveRate = m_moveResponsiveness * deltaTime;
-    job.TurnRate = m_turnResponsiveness * deltaTime;
-    p_trajectoryGenerateJobHandle = engine::JobSystem::Current().Schedule(job);
+    SchedulePredictionJob(m_newTrajPositions.View(), displacement, orientation, m_moveResponsiveness * deltaTime,
+                          m_turnResponsiveness * deltaTime);
 }
 
 std::span<const engine::Vec3> OrvoTrajectoryGenerator_BasicAI::PredictedPositions()
