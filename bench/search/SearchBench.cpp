@@ -39,8 +39,7 @@
 #include <string>
 
 #include "animation/records/OrvoAnimData.h"
-#include "tools/baker/bake/DatabaseBaker.h"
-#include "tools/baker/bake/ManifestLoader.h"
+#include "scenarios/databases/MocapDatabase.h"
 #endif
 
 namespace
@@ -377,7 +376,7 @@ void RunMocapCase(void* a_jobs, const orvobench::CaseOptions& a_options)
     }
     const char* env = std::getenv("ORVO_SHARED_DATA");
     const std::filesystem::path shared = env != nullptr && *env != '\0' ? env : ORVO_BENCH_SHARED_DATA;
-    const std::filesystem::path clips = shared / "mocap/bandai-namco-research-motion";
+    const std::filesystem::path clips = shared / scenarios::k_mocapClipFolder;
     std::error_code ec;
     if (!std::filesystem::is_directory(clips, ec))
     {
@@ -385,9 +384,7 @@ void RunMocapCase(void* a_jobs, const orvobench::CaseOptions& a_options)
         return;
     }
     std::string why;
-    auto plan = OrvoBake::ManifestLoader::Load(
-        std::filesystem::path(ORVO_BENCH_SOURCE_DIR) / "data/manifests/bandai-namco-research-motion.json", clips, why);
-    auto baked = plan ? OrvoBake::DatabaseBaker::Bake(*plan, why) : std::nullopt;
+    auto baked = scenarios::BakeMocapDatabase(clips, why);
     if (!baked)
     {
         std::printf("# mocap case skipped: %s\n", why.c_str());

@@ -19,7 +19,7 @@
 #include "engine/jobs/JobSystem.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "tests/animation/support/BakedDefaultDatabase.h"
+#include "scenarios/databases/DefaultDatabase.h"
 
 namespace
 {
@@ -51,7 +51,7 @@ PlayResult Play(engine::JobSystem& a_jobs, Orvo::ETransitionMethod a_method = Or
                 Orvo::EPoseSearchPath a_path = Orvo::EPoseSearchPath::Batches)
 {
     PlayResult run;
-    const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
+    const scenarios::DefaultDatabase& baked = scenarios::BakedDefaultDatabase();
     engine::ScopedJobSystem scope(a_jobs);
     engine::World world;
     engine::Node& hero = world.CreateNode("Hero");
@@ -161,7 +161,7 @@ TEST(MatchingIntegration, WalkTurnRightAndStopEndInTheExpectedClips)
 TEST(MatchingIntegration, InertializedTransitionsShowNoJumps)
 {
     {
-        const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
+        const scenarios::DefaultDatabase& baked = scenarios::BakedDefaultDatabase();
         engine::JobSystem jobs(engine::JobBackend::Inline);
         engine::ScopedJobSystem scope(jobs);
         engine::World world;

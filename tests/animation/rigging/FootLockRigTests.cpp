@@ -17,7 +17,7 @@
 #include "engine/jobs/JobSystem.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "tests/animation/support/BakedDefaultDatabase.h"
+#include "scenarios/databases/DefaultDatabase.h"
 
 namespace Orvo
 {
@@ -42,7 +42,7 @@ struct Walker
 
     explicit Walker(bool a_lock)
     {
-        const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
+        const scenarios::DefaultDatabase& baked = scenarios::BakedDefaultDatabase();
         skeleton = baked.skeleton.get();
         node = &world.CreateNode("Walker");
         animation = &node->AddComponent<engine::AnimationComponent>();

@@ -26,7 +26,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "tests/animation/support/BakedDefaultDatabase.h"
+#include "scenarios/databases/DefaultDatabase.h"
 
 namespace
 {
@@ -88,7 +88,7 @@ struct WalkResult
 WalkResult Walk(engine::JobSystem& a_jobs)
 {
     WalkResult result;
-    const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
+    const scenarios::DefaultDatabase& baked = scenarios::BakedDefaultDatabase();
     engine::ScopedJobSystem scope(a_jobs);
     engine::World world;
     engine::PhysicsWorld physics(world);
@@ -177,7 +177,7 @@ WalkResult Walk(engine::JobSystem& a_jobs)
 
 TEST(Locomotion, StickWalkTurnRunAndStop)
 {
-    ASSERT_NE(orvotest::BakedDefaultDatabase().data, nullptr);
+    ASSERT_NE(scenarios::BakedDefaultDatabase().data, nullptr);
     engine::JobSystem jobs(engine::JobBackend::Inline);
     const WalkResult r = Walk(jobs);
     // The search is part of every build now: a missing native copy or job builder is a fault.
@@ -206,7 +206,7 @@ TEST(Locomotion, StickWalkTurnRunAndStop)
 // The prediction and search jobs run on workers; where they run must not change the walk.
 TEST(Locomotion, SameWalkWithAnyWorkerCount)
 {
-    ASSERT_NE(orvotest::BakedDefaultDatabase().data, nullptr);
+    ASSERT_NE(scenarios::BakedDefaultDatabase().data, nullptr);
     engine::JobSystem inlineJobs(engine::JobBackend::Inline);
     const WalkResult expected = Walk(inlineJobs);
     ASSERT_TRUE(expected.searchWired) << "no native database copy or no search job builder";

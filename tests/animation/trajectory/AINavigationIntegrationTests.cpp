@@ -31,7 +31,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "tests/animation/support/BakedDefaultDatabase.h"
+#include "scenarios/databases/DefaultDatabase.h"
 
 namespace
 {
@@ -102,7 +102,7 @@ struct WalkResult
 WalkResult WalkToRandomPoints(engine::JobSystem& a_jobs)
 {
     WalkResult result;
-    const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
+    const scenarios::DefaultDatabase& baked = scenarios::BakedDefaultDatabase();
     engine::ScopedJobSystem scope(a_jobs);
     engine::World world;
     engine::PhysicsWorld physics(world);
@@ -283,7 +283,7 @@ void DrawWalk(const WalkResult& a_result, const std::filesystem::path& a_file)
 
 TEST(AINavigation, MotionMatchedCharacterWalksToRandomReachablePointsAroundObstacles)
 {
-    ASSERT_NE(orvotest::BakedDefaultDatabase().data, nullptr);
+    ASSERT_NE(scenarios::BakedDefaultDatabase().data, nullptr);
     engine::JobSystem jobs(engine::JobBackend::Inline);
     const WalkResult r = WalkToRandomPoints(jobs);
     ASSERT_TRUE(r.ready) << "the animator did not initialise or the agent is not on the mesh";
@@ -323,7 +323,7 @@ TEST(AINavigation, MotionMatchedCharacterWalksToRandomReachablePointsAroundObsta
 // they run: the same walk with worker threads.
 TEST(AINavigation, SameWalkWithAnyWorkerCount)
 {
-    ASSERT_NE(orvotest::BakedDefaultDatabase().data, nullptr);
+    ASSERT_NE(scenarios::BakedDefaultDatabase().data, nullptr);
     engine::JobSystem inlineJobs(engine::JobBackend::Inline);
     const WalkResult expected = WalkToRandomPoints(inlineJobs);
     ASSERT_TRUE(expected.ready);
