@@ -10,6 +10,7 @@
 #include "animation/core/OrvoLayer.h"
 #include "animation/search/InertialBlendModule.h"
 #include "animation/search/OrvoNativeAccess.h"
+#include "animation/search/PoseSearchRunner.h"
 #include "animation/trajectory/IOrvoTrajectory.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/BodyMask.h"
@@ -472,6 +473,7 @@ void OrvoAnimator::OrvoUpdate_Phase1()
     if (s_curOrvoAnimatorId == s_orvoAnimatorCount)
     {
         s_curOrvoAnimatorId = 0;
+        PoseSearchRunner::ScheduleGathered();
         engine::JobSystem::Current().StartScheduled();
     }
     else if (s_curOrvoAnimatorId >= std::numeric_limits<int>::max() / 2)
@@ -597,6 +599,10 @@ void OrvoAnimator::StopJobs()
     m_poseJobHandle.Complete();
     m_trajJobHandle.Complete();
     m_minimaJobHandle.Complete();
+    if (m_searchRunner != nullptr)
+    {
+        m_searchRunner->CompleteJob();
+    }
 }
 
 void OrvoAnimator::OnEnable()

@@ -605,37 +605,35 @@ PoseSearchResult RunPoseSearch(EPoseSearchPath a_path, const OrvoNativeAnimData&
 }
 
 void RunCrowdSearch(EPoseSearchPath a_path, const OrvoNativeAnimData& a_native, const PoseSearchBounds* a_bounds,
-                    std::span<const PoseSearchQuery> a_queries, std::span<const PoseSearchBuffers> a_buffers,
-                    std::span<PoseSearchResult> a_results, int a_numPoses)
+                    std::span<const CrowdSearchQuery> a_queries, int a_numPoses)
 {
-    const std::size_t count = std::min({a_queries.size(), a_buffers.size(), a_results.size()});
     if (a_path == EPoseSearchPath::Pruned)
     {
         // A pruned search reads a few leaves of its own, in its own order; sharing a pass would
         // give up that order, so the queries run one after another.
-        for (std::size_t q = 0; q < count; ++q)
+        for (const CrowdSearchQuery& entry : a_queries)
         {
-            a_results[q] = RunPoseSearch(a_path, a_native, a_bounds, a_queries[q], a_buffers[q], a_numPoses);
+            *entry.m_result = RunPoseSearch(a_path, a_native, a_bounds, *entry.m_query, entry.m_buffers, a_numPoses);
         }
         return;
     }
     // Up to k_group queries at a time evaluate each batch while its records are in the core's
     // first-level cache (a batch of the largest records is 64 x 396 bytes).
     constexpr std::size_t k_group = 8;
-    for (std::size_t first = 0; first < count; first += k_group)
+    for (std::size_t first = 0; first < a_queries.size(); first += k_group)
     {
-        const std::size_t size = std::min(k_group, count - first);
+        const std::span<const CrowdSearchQuery> group = a_queries.subspan(first, std::min(k_group, a_queries.size() - first));
         std::optional<Search> searches[k_group];
-        for (std::size_t q = 0; q < size; ++q)
+        for (std::size_t q = 0; q < group.size(); ++q)
         {
-            if (CanRunPoseSearch(a_path, a_native, a_bounds, a_buffers[first + q], a_numPoses))
+            if (CanRunPoseSearch(a_path, a_native, a_bounds, group[q].m_buffers, a_numPoses))
             {
-                searches[q].emplace(a_native, a_queries[first + q], a_buffers[first + q]);
+                searches[q].emplace(a_native, *group[q].m_query, group[q].m_buffers);
             }
         }
         for (int begin = 0, slot = 0; begin < a_numPoses; begin += k_batch, ++slot)
         {
-            for (std::size_t q = 0; q < size; ++q)
+            for (std::size_t q = 0; q < group.size(); ++q)
             {
                 if (searches[q])
                 {
@@ -643,9 +641,9 @@ void RunCrowdSearch(EPoseSearchPath a_path, const OrvoNativeAnimData& a_native, 
                 }
             }
         }
-        for (std::size_t q = 0; q < size; ++q)
+        for (std::size_t q = 0; q < group.size(); ++q)
         {
-            a_results[first + q] = searches[q] ? searches[q]->m_result : PoseSearchResult{};
+            *group[q].m_result = searches[q] ? searches[q]->m_result : PoseSearchResult{};
         }
     }
 }

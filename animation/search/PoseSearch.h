@@ -90,18 +90,25 @@ struct PoseSearchResult
 bool CanRunPoseSearch(EPoseSearchPath a_path, const OrvoNativeAnimData& a_native, const PoseSearchBounds* a_bounds,
                       const PoseSearchBuffers& a_buffers, int a_numPoses);
 
-// One search on the calling thread. Batches runs as OneJob (the batch jobs themselves are
-// scheduled through SearchJobs.h).
+// One search on the calling thread. Batches and Fused run as OneJob (the batch jobs themselves
+// are scheduled through SearchJobs.h).
 PoseSearchResult RunPoseSearch(EPoseSearchPath a_path, const OrvoNativeAnimData& a_native,
                                const PoseSearchBounds* a_bounds, const PoseSearchQuery& a_query,
                                const PoseSearchBuffers& a_buffers, int a_numPoses);
 
-// Several searches of one copy in one pass: OneJob evaluates every query on each batch in turn;
-// Pruned evaluates each leaf for every query that cannot skip it. a_results[q] is what
-// RunPoseSearch would return for query q (a_posesEvaluated may differ for Pruned, whose
-// visiting order is shared).
+// One search of a crowd pass: its query, the buffers it writes and where its result goes.
+struct CrowdSearchQuery
+{
+    const PoseSearchQuery* m_query = nullptr;
+    PoseSearchBuffers m_buffers;
+    PoseSearchResult* m_result = nullptr;
+};
+
+// Several searches of one copy in one pass: OneJob (and Fused) evaluates every query on each
+// batch in turn while the batch is in cache; Pruned runs the queries one after another. Each
+// *m_result is what RunPoseSearch returns for its query, and each search leaves its buffers as
+// RunPoseSearch does.
 void RunCrowdSearch(EPoseSearchPath a_path, const OrvoNativeAnimData& a_native, const PoseSearchBounds* a_bounds,
-                    std::span<const PoseSearchQuery> a_queries, std::span<const PoseSearchBuffers> a_buffers,
-                    std::span<PoseSearchResult> a_results, int a_numPoses);
+                    std::span<const CrowdSearchQuery> a_queries, int a_numPoses);
 
 }  // namespace Orvo

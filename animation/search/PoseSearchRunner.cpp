@@ -30,12 +30,129 @@ bool SameMinimaInputs(const PoseSearchQuery& a_query, const MinimaSettings& a_mi
 
 }  // namespace
 
+// The fused searches gathered since the last job of them was scheduled (main thread only).
+struct PoseSearchRunner::Gathering
+{
+    engine::JobSystem* m_jobs = nullptr;
+    const OrvoNativeAnimData* m_native = nullptr;
+    int m_numPoses = 0;
+    int m_count = 0;
+    PoseSearchRunner* m_runners[k_fusedGroup] = {};
+    engine::JobHandle m_dependsOn[k_fusedGroup];
+};
+
+PoseSearchRunner::Gathering& PoseSearchRunner::TheGathering()
+{
+    static Gathering gathering;
+    return gathering;
+}
+
+PoseSearchRunner::~PoseSearchRunner()
+{
+    // A gathered search has no job yet: leaving is enough, and spares the others' wait.
+    Leave();
+    m_handle.Complete();
+}
+
+void PoseSearchRunner::CompleteJob()
+{
+    if (m_gathered)
+    {
+        ScheduleGathered();
+    }
+    m_handle.Complete();
+}
+
+void PoseSearchRunner::ScheduleGathered()
+{
+    Gathering& gathering = TheGathering();
+    if (gathering.m_count == 0)
+    {
+        return;
+    }
+    FusedJob job;
+    job.m_count = gathering.m_count;
+    for (int i = 0; i < gathering.m_count; ++i)
+    {
+        job.m_runners[i] = gathering.m_runners[i];
+    }
+    const engine::JobHandle handle = gathering.m_jobs->Schedule(
+        job, std::span<const engine::JobHandle>(gathering.m_dependsOn, static_cast<std::size_t>(gathering.m_count)));
+    for (int i = 0; i < gathering.m_count; ++i)
+    {
+        gathering.m_runners[i]->m_handle = handle;
+        gathering.m_runners[i]->m_gathered = false;
+    }
+    gathering = Gathering{};
+}
+
+void PoseSearchRunner::Join(engine::JobSystem& a_jobs, const engine::JobHandle& a_dependsOn)
+{
+    Gathering& gathering = TheGathering();
+    // One pass reads one copy over one pose count, on one job system.
+    if (gathering.m_count > 0 && (gathering.m_jobs != &a_jobs || gathering.m_native != m_native.get() ||
+                                  gathering.m_numPoses != m_numPoses))
+    {
+        ScheduleGathered();
+    }
+    gathering.m_jobs = &a_jobs;
+    gathering.m_native = m_native.get();
+    gathering.m_numPoses = m_numPoses;
+    gathering.m_runners[gathering.m_count] = this;
+    gathering.m_dependsOn[gathering.m_count] = a_dependsOn;
+    ++gathering.m_count;
+    m_gathered = true;
+    if (gathering.m_count == k_fusedGroup)
+    {
+        ScheduleGathered();
+    }
+}
+
+void PoseSearchRunner::Leave()
+{
+    if (!m_gathered)
+    {
+        return;
+    }
+    Gathering& gathering = TheGathering();
+    int at = 0;
+    while (at < gathering.m_count && gathering.m_runners[at] != this)
+    {
+        ++at;
+    }
+    for (int i = at; i + 1 < gathering.m_count; ++i)
+    {
+        gathering.m_runners[i] = gathering.m_runners[i + 1];
+        gathering.m_dependsOn[i] = gathering.m_dependsOn[i + 1];
+    }
+    if (at < gathering.m_count)
+    {
+        --gathering.m_count;
+        gathering.m_dependsOn[gathering.m_count] = {};
+    }
+    m_gathered = false;
+}
+
+void PoseSearchRunner::FusedJob::Execute() const
+{
+    CrowdSearchQuery queries[k_fusedGroup];
+    for (int i = 0; i < m_count; ++i)
+    {
+        PoseSearchRunner& runner = *m_runners[i];
+        queries[i] = {&runner.m_query, runner.m_buffers, &runner.m_result};
+    }
+    const PoseSearchRunner& first = *m_runners[0];
+    RunCrowdSearch(EPoseSearchPath::Fused, *first.m_native, nullptr,
+                   std::span<const CrowdSearchQuery>(queries, static_cast<std::size_t>(m_count)), first.m_numPoses);
+}
+
 engine::JobHandle PoseSearchRunner::Schedule(engine::JobSystem& a_jobs, EPoseSearchPath a_path,
                                              std::shared_ptr<const OrvoNativeAnimData> a_native,
                                              const PoseSearchQuery& a_query, const PoseSearchBuffers& a_buffers,
                                              int a_numPoses, const engine::JobHandle& a_dependsOn)
 {
     // The job still running reads this runner's query and writes its buffers.
+    Leave();
     m_handle.Complete();
     m_pending = false;
     m_native.reset();
@@ -59,6 +176,12 @@ engine::JobHandle PoseSearchRunner::Schedule(engine::JobSystem& a_jobs, EPoseSea
     m_buffers = a_buffers;
     m_numPoses = a_numPoses;
     m_pending = true;
+    if (a_path == EPoseSearchPath::Fused)
+    {
+        // The gathering's job is scheduled later; Finish and CompleteJob wait for it.
+        Join(a_jobs, a_dependsOn);
+        return {};
+    }
     m_handle = a_jobs.Schedule(Job{this}, a_dependsOn);
     return m_handle;
 }
@@ -71,7 +194,7 @@ void PoseSearchRunner::Run()
 PoseSearchResult PoseSearchRunner::Finish(const MinimaSettings& a_minima, int a_currentPoseId,
                                           bool a_favourCurrentPose, float a_currentPoseFavour, int a_numPoses)
 {
-    m_handle.Complete();
+    CompleteJob();
     if (!m_pending)
     {
         return m_result;

@@ -1,6 +1,12 @@
 #pragma once
-// PoseSearchRunner: one animator's single-job pose search (OneJob or Pruned, PoseSearch.h),
+// PoseSearchRunner: one animator's single-job pose search (OneJob, Pruned or Fused, PoseSearch.h),
 // scheduled with the animator's first phase and finished in its second.
+//
+// Fused searches are gathered instead of scheduled: the runners that schedule one in a frame
+// join a gathering of up to k_fusedGroup searches of the same copy and pose count, which is
+// scheduled as one job (RunCrowdSearch) once it is full, when a runner of another copy joins,
+// when ScheduleGathered is called (the last animator's first phase, before it starts the frame's
+// jobs) or when one of its runners is finished or completed.
 //
 // The whole search, minima included, runs in the job, so the runner takes the minima inputs
 // (favours, enforced clip change, current pose) when it schedules; Finish compares them with
@@ -27,6 +33,14 @@ namespace Orvo
 class PoseSearchRunner
 {
 public:
+    static constexpr int k_fusedGroup = 8;
+
+    PoseSearchRunner() = default;
+    // Completes the runner's job (a gathered search is taken out of the gathering first).
+    ~PoseSearchRunner();
+    PoseSearchRunner(const PoseSearchRunner&) = delete;
+    PoseSearchRunner& operator=(const PoseSearchRunner&) = delete;
+
     // Completes the previous search, takes a_query and schedules the search of a_numPoses used
     // poses of a_native as one job after a_dependsOn. A search that cannot run (path, copy,
     // bounds or buffers) logs one error line and schedules nothing.
@@ -37,6 +51,13 @@ public:
 
     // Whether a scheduled search waits for Finish.
     bool HasPending() const { return m_pending; }
+
+    // Completes the runner's job (scheduling its gathering first): afterwards no job touches its
+    // buffers. The search stays pending for Finish.
+    void CompleteJob();
+
+    // Schedules the gathered fused searches as a job; nothing when none is gathered.
+    static void ScheduleGathered();
 
     // Completes the pending search and returns its result; with other minima inputs than it was
     // scheduled with (or another pose count), first searches again with them on this thread.
@@ -51,7 +72,18 @@ private:
         PoseSearchRunner* m_runner = nullptr;
         void Execute() const { m_runner->Run(); }
     };
+    // One pass for the searches of a gathering.
+    struct FusedJob
+    {
+        PoseSearchRunner* m_runners[k_fusedGroup] = {};
+        int m_count = 0;
+        void Execute() const;
+    };
+    struct Gathering;
+    static Gathering& TheGathering();
     void Run();
+    void Join(engine::JobSystem& a_jobs, const engine::JobHandle& a_dependsOn);
+    void Leave();
 
     EPoseSearchPath m_path = EPoseSearchPath::OneJob;
     std::shared_ptr<const OrvoNativeAnimData> m_native;
@@ -62,6 +94,7 @@ private:
     PoseSearchResult m_result;
     engine::JobHandle m_handle;
     bool m_pending = false;
+    bool m_gathered = false;  // in the gathering, not yet in a job
 };
 
 }  // namespace Orvo

@@ -9,8 +9,9 @@
 // does, so their difference is what the searches cost.
 //
 // Runs the same crowd with each search method (the batch jobs, the full scan as one job per
-// search, the exact pruned search) on the inline backend and on oneTBB with one worker and with
-// all workers, or on one backend (--workers W); checks that the chosen poses are identical in
+// search, the exact pruned search, the full scan fused across the frame's searches) on the
+// inline backend and on oneTBB with one worker and with all workers, or on one backend
+// (--workers W); checks that the chosen poses are identical in
 // every frame of every run, and prints one summary line per backend and method:
 //   crowd animators=N workers=W method=M poses=P ms_median=... ms_p99=...
 // (median and p99 of the frames in which every animator searched). Exit code 1 on any failure,
@@ -213,11 +214,13 @@ struct Method
     Orvo::EPoseSearchPath path;
 };
 // full: the batch jobs (the default path); onejob: the same full scan as one job per search;
-// pruned: the exact pruned search, one job per search.
+// pruned: the exact pruned search, one job per search; fused: the full scan of the frame's
+// searches, several animators' queries in one pass and job.
 constexpr Method k_methods[] = {
     {"full", Orvo::EPoseSearchPath::Batches},
     {"onejob", Orvo::EPoseSearchPath::OneJob},
     {"pruned", Orvo::EPoseSearchPath::Pruned},
+    {"fused", Orvo::EPoseSearchPath::Fused},
 };
 
 RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_options)
@@ -593,20 +596,21 @@ int main(int a_argc, char** a_argv)
             if (method != "all" && std::none_of(std::begin(k_methods), std::end(k_methods),
                                                 [&](const Method& a_m) { return method == a_m.name; }))
             {
-                return Fail("--method takes full, onejob, pruned or all");
+                return Fail("--method takes full, onejob, pruned, fused or all");
             }
         }
         else
         {
             std::printf(
-                "usage: orvo-bench-crowd [--animators N] [--workers W] [--method full|onejob|pruned|all] [--frames N]\n"
-                "                        [--warmup N] [--pose-interval S] [--basic-pose-cost] [--no-batching]\n"
-                "                        [--only inline|1|all]\n"
+                "usage: orvo-bench-crowd [--animators N] [--workers W] [--method full|onejob|pruned|fused|all]\n"
+                "                        [--frames N] [--warmup N] [--pose-interval S] [--basic-pose-cost]\n"
+                "                        [--no-batching] [--only inline|1|all]\n"
                 "  --workers W   one backend: oneTBB with W workers besides the main thread (0: inline);\n"
                 "                without it the inline, 1-worker and all-workers backends in turn\n"
                 "  --method M    full (the batch jobs), onejob (the full scan as one job per search),\n"
-                "                pruned (the exact pruned search) or all (default); every method must choose\n"
-                "                the same poses in every frame\n");
+                "                pruned (the exact pruned search), fused (the full scan of the frame's searches,\n"
+                "                several queries per pass) or all (default); every method must choose the\n"
+                "                same poses in every frame\n");
             return arg == "--help" ? 0 : 2;
         }
     }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "animation/core/OrvoAnimator.h"
+#include "animation/records/EPoseMatchMethod.h"
 #include "animation/search/InertialBlendModule.h"
 #include "animation/search/PoseSearchRunner.h"
 #include "animation/trajectory/OrvoConstantVelocityTrajectoryGenerator.h"
@@ -227,6 +229,93 @@ TEST(MatchingIntegration, SingleJobSearchesChooseTheSamePosesAsTheBatchJobs)
     EXPECT_GT(pruned.posesEvaluated, 0);
     EXPECT_LT(pruned.posesEvaluated, oneJob.posesEvaluated);
     std::printf("poses evaluated: one job %lld, pruned %lld\n", oneJob.posesEvaluated, pruned.posesEvaluated);
+}
+
+// A small crowd on one copy, each character with its own goal, some with the basic pose cost:
+// every character's chosen pose in every frame, and the searches the fused path evaluated.
+struct CrowdRun
+{
+    std::vector<int> chosen;  // frame-major
+    long long posesEvaluated = 0;
+    std::size_t errorLines = 0;
+    std::string firstError;
+};
+
+CrowdRun PlayCrowd(engine::JobSystem& a_jobs, Orvo::EPoseSearchPath a_path, bool a_batchingCounter)
+{
+    constexpr int k_characters = 19;  // two full gatherings and a partial one
+    constexpr int k_frames = 240;
+    CrowdRun run;
+    const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
+    engine::ScopedJobSystem scope(a_jobs);
+    engine::World world;
+    std::vector<Orvo::OrvoAnimator*> animators;
+    std::vector<Orvo::OrvoConstantVelocityTrajectoryGenerator*> goals;
+    for (int i = 0; i < k_characters; ++i)
+    {
+        engine::Node& node = world.CreateNode("Walker" + std::to_string(i));
+        node.SetPosition({4.0f * static_cast<float>(i), 0.0f, 0.0f});
+        node.AddComponent<engine::AnimationComponent>().SetSkeleton(baked.skeleton);
+        auto& animator = node.AddComponent<Orvo::OrvoAnimator>();
+        animator.m_animData.push_back(baked.data);
+        animator.m_rootMotionMode = Orvo::EOrvoRootMotion::On;
+        animator.m_searchPath = a_path;
+        if (i % 4 == 3)
+        {
+            animator.m_poseMatchMethod = Orvo::EPoseMatchMethod::Basic;
+        }
+        if (a_batchingCounter)
+        {
+            // Counted animators: the last one's first phase schedules the gathered searches.
+            animator.SetIsPaused(true);
+            animator.UnPause();
+        }
+        animators.push_back(&animator);
+        goals.push_back(&node.AddComponent<Orvo::OrvoConstantVelocityTrajectoryGenerator>());
+    }
+    engine::LogCapture log;
+    for (int f = 0; f < k_frames; ++f)
+    {
+        for (int i = 0; i < k_characters; ++i)
+        {
+            // Each walks its own heading, turns at a time of its own and stops for a while.
+            const float angle = 0.3f * static_cast<float>(i) + (f > 60 + 5 * i ? 1.5f : 0.0f);
+            const float speed = (f / 40 + i) % 5 == 0 ? 0.0f : 0.5f + 0.1f * static_cast<float>(i % 7);
+            goals[static_cast<std::size_t>(i)]->SetVelocity({speed * std::sin(angle), 0.0f, speed * std::cos(angle)});
+        }
+        world.Step(k_dt);
+        for (const Orvo::OrvoAnimator* animator : animators)
+        {
+            run.chosen.push_back(animator->m_curChosenPoseId);
+            if (const Orvo::PoseSearchRunner* runner = animator->SingleJobSearchRunner())
+            {
+                run.posesEvaluated += runner->LastResult().m_posesEvaluated;
+            }
+        }
+    }
+    run.errorLines = log.Count(engine::LogLevel::Error);
+    if (run.errorLines > 0)
+    {
+        run.firstError = log.Texts(engine::LogLevel::Error).front();
+    }
+    return run;
+}
+
+// The fused searches, gathered across animators and scheduled by the batching counter or by the
+// first animator that finishes, choose every character's pose as the batch jobs do.
+TEST(MatchingIntegration, FusedCrowdSearchesChooseTheSamePosesAsTheBatchJobs)
+{
+    engine::JobSystem inlineJobs(engine::JobBackend::Inline);
+    engine::JobSystem threeWorkers(engine::JobBackend::Tbb, 3);
+    const CrowdRun batches = PlayCrowd(inlineJobs, Orvo::EPoseSearchPath::Batches, false);
+    const CrowdRun counted = PlayCrowd(threeWorkers, Orvo::EPoseSearchPath::Fused, true);
+    const CrowdRun uncounted = PlayCrowd(inlineJobs, Orvo::EPoseSearchPath::Fused, false);
+    EXPECT_EQ(batches.errorLines + counted.errorLines + uncounted.errorLines, 0u)
+        << batches.firstError << counted.firstError << uncounted.firstError;
+    EXPECT_EQ(batches.chosen, counted.chosen);
+    EXPECT_EQ(batches.chosen, uncounted.chosen);
+    EXPECT_GT(counted.posesEvaluated, 0);
+    EXPECT_EQ(counted.posesEvaluated, uncounted.posesEvaluated);
 }
 
 }  // namespace

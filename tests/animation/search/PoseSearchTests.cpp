@@ -436,10 +436,16 @@ TEST(PoseSearch, CrowdSearchGivesEveryQueryItsOwnResult)
         buffers.push_back(std::make_unique<Buffers>(3000));
         spans.push_back(buffers.back()->Spans());
     }
-    for (const EPoseSearchPath path : {EPoseSearchPath::OneJob, EPoseSearchPath::Pruned})
+    for (const EPoseSearchPath path : {EPoseSearchPath::OneJob, EPoseSearchPath::Pruned, EPoseSearchPath::Fused})
     {
         std::vector<PoseSearchResult> results(k_queries);
-        RunCrowdSearch(path, copy, copy.SearchBounds(data->PoseInterval), queries, spans, results, 3000);
+        std::vector<CrowdSearchQuery> crowd;
+        for (int q = 0; q < k_queries; ++q)
+        {
+            const auto at = static_cast<std::size_t>(q);
+            crowd.push_back({&queries[at], spans[at], &results[at]});
+        }
+        RunCrowdSearch(path, copy, copy.SearchBounds(data->PoseInterval), crowd, 3000);
         for (int q = 0; q < k_queries; ++q)
         {
             Buffers reference(3000);
