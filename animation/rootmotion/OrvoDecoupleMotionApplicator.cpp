@@ -1,13 +1,8 @@
 #include "animation/rootmotion/OrvoDecoupleMotionApplicator.h"
 
+#include "animation/rootmotion/OrvoAnimationDecoupler.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "engine/scene/Node.h"
-
-// The decoupler is a component of its own that may not be part of the build; the applicator
-// steps it when it is there and is complete without it.
-#if __has_include("animation/rootmotion/OrvoAnimationDecoupler.h")
-#include "animation/rootmotion/OrvoAnimationDecoupler.h"
-#endif
 
 namespace Orvo
 {
@@ -25,12 +20,10 @@ void OrvoDecoupleMotionApplicator::OnCreate()
     {
         m_charController.Reset(node.GetComponentInChildren<OrvoGameplay::GenericControllerWrapper>());
     }
-#if __has_include("animation/rootmotion/OrvoAnimationDecoupler.h")
     if (OrvoGameplay::GenericControllerWrapper* controller = m_charController.Get())
     {
-        m_decoupler = controller->GetNode().GetComponent<OrvoAnimationDecoupler>();
+        m_decoupler.Reset(controller->GetNode().GetComponent<OrvoAnimationDecoupler>());
     }
-#endif
     OrvoRootMotionApplicator::AdoptAnimationRoot(node, m_rootTransform, m_charController);
 }
 
@@ -61,14 +54,10 @@ void OrvoDecoupleMotionApplicator::HandleRootMotion(const engine::Vec3& a_rootDe
         engine::Node& root = RootTransform();
         root.SetPositionAndRotation(root.Position() + move, root.Rotation() * rotation);
     }
-#if __has_include("animation/rootmotion/OrvoAnimationDecoupler.h")
-    if (m_decoupler != nullptr)
+    if (OrvoAnimationDecoupler* decoupler = m_decoupler.Get())
     {
-        m_decoupler->UpdatePhase1(a_deltaTime);
+        decoupler->UpdatePhase1(a_deltaTime);
     }
-#else
-    (void)a_deltaTime;
-#endif
 }
 
 void OrvoDecoupleMotionApplicator::HandleAngularErrorWarping(const engine::Quat& a_warpRot)

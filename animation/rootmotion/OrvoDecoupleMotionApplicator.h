@@ -3,8 +3,8 @@
 // the motion goes to the root node, or to the controller when ApplyMovementToController is set,
 // and the animation decoupler (on the controller's node) is stepped after each pass.
 //
-// The decoupler is looked up on creation and is optional: without one the step is skipped and
-// the applicator only moves the character.
+// The decoupler is looked up on creation (on the controller's node) and is optional: without one
+// the step is skipped and the applicator only moves the character.
 //
 // Thread: main thread, in the animator's root-motion delivery.
 
@@ -39,9 +39,16 @@ public:
     bool ApplyMovementToController() const { return m_applyMovementToController; }
     void SetApplyMovementToController(bool a_apply) { m_applyMovementToController = a_apply; }
     OrvoGameplay::GenericControllerWrapper* CharController() const { return m_charController.Get(); }
+    OrvoDecoupleMotionApplicator() = default;
+    // For characters built in code: the controller as a scene file would author it, set before
+    // creation looks for one.
+    explicit OrvoDecoupleMotionApplicator(OrvoGameplay::GenericControllerWrapper* a_controller)
+        : m_charController(a_controller)
+    {
+    }
     engine::Node& RootTransform() const;
     // The decoupler stepped after each pass; null when the character has none.
-    OrvoAnimationDecoupler* Decoupler() const { return m_decoupler; }
+    OrvoAnimationDecoupler* Decoupler() const { return m_decoupler.Get(); }
 
     // Authored.
     engine::Handle<OrvoGameplay::GenericControllerWrapper> m_charController;
@@ -54,7 +61,7 @@ private:
     // The controller takes the motion when ApplyMovementToController is set and it exists.
     OrvoGameplay::GenericControllerWrapper* MovingController() const;
 
-    OrvoAnimationDecoupler* m_decoupler = nullptr;
+    engine::Handle<OrvoAnimationDecoupler> m_decoupler;
     engine::Handle<engine::Node> m_rootTransform;
 };
 

@@ -69,9 +69,9 @@ OrvoGameplay::GenericControllerWrapper* OrvoRootMotionApplicator::ActiveControll
     return controller != nullptr && controller->IsEnabled() ? controller : nullptr;
 }
 
-float OrvoRootMotionApplicator::GravityY() const
+float OrvoRootMotionApplicator::GravityY(const engine::World& a_world)
 {
-    const engine::PhysicsWorld* physics = engine::PhysicsWorld::Of(GetWorld());
+    const engine::PhysicsWorld* physics = engine::PhysicsWorld::Of(a_world);
     return physics != nullptr ? physics->Gravity().y : k_defaultGravityY;
 }
 
@@ -102,7 +102,7 @@ void OrvoRootMotionApplicator::HandleRootMotion(const engine::Vec3& a_rootDelta,
         if (m_enableGravity)
         {
             // The fall accumulates through the controller's own velocity.
-            move.y = (controller->Velocity().y + GravityY() * a_deltaTime) * a_deltaTime;
+            move.y = (controller->Velocity().y + GravityY(GetWorld()) * a_deltaTime) * a_deltaTime;
         }
         controller->MoveAndRotate(move, rotation);
         return;
@@ -110,7 +110,7 @@ void OrvoRootMotionApplicator::HandleRootMotion(const engine::Vec3& a_rootDelta,
     if (m_enableGravity)
     {
         // Without a controller there is no velocity to carry over: one pass's worth each pass.
-        move.y = GravityY() * a_deltaTime * a_deltaTime;
+        move.y = GravityY(GetWorld()) * a_deltaTime * a_deltaTime;
     }
     engine::Node& root = RootTransform();
     root.Translate(move);

@@ -33,6 +33,8 @@ public:
     // from the root's node, and none at all is the one warning.
     static void AdoptAnimationRoot(engine::Node& a_node, engine::Handle<engine::Node>& a_rootTransform,
                                    engine::Handle<OrvoGameplay::GenericControllerWrapper>& a_controller);
+    // The y component of the world's physics gravity (m/s^2); the physics default without physics.
+    static float GravityY(const engine::World& a_world);
 
     // IOrvoRootMotion. World space; a_rootDelta and a_rootRotDelta are this pass's deltas.
     void HandleRootMotion(const engine::Vec3& a_rootDelta, const engine::Quat& a_rootRotDelta,
@@ -64,7 +66,6 @@ protected:
 private:
     // The controller takes the motion when it is set and enabled.
     OrvoGameplay::GenericControllerWrapper* ActiveController() const;
-    float GravityY() const;
 
     engine::Handle<engine::Node> m_rootTransform;
 };

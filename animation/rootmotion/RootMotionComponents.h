@@ -1,6 +1,7 @@
 #pragma once
 // Makes the root-motion components creatable from scene files: OrvoRootMotionApplicator,
-// OrvoDecoupleMotionApplicator, RootMotionApplicatorTemplate and CapsuleControllerWrapper.
+// OrvoDecoupleMotionApplicator, RootMotionApplicatorTemplate, CapsuleControllerWrapper,
+// OrvoAnimationDecoupler and ExampleDecoupleMovementControl.
 // Idempotent; main thread.
 
 namespace Orvo

@@ -296,16 +296,25 @@ OrvoTrajectoryGeneratorBase::MotionSample OrvoTrajectoryGeneratorBase::ExtractMo
 {
     CompletePrediction();
     const int samples = p_trajPositions.Length();
-    if (samples == 0 || !(p_timeStep > 0.0f))
+    if (samples == 0 || !(p_timeHorizon > 0.0f))
     {
         return {engine::Vec3::Zero(), p_curFacingAngle};
     }
     const float lastTime = p_predictionTimes.empty() ? 0.0f : p_predictionTimes.back();
     const float time = engine::Clamp(a_time, 0.0f, lastTime);
-    const int lo = std::min(static_cast<int>(std::floor(time / p_timeStep)), samples - 1);
-    const int hi = std::min(static_cast<int>(std::ceil(time / p_timeStep)), samples - 1);
-    const float f = (time - p_timeStep * static_cast<float>(lo)) / p_timeStep;
-    return {engine::Lerp(p_trajPositions[lo], p_trajPositions[hi], engine::Clamp01(f)),
+    // Sample j stands for (j + 1) sample periods ahead, as the goal assembly reads it; before the
+    // first sample the motion runs from the character itself (a zero offset, its current facing).
+    const float at = time / (p_timeHorizon / static_cast<float>(samples)) - 1.0f;
+    if (at < 0.0f)
+    {
+        const float f = engine::Clamp01(at + 1.0f);
+        return {engine::Lerp(engine::Vec3::Zero(), p_trajPositions[0], f),
+                engine::LerpAngle(p_curFacingAngle, p_trajFacingAngles[0], f)};
+    }
+    const int lo = std::min(static_cast<int>(std::floor(at)), samples - 1);
+    const int hi = std::min(lo + 1, samples - 1);
+    const float f = engine::Clamp01(at - static_cast<float>(lo));
+    return {engine::Lerp(p_trajPositions[lo], p_trajPositions[hi], f),
             engine::LerpAngle(p_trajFacingAngles[lo], p_trajFacingAngles[hi], f)};
 }
 

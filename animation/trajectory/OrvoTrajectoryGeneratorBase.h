@@ -59,7 +59,9 @@ public:
     void ResetMotion(float a_rotation) override;
     bool HasMovementInput() override = 0;
 
-    // The predicted trajectory a_time seconds ahead (clamped to [0, last prediction time]).
+    // The predicted trajectory a_time seconds ahead (clamped to [0, last prediction time]), an
+    // offset from the character in world axes and a world yaw; interpolated between samples, and
+    // from the character itself before the first one.
     MotionSample ExtractMotion(float a_time);
 
     bool IsPaused() const { return m_isPaused; }

@@ -219,9 +219,12 @@ TEST_F(GeneratorFixture, SetGoalOverwritesRecordAndPrediction)
     }
     generator->SetGoal(goal);
     // The character faces +x: the prediction runs along world +x. ExtractMotion(0.5) reads
-    // sample 10, which stands for 0.55 s ahead.
+    // sample 9, which stands for 0.5 s ahead, as the goal assembly reads it; between samples and
+    // before the first one it interpolates (from the character itself).
     const OrvoTrajectoryGeneratorBase::MotionSample ahead = generator->ExtractMotion(0.5f);
-    EXPECT_NEAR(ahead.Position.x, 1.1f, 1e-4f);
+    EXPECT_NEAR(ahead.Position.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(generator->ExtractMotion(0.325f).Position.x, 0.65f, 1e-4f);
+    EXPECT_NEAR(generator->ExtractMotion(0.02f).Position.x, 0.04f, 1e-4f);
     EXPECT_NEAR(ahead.Position.z, 0.0f, 1e-4f);
     EXPECT_NEAR(ahead.FacingAngle, 90.0f, 1e-3f);
     const std::span<const TrajectoryPoint> assembled = generator->GetCurrentGoal();
@@ -233,7 +236,7 @@ TEST_F(GeneratorFixture, SetGoalOverwritesRecordAndPrediction)
     PoseData pose;
     pose.Trajectory.resize(3);
     generator->CopyGoalFromPose(pose);
-    EXPECT_NEAR(generator->ExtractMotion(0.5f).Position.x, 1.1f, 1e-4f);
+    EXPECT_NEAR(generator->ExtractMotion(0.5f).Position.x, 1.0f, 1e-4f);
 }
 
 TEST(Goal, Operations)
