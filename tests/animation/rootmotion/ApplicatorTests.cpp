@@ -265,7 +265,7 @@ TEST_F(ApplicatorTest, DecoupleApplicatorChoosesRootOrController)
     auto& applicator = hero->AddComponent<Orvo::OrvoDecoupleMotionApplicator>();
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_EQ(applicator.CharController(), &wrapper);
-    EXPECT_EQ(applicator.Decoupler(), nullptr);  // none in this build: the applicator only moves
+    EXPECT_EQ(applicator.Decoupler(), nullptr);  // none on the controller's node: the applicator only moves
 
     // By default the motion goes to the model, with no axis lock or gravity.
     applicator.HandleRootMotion({0.0f, 0.1f, 0.2f}, Quat::FromYaw(4.0f), {0.0f, 0.0f, 0.1f},
