@@ -246,7 +246,7 @@ CrowdRun PlayCrowd(engine::JobSystem& a_jobs, Orvo::EPoseSearchPath a_path, bool
     constexpr int k_characters = 19;  // two full gatherings and a partial one
     constexpr int k_frames = 240;
     CrowdRun run;
-    const orvotest::BakedDefault& baked = orvotest::BakedDefaultDatabase();
+    const scenarios::DefaultDatabase& baked = scenarios::BakedDefaultDatabase();
     engine::ScopedJobSystem scope(a_jobs);
     engine::World world;
     std::vector<Orvo::OrvoAnimator*> animators;
