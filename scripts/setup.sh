@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libtbb-dev libbullet-dev librecast-dev libassimp-dev libtinygltf-dev
   nlohmann-json3-dev libcli11-dev libstb-dev
+  libsdl2-dev libimgui-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 missing=()

@@ -167,9 +167,9 @@ int DemoCharacter::ChosenClip() const
     return m_animator->m_chosenPose.PrimaryClipId;
 }
 
-void DemoCharacter::BeforeFrame(double a_time)
+void DemoCharacter::BeforeFrame(double a_time, const StickSample* a_live)
 {
-    const StickSample sample = m_stick->Sample(a_time + m_timeOffset);
+    const StickSample sample = a_live != nullptr ? *a_live : m_stick->Sample(a_time + m_timeOffset);
     m_generator->SetInput(m_showcase->SteeredStick(sample));
     m_generator->SetStrafing(sample.strafe);
     m_generator->SetStrafeDirection({sample.facing.x, 0.0f, sample.facing.y});

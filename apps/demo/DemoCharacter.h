@@ -97,8 +97,9 @@ public:
     DemoCharacter(const DemoCharacter&) = delete;
     DemoCharacter& operator=(const DemoCharacter&) = delete;
 
-    // Sets the stick for the frame that starts at a_time simulated seconds.
-    void BeforeFrame(double a_time);
+    // Sets the stick for the frame that starts at a_time simulated seconds: the timeline's, or
+    // a_live when given (a player's stick).
+    void BeforeFrame(double a_time, const StickSample* a_live = nullptr);
     // Measures the frame that ended at a_time; a_frame counts from 1.
     void AfterFrame(double a_time, float a_dt, int a_frame);
 

@@ -250,66 +250,88 @@ void DemoRun::PrintSecond(int a_second)
 
 bool DemoRun::Run()
 {
-    engine::World& world = m_scene->world;
     const double seconds = m_options.seconds > 0.0 ? m_options.seconds : m_stick->Duration();
     const int frames = std::max(1, static_cast<int>(std::lround(seconds / m_options.frameDelta)));
-    std::vector<float> frameMicros;
-    std::vector<float> spanMillis;
-    frameMicros.reserve(static_cast<std::size_t>(frames));
-    int nextPrint = 1;
+    m_frameMicros.reserve(static_cast<std::size_t>(frames));
     for (int frame = 1; frame <= frames; ++frame)
     {
-        const double start = world.GetTime().FrameTime();
-        for (const auto& character : m_characters)
+        if (!Step())
         {
-            character->BeforeFrame(start);
-        }
-        const SteadyClock::time_point before = SteadyClock::now();
-        world.Step(m_options.frameDelta);
-        const SteadyClock::time_point after = SteadyClock::now();
-        frameMicros.push_back(std::chrono::duration<float, std::micro>(after - before).count());
-
-        if (frame == 1 && !m_characters.front()->CanSearch())
-        {
-            std::fprintf(stderr,
-                         "the motion matcher did not set up a search on %s (no native database copy or no "
-                         "search jobs); nothing to demonstrate\n",
-                         m_summary.database.c_str());
             return false;
         }
-        const double now = world.GetTime().FrameTime();
-        bool searched = false;
-        SteadyClock::time_point first = SteadyClock::time_point::max();
-        SteadyClock::time_point last = SteadyClock::time_point::min();
-        for (const auto& character : m_characters)
-        {
-            character->AfterFrame(now, m_options.frameDelta, frame);
-            SteadyClock::time_point a;
-            SteadyClock::time_point b;
-            if (character->FrameSearchSpan(a, b))
-            {
-                searched = true;
-                first = std::min(first, a);
-                last = std::max(last, b);
-            }
-        }
-        if (searched)
-        {
-            spanMillis.push_back(std::chrono::duration<float, std::milli>(last - first).count());
-        }
-        if (!m_options.quiet && now + 1e-6 >= static_cast<double>(nextPrint))
-        {
-            PrintSecond(nextPrint);
-            ++nextPrint;
-        }
     }
-    m_summary.frames = frames;
-    m_summary.seconds = world.GetTime().FrameTime();
-    Summarise(frameMicros, spanMillis);
+    Finish();
     return true;
 }
 
-void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vector<float>& a_spanMillis)
+engine::World& DemoRun::World()
+{
+    return m_scene->world;
+}
+
+const engine::World& DemoRun::World() const
+{
+    return m_scene->world;
+}
+
+bool DemoRun::Step(const StickSample* a_live)
+{
+    engine::World& world = m_scene->world;
+    const int frame = ++m_frame;
+    const double start = world.GetTime().FrameTime();
+    for (const auto& character : m_characters)
+    {
+        character->BeforeFrame(start, a_live);
+    }
+    const SteadyClock::time_point before = SteadyClock::now();
+    world.Step(m_options.frameDelta);
+    const SteadyClock::time_point after = SteadyClock::now();
+    m_frameMicros.push_back(std::chrono::duration<float, std::micro>(after - before).count());
+
+    if (frame == 1 && !m_characters.front()->CanSearch())
+    {
+        std::fprintf(stderr,
+                     "the motion matcher did not set up a search on %s (no native database copy or no "
+                     "search jobs); nothing to demonstrate\n",
+                     m_summary.database.c_str());
+        return false;
+    }
+    const double now = world.GetTime().FrameTime();
+    bool searched = false;
+    SteadyClock::time_point first = SteadyClock::time_point::max();
+    SteadyClock::time_point last = SteadyClock::time_point::min();
+    for (const auto& character : m_characters)
+    {
+        character->AfterFrame(now, m_options.frameDelta, frame);
+        SteadyClock::time_point a;
+        SteadyClock::time_point b;
+        if (character->FrameSearchSpan(a, b))
+        {
+            searched = true;
+            first = std::min(first, a);
+            last = std::max(last, b);
+        }
+    }
+    if (searched)
+    {
+        m_spanMillis.push_back(std::chrono::duration<float, std::milli>(last - first).count());
+    }
+    if (!m_options.quiet && now + 1e-6 >= static_cast<double>(m_nextPrint))
+    {
+        PrintSecond(m_nextPrint);
+        ++m_nextPrint;
+    }
+    return true;
+}
+
+void DemoRun::Finish()
+{
+    m_summary.frames = m_frame;
+    m_summary.seconds = m_scene->world.GetTime().FrameTime();
+    Summarise();
+}
+
+void DemoRun::Summarise()
 {
     m_summary.characters = static_cast<int>(m_characters.size());
     m_summary.transition = m_options.inertialTransitions ? "inertial" : "crossfade";
@@ -365,10 +387,10 @@ void DemoRun::Summarise(const std::vector<float>& a_frameMicros, const std::vect
     m_summary.searches = static_cast<int>(searchMicros.size());
     m_summary.searchMicrosMedian = Percentile(searchMicros, 0.5);
     m_summary.searchMicrosP99 = Percentile(searchMicros, 0.99);
-    m_summary.frameMicrosMedian = Percentile(a_frameMicros, 0.5);
-    m_summary.frameMicrosP99 = Percentile(a_frameMicros, 0.99);
-    m_summary.searchSpanMillisMedian = Percentile(a_spanMillis, 0.5);
-    m_summary.searchSpanMillisP99 = Percentile(a_spanMillis, 0.99);
+    m_summary.frameMicrosMedian = Percentile(m_frameMicros, 0.5);
+    m_summary.frameMicrosP99 = Percentile(m_frameMicros, 0.99);
+    m_summary.searchSpanMillisMedian = Percentile(m_spanMillis, 0.5);
+    m_summary.searchSpanMillisP99 = Percentile(m_spanMillis, 0.99);
     m_summary.footSkateHeightCmPerS = mean(skateHeight, skateHeightCount);
     // No fallback to the height test: a database without foot steps cannot be measured this way.
     m_summary.footSkateCmPerS = mean(skateTrack, skateTrackCount);

@@ -16,6 +16,11 @@
 #include "apps/demo/HeldSections.h"
 #include "apps/demo/StickTimeline.h"
 
+namespace engine
+{
+class World;
+}
+
 namespace orvodemo
 {
 
@@ -86,16 +91,28 @@ public:
     // set up its search.
     bool Run();
 
+    // Frame by frame, as a viewer drives it: Step runs one frame (false, after one line on stderr,
+    // when the search could not be set up in the first one); a_live, when given, replaces the
+    // stick timeline's sample for every character in that frame. Finish gathers the summary.
+    bool Step(const StickSample* a_live = nullptr);
+    void Finish();
+    int Frames() const { return m_frame; }
+    float FrameDelta() const { return m_options.frameDelta; }
+    engine::World& World();
+    const engine::World& World() const;
+
     const DemoSummary& Summary() const { return m_summary; }
     const DemoLevel& Level() const { return m_level; }
     const StickTimeline& Stick() const { return *m_stick; }
     const std::vector<std::unique_ptr<DemoCharacter>>& Characters() const { return m_characters; }
+    // The database's clip names, by clip id.
+    const std::vector<std::string>& ClipNames() const { return m_clipNames; }
 
 private:
     class Scene;
 
     void PrintSecond(int a_second);
-    void Summarise(const std::vector<float>& a_frameMicros, const std::vector<float>& a_spanMillis);
+    void Summarise();
 
     DemoOptions m_options;
     std::unique_ptr<Scene> m_scene;
@@ -104,6 +121,10 @@ private:
     std::vector<std::string> m_clipNames;
     std::vector<std::unique_ptr<DemoCharacter>> m_characters;
     std::vector<std::size_t> m_printedSearches;
+    int m_frame = 0;
+    int m_nextPrint = 1;
+    std::vector<float> m_frameMicros;
+    std::vector<float> m_spanMillis;
     DemoSummary m_summary;
 };
 

@@ -1,0 +1,98 @@
+// The viewer in a window: 120 frames of the demo with the inspector, on SDL's offscreen video
+// driver (Mesa's software OpenGL, no display needed), and the screenshot it writes read back.
+// Skips where no OpenGL 3.3 context can be made (the viewer's exit code 4).
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <stb_image.h>
+
+namespace
+{
+constexpr int k_noDisplay = 4;
+
+int RunViewer(const std::string& a_arguments, std::string& a_output)
+{
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + std::string(ORVO_VIEWER) + " " +
+                                a_arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+    {
+        return -1;
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+    {
+        a_output += buffer;
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Pixels within a_tolerance of a colour on every channel.
+int CountNear(const unsigned char* a_rgb, int a_pixels, int a_r, int a_g, int a_b, int a_tolerance)
+{
+    int count = 0;
+    for (int i = 0; i < a_pixels; ++i)
+    {
+        const unsigned char* p = a_rgb + 3 * i;
+        count += std::abs(p[0] - a_r) <= a_tolerance && std::abs(p[1] - a_g) <= a_tolerance &&
+                         std::abs(p[2] - a_b) <= a_tolerance
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
+
+TEST(ViewerSmoke, DrawsOneHundredTwentyFramesOfTheDemoAndWritesTheScreenshot)
+{
+    const std::filesystem::path shot =
+        std::filesystem::temp_directory_path() / ("orvo-viewer-smoke-" + std::to_string(::getpid()) + ".png");
+    std::filesystem::remove(shot);
+    std::string output;
+    const int code = RunViewer("--frames 120 --width 960 --height 540 --threads 2 --screenshot " + shot.string(), output);
+    if (code == k_noDisplay)
+    {
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made here (SDL offscreen driver with Mesa): " << output;
+    }
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(output, "");  // no errors or warnings logged
+
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* rgb = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << shot;
+    EXPECT_EQ(width, 960);
+    EXPECT_EQ(height, 540);
+    const int pixels = width * height;
+    // The floor grid's lines (unlit), the inspector's dark panel, and the character's orange
+    // bones lit from above (any shade from shadow to full light).
+    EXPECT_GT(CountNear(rgb, pixels, 87, 92, 102, 4), 2000) << "no floor grid";
+    int orange = 0;
+    for (int i = 0; i < pixels; ++i)
+    {
+        const unsigned char* p = rgb + 3 * i;
+        orange += p[0] > 120 && p[0] > p[1] + 40 && p[1] > p[2] + 30 ? 1 : 0;
+    }
+    EXPECT_GT(orange, 150) << "no character drawn";
+    EXPECT_GT(CountNear(rgb, pixels, 15, 15, 15, 6), pixels / 20) << "no inspector panel";
+    stbi_image_free(rgb);
+    std::filesystem::remove(shot);
+}
+
+TEST(ViewerSmoke, RefusesABadInputProfileBeforeOpeningAWindow)
+{
+    std::string output;
+    EXPECT_EQ(RunViewer("--profile /nonexistent/profile.json", output), 2);
+    EXPECT_NE(output.find("Input profile '/nonexistent/profile.json': cannot read the file"), std::string::npos)
+        << output;
+}
+
+}  // namespace
