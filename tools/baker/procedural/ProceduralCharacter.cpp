@@ -4,9 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Mathf.h"
-#include "tools/baker/procedural/GaitPlanner.h"
-#include "tools/baker/procedural/MotionSynthesizer.h"
-#include "tools/baker/procedural/RootPath.h"
+#include "tools/baker/procedural/ClipBuilder.h"
 
 namespace OrvoBake
 {
@@ -14,124 +12,63 @@ namespace
 {
 using engine::Vec3;
 
-constexpr float k_rate = 30.0f;
-constexpr float k_margin = 2.0f;  // seconds of path planned beyond each end of a clip
-
-// 0 at both ends, 1 in the middle, with zero slope at the ends.
-float Bump(float a_u)
-{
-    const float u = engine::Clamp01(a_u);
-    const float s = std::sin(engine::k_pi * u);
-    return s * s;
-}
-
-float Smoothstep(float a_u)
-{
-    const float u = engine::Clamp01(a_u);
-    return u * u * (3.0f - 2.0f * u);
-}
-
-// Snaps a length to whole frames.
-float FrameLength(float a_seconds)
-{
-    return std::round(a_seconds * k_rate) / k_rate;
-}
-
 void Breathe(float a_t, float a_loop, BodyFrame& a_frame);
 
-class Builder
+// A start (a_from 0) or a stop (a_to 0): the speed eases between the two over a_ramp seconds
+// beginning at a_rampStart. Standing phases keep both feet down.
+void Transition(ClipBuilder& a_b, const char* a_name, float a_from, float a_to, float a_rampStart, float a_ramp,
+                float a_length)
 {
-public:
-    explicit Builder(ProceduralClipSet& a_set) : m_set(a_set), m_synth(a_set.skeleton) {}
+    auto speed = [=](float a_t)
+    { return a_from + (a_to - a_from) * Smoothstep((a_t - a_rampStart) / a_ramp); };
+    const RootPath path = RootPath::Integrate(
+        -k_planMargin, a_length + k_planMargin, speed, [](float) { return 0.0f; }, 0.0f);
+    GaitSettings gait = ClipBuilder::Gait(0.0f);
+    // Anchor the phase where the character stands, in double support (both feet planted).
+    gait.anchorTime = a_to == 0.0f ? a_rampStart + a_ramp : a_rampStart;
+    gait.phaseAtAnchor = 0.55f;
+    const GaitPlanner planner(path, gait);
+    a_b.Emit(a_name, FrameLength(a_length), false, path, planner, 0.0f, nullptr);
+}
 
-    // A looping gait at constant speed and turn rate, an exact number of cycles long; a positive
-    // a_cadence (cycles per second) replaces the speed's own.
-    void Loop(const char* a_name, float a_speed, float a_turnRate, float a_travel, float a_crouch,
-              int a_cycles, float a_cadence = 0.0f)
+// Standing with one foot a short step ahead (as when stopped mid-stride), then bringing it
+// back beside the other: an entry into the idle stance. a_foot 0 is the left.
+void Settle(ClipBuilder& a_b, const char* a_name, int a_foot, float a_ahead)
+{
+    const float length = FrameLength(1.6f);
+    const RootPath path = RootPath::Integrate(
+        -k_planMargin, length + k_planMargin, [](float) { return 0.0f; }, [](float) { return 0.0f; }, 0.0f);
+    GaitSettings gait = ClipBuilder::Gait(0.0f);
+    gait.phaseAtAnchor = 0.55f;
+    GaitPlanner planner(path, gait);
+    std::vector<Stance>& stances = planner.Plan().stances[a_foot];
+    const Stance home = stances.front();
+    Stance ahead = home;
+    ahead.ankle.z += a_ahead;
+    ahead.end = 0.45f;
+    Stance back = home;
+    back.start = 0.85f;
+    back.liftHeight = 0.05f;
+    stances = {ahead, back};
+    const float side = a_foot == 0 ? 1.0f : -1.0f;  // towards the foot that stays
+    auto shape = [=](float a_t, BodyFrame& a_frame)
     {
-        GaitSettings gait = Gait(a_crouch);
-        if (a_cadence > 0.0f)
-        {
-            gait.cadenceScale = a_cadence / GaitSettings::Cadence(a_speed);
-        }
-        const float cadence = GaitSettings::Cadence(a_speed) * gait.cadenceScale;
-        const float length = FrameLength(static_cast<float>(a_cycles) / cadence);
-        gait.cadenceScale *= static_cast<float>(a_cycles) / (length * cadence);
-        const RootPath path = RootPath::Integrate(
-            -k_margin, length + k_margin, [a_speed](float) { return a_speed; },
-            [a_turnRate](float) { return a_turnRate; }, a_travel);
-        const GaitPlanner planner(path, gait);
-        Emit(a_name, length, true, path, planner, a_crouch, nullptr);
-    }
+        // Weight over the standing foot while the other steps, then centred.
+        const float shift = Bump((a_t - 0.2f) / 0.9f);
+        a_frame.pelvisOffset.x += side * 0.035f * shift;
+        a_frame.pelvisOffset.z += 0.5f * a_ahead * (1.0f - Smoothstep((a_t - 0.3f) / 0.6f));
+        a_frame.pelvisRoll += side * 2.5f * shift;
+        a_frame.spinePitch += 3.0f * (1.0f - Smoothstep(a_t / 1.2f));
+        Breathe(a_t, 4.0f, a_frame);
+    };
+    a_b.Emit(a_name, length, false, path, planner, 0.0f, shape);
+}
 
-    // A start (a_from 0) or a stop (a_to 0): the speed eases between the two over a_ramp seconds
-    // beginning at a_rampStart. Standing phases keep both feet down.
-    void Transition(const char* a_name, float a_from, float a_to, float a_rampStart, float a_ramp,
-                    float a_length)
-    {
-        auto speed = [=](float a_t)
-        { return a_from + (a_to - a_from) * Smoothstep((a_t - a_rampStart) / a_ramp); };
-        const RootPath path = RootPath::Integrate(
-            -k_margin, a_length + k_margin, speed, [](float) { return 0.0f; }, 0.0f);
-        GaitSettings gait = Gait(0.0f);
-        // Anchor the phase where the character stands, in double support (both feet planted).
-        gait.anchorTime = a_to == 0.0f ? a_rampStart + a_ramp : a_rampStart;
-        gait.phaseAtAnchor = 0.55f;
-        const GaitPlanner planner(path, gait);
-        Emit(a_name, FrameLength(a_length), false, path, planner, 0.0f, nullptr);
-    }
-
-    // Standing on the spot; a_shape adds the variation on top of the standing pose.
-    void Idle(const char* a_name, float a_length, bool a_looping, float a_crouch,
-              std::function<void(float, BodyFrame&)> a_shape)
-    {
-        const float length = FrameLength(a_length);
-        const RootPath path = RootPath::Integrate(
-            -k_margin, length + k_margin, [](float) { return 0.0f; }, [](float) { return 0.0f; }, 0.0f);
-        GaitSettings gait = Gait(a_crouch);
-        gait.phaseAtAnchor = 0.55f;
-        const GaitPlanner planner(path, gait);
-        Emit(a_name, length, a_looping, path, planner, a_crouch, std::move(a_shape));
-    }
-
-    // Standing with one foot a short step ahead (as when stopped mid-stride), then bringing it
-    // back beside the other: an entry into the idle stance. a_foot 0 is the left.
-    void Settle(const char* a_name, int a_foot, float a_ahead)
-    {
-        const float length = FrameLength(1.6f);
-        const RootPath path = RootPath::Integrate(
-            -k_margin, length + k_margin, [](float) { return 0.0f; }, [](float) { return 0.0f; }, 0.0f);
-        GaitSettings gait = Gait(0.0f);
-        gait.phaseAtAnchor = 0.55f;
-        GaitPlanner planner(path, gait);
-        std::vector<Stance>& stances = planner.Plan().stances[a_foot];
-        const Stance home = stances.front();
-        Stance ahead = home;
-        ahead.ankle.z += a_ahead;
-        ahead.end = 0.45f;
-        Stance back = home;
-        back.start = 0.85f;
-        back.liftHeight = 0.05f;
-        stances = {ahead, back};
-        const float side = a_foot == 0 ? 1.0f : -1.0f;  // towards the foot that stays
-        auto shape = [=](float a_t, BodyFrame& a_frame)
-        {
-            // Weight over the standing foot while the other steps, then centred.
-            const float shift = Bump((a_t - 0.2f) / 0.9f);
-            a_frame.pelvisOffset.x += side * 0.035f * shift;
-            a_frame.pelvisOffset.z += 0.5f * a_ahead * (1.0f - Smoothstep((a_t - 0.3f) / 0.6f));
-            a_frame.pelvisRoll += side * 2.5f * shift;
-            a_frame.spinePitch += 3.0f * (1.0f - Smoothstep(a_t / 1.2f));
-            Breathe(a_t, 4.0f, a_frame);
-        };
-        Emit(a_name, length, false, path, planner, 0.0f, shape);
-    }
-
-    // A wave of the right hand, raised and lowered within the clip; the legs stand. Played on an
-    // upper-body layer, only the spine, head and arms are seen.
-    void Wave(const char* a_name, float a_length)
-    {
-        Idle(a_name, a_length, false, 0.0f,
+// A wave of the right hand, raised and lowered within the clip; the legs stand. Played on an
+// upper-body layer, only the spine, head and arms are seen.
+void Wave(ClipBuilder& a_b, const char* a_name, float a_length)
+{
+    a_b.Idle(a_name, a_length, false, 0.0f,
              [a_length](float a_t, BodyFrame& a_f)
              {
                  const float raise = Smoothstep(a_t / 0.5f) * (1.0f - Smoothstep((a_t - (a_length - 0.5f)) / 0.5f));
@@ -142,212 +79,142 @@ public:
                  a_f.spineRoll -= 3.0f * raise;
                  a_f.headYaw += 10.0f * raise;
              });
-    }
+}
 
-    // A one-shot move with its own speed and turn-rate profiles and a travel direction; a_anchor
-    // is a time at which the character stands in double support (or moves, for a pivot).
-    void Maneuver(const char* a_name, const RootPath::Profile& a_speed, const RootPath::Profile& a_turnRate,
-                  float a_travel, float a_anchor, float a_length)
+void Vault(ClipBuilder& a_b)
+{
+    const float speed = 3.0f;
+    const float length = FrameLength(2.4f);
+    const RootPath path = RootPath::Integrate(
+        -k_planMargin, length + k_planMargin, [speed](float) { return speed; }, [](float) { return 0.0f; }, 0.0f);
+    GaitSettings gait = ClipBuilder::Gait(0.0f);
+    GaitPlanner planner(path, gait);
+    // Take off from the left foot that lands nearest 0.7 s; the wall stands 0.75 m beyond it.
+    const Stance takeoff = *ClipBuilder::Nearest(planner.Plan().stances[0], 0.7f);
+    const float wallFront = takeoff.ankle.z + 0.75f;
+    const float wallBack = wallFront + 0.35f;
+    const float wallTop = 0.9f;
+    float landing = 0.0f;
+    Vec3 landingPoint;
+    for (int side = 0; side < 2; ++side)
     {
-        const RootPath path = RootPath::Integrate(-k_margin, a_length + k_margin, a_speed, a_turnRate, a_travel);
-        GaitSettings gait = Gait(0.0f);
-        gait.anchorTime = a_anchor;
-        gait.phaseAtAnchor = 0.55f;
-        const GaitPlanner planner(path, gait);
-        Emit(a_name, FrameLength(a_length), false, path, planner, 0.0f, nullptr);
-    }
-
-    void Vault()
-    {
-        const float speed = 3.0f;
-        const float length = FrameLength(2.4f);
-        const RootPath path = RootPath::Integrate(
-            -k_margin, length + k_margin, [speed](float) { return speed; }, [](float) { return 0.0f; }, 0.0f);
-        GaitSettings gait = Gait(0.0f);
-        GaitPlanner planner(path, gait);
-        // Take off from the left foot that lands nearest 0.7 s; the wall stands 0.75 m beyond it.
-        const Stance takeoff = *Nearest(planner.Plan().stances[0], 0.7f);
-        const float wallFront = takeoff.ankle.z + 0.75f;
-        const float wallBack = wallFront + 0.35f;
-        const float wallTop = 0.9f;
-        float landing = 0.0f;
-        Vec3 landingPoint;
-        for (int side = 0; side < 2; ++side)
+        std::vector<Stance>& list = planner.Plan().stances[side];
+        std::vector<Stance> kept;
+        bool cleared = false;
+        bool stepAfterLanding = false;
+        for (const Stance& s : list)
         {
-            std::vector<Stance>& list = planner.Plan().stances[side];
-            std::vector<Stance> kept;
-            bool cleared = false;
-            bool stepAfterLanding = false;
-            for (const Stance& s : list)
+            if (s.ankle.z > wallFront - 0.5f && s.ankle.z < wallBack + 0.5f)
             {
-                if (s.ankle.z > wallFront - 0.5f && s.ankle.z < wallBack + 0.5f)
+                if (side == 1 &&
+                    kept.size() == static_cast<std::size_t>(std::count_if(list.begin(), list.end(),
+                                                                          [&](const Stance& a_s)
+                                                                          { return a_s.end < s.start; })))
                 {
-                    if (side == 1 &&
-                        kept.size() == static_cast<std::size_t>(std::count_if(list.begin(), list.end(),
-                                                                              [&](const Stance& a_s)
-                                                                              { return a_s.end < s.start; })))
-                    {
-                        // The right foot joins the left at the take-off, so both legs leave
-                        // together and neither swings over the wall from far behind.
-                        Stance join = s;
-                        join.start = takeoff.end - 0.12f;
-                        join.end = takeoff.end + 0.04f;
-                        join.ankle.z = wallFront - 0.3f;
-                        kept.push_back(join);
-                    }
-                    continue;  // would stand on or in the wall
+                    // The right foot joins the left at the take-off, so both legs leave
+                    // together and neither swings over the wall from far behind.
+                    Stance join = s;
+                    join.start = takeoff.end - 0.12f;
+                    join.end = takeoff.end + 0.04f;
+                    join.ankle.z = wallFront - 0.3f;
+                    kept.push_back(join);
                 }
-                Stance copy = s;
-                if (!cleared && s.ankle.z >= wallBack + 0.5f)
+                continue;  // would stand on or in the wall
+            }
+            Stance copy = s;
+            if (!cleared && s.ankle.z >= wallBack + 0.5f)
+            {
+                cleared = true;
+                copy.liftHeight = wallTop + 0.1f;
+                copy.steadySwing = true;
+                if (side == 0)
                 {
-                    cleared = true;
-                    copy.liftHeight = wallTop + 0.1f;
-                    copy.steadySwing = true;
-                    if (side == 0)
-                    {
-                        landing = s.start;
-                        landingPoint = {s.ankle.x, 0.0f, s.ankle.z};
-                    }
-                    else
-                    {
-                        // The right foot lands just after the left, beside it, and steps off
-                        // soon: the run resumes from a two-footed landing.
-                        copy.start = landing + 0.05f;
-                        copy.end = copy.start + 0.18f;
-                        copy.ankle.z = landingPoint.z + 0.3f;
-                        kept.push_back(copy);
-                        stepAfterLanding = true;
-                        continue;
-                    }
+                    landing = s.start;
+                    landingPoint = {s.ankle.x, 0.0f, s.ankle.z};
                 }
-                if (stepAfterLanding)
+                else
                 {
-                    copy.steadySwing = true;  // the first stride after the landing is a long one
-                    stepAfterLanding = false;
-                }
-                kept.push_back(copy);
-            }
-            list = kept;
-        }
-        const float contactTime = wallFront / speed;
-        const Vec3 handPoint{-0.22f, wallTop, wallFront + 0.1f};
-        auto shape = [=](float a_t, BodyFrame& a_frame)
-        {
-            const float z = speed * a_t;
-            const float over = Bump((z - (wallFront - 1.0f)) / (wallBack - wallFront + 2.0f));
-            a_frame.pelvisOffset.y += 0.6f * over;
-            a_frame.spinePitch += 30.0f * over;
-            a_frame.headPitch -= 20.0f * over;
-            float w = 0.0f;
-            if (a_t < contactTime)
-            {
-                w = Smoothstep((a_t - (contactTime - 0.25f)) / 0.25f);
-            }
-            else
-            {
-                w = 1.0f - Smoothstep((a_t - (contactTime + 0.12f)) / 0.2f);
-            }
-            a_frame.handWeight[0] = w;
-            a_frame.handTarget[0] = handPoint;
-            a_frame.armSwing[1] += 40.0f * over;
-            a_frame.armAbduct[1] += 30.0f * over;
-        };
-        ProceduralClip& clip = Emit("vault", length, false, path, planner, 0.0f, shape, nullptr, 0.45f);
-        clip.contacts.push_back({contactTime, "LeftHand", handPoint, 0.0f});
-        clip.contacts.push_back({landing, "LeftFoot", landingPoint, 0.0f});
-    }
-
-    void StepUp()
-    {
-        const float speed = 1.3f;
-        const float length = FrameLength(3.0f);
-        const float rise = 0.35f;
-        const RootPath path = RootPath::Integrate(
-            -k_margin, length + k_margin, [speed](float) { return speed; }, [](float) { return 0.0f; }, 0.0f);
-        GaitSettings gait = Gait(0.0f);
-        const GaitPlanner flat(path, gait);
-        const Stance* first = Nearest(flat.Plan().stances[0], 1.4f);
-        const float edge = first->ankle.z - 0.22f;
-        const Vec3 stepPoint{first->ankle.x, rise, first->ankle.z};
-        const float stepTime = first->start;
-        gait.groundHeight = [=](const Vec3& a_p) { return a_p.z > edge ? rise : 0.0f; };
-        GaitPlanner planner(path, gait);
-        for (auto& list : planner.Plan().stances)
-        {
-            for (Stance& s : list)
-            {
-                if (s.ankle.y > gait.ankleHeight + 0.01f)
-                {
-                    s.liftHeight = 0.2f;  // the first step onto the edge needs clearance
-                    break;
+                    // The right foot lands just after the left, beside it, and steps off
+                    // soon: the run resumes from a two-footed landing.
+                    copy.start = landing + 0.05f;
+                    copy.end = copy.start + 0.18f;
+                    copy.ankle.z = landingPoint.z + 0.3f;
+                    kept.push_back(copy);
+                    stepAfterLanding = true;
+                    continue;
                 }
             }
-        }
-        auto height = [=](float a_t) { return rise * Smoothstep((speed * a_t - (edge - 0.45f)) / 0.9f); };
-        ProceduralClip& clip = Emit("step_up", length, false, path, planner, 0.0f, nullptr, height);
-        clip.contacts.push_back({stepTime, "LeftFoot", stepPoint, 0.0f});
-    }
-
-private:
-    static GaitSettings Gait(float a_crouch)
-    {
-        GaitSettings g;
-        if (a_crouch > 0.0f)
-        {
-            g.halfWidth = 0.14f;
-            g.cadenceScale = 0.8f;
-            g.liftScale = 0.8f;
-            g.toeOut = 8.0f;
-        }
-        return g;
-    }
-
-    static const Stance* Nearest(const std::vector<Stance>& a_list, float a_time)
-    {
-        const Stance* best = &a_list.front();
-        for (const Stance& s : a_list)
-        {
-            if (std::fabs(s.start - a_time) < std::fabs(best->start - a_time))
+            if (stepAfterLanding)
             {
-                best = &s;
+                copy.steadySwing = true;  // the first stride after the landing is a long one
+                stepAfterLanding = false;
+            }
+            kept.push_back(copy);
+        }
+        list = kept;
+    }
+    const float contactTime = wallFront / speed;
+    const Vec3 handPoint{-0.22f, wallTop, wallFront + 0.1f};
+    auto shape = [=](float a_t, BodyFrame& a_frame)
+    {
+        const float z = speed * a_t;
+        const float over = Bump((z - (wallFront - 1.0f)) / (wallBack - wallFront + 2.0f));
+        a_frame.pelvisOffset.y += 0.6f * over;
+        a_frame.spinePitch += 30.0f * over;
+        a_frame.headPitch -= 20.0f * over;
+        float w = 0.0f;
+        if (a_t < contactTime)
+        {
+            w = Smoothstep((a_t - (contactTime - 0.25f)) / 0.25f);
+        }
+        else
+        {
+            w = 1.0f - Smoothstep((a_t - (contactTime + 0.12f)) / 0.2f);
+        }
+        a_frame.handWeight[0] = w;
+        a_frame.handTarget[0] = handPoint;
+        a_frame.armSwing[1] += 40.0f * over;
+        a_frame.armAbduct[1] += 30.0f * over;
+    };
+    ProceduralClip& clip = a_b.Emit("vault", length, false, path, planner, 0.0f, shape, nullptr, 0.45f);
+    clip.contacts.push_back({contactTime, "LeftHand", handPoint, 0.0f});
+    clip.contacts.push_back({landing, "LeftFoot", landingPoint, 0.0f});
+}
+
+void StepUp(ClipBuilder& a_b)
+{
+    const float speed = 1.3f;
+    const float length = FrameLength(3.0f);
+    const float rise = 0.35f;
+    const RootPath path = RootPath::Integrate(
+        -k_planMargin, length + k_planMargin, [speed](float) { return speed; }, [](float) { return 0.0f; }, 0.0f);
+    GaitSettings gait = ClipBuilder::Gait(0.0f);
+    const GaitPlanner flat(path, gait);
+    const Stance* first = ClipBuilder::Nearest(flat.Plan().stances[0], 1.4f);
+    const float edge = first->ankle.z - 0.22f;
+    const Vec3 stepPoint{first->ankle.x, rise, first->ankle.z};
+    const float stepTime = first->start;
+    gait.groundHeight = [=](const Vec3& a_p) { return a_p.z > edge ? rise : 0.0f; };
+    GaitPlanner planner(path, gait);
+    for (auto& list : planner.Plan().stances)
+    {
+        for (Stance& s : list)
+        {
+            if (s.ankle.y > gait.ankleHeight + 0.01f)
+            {
+                s.liftHeight = 0.2f;  // the first step onto the edge needs clearance
+                break;
             }
         }
-        return best;
     }
-
-    ProceduralClip& Emit(const char* a_name, float a_length, bool a_looping, const RootPath& a_path,
-                         const GaitPlanner& a_planner, float a_crouch,
-                         std::function<void(float, BodyFrame&)> a_shape,
-                         std::function<float(float)> a_height = nullptr, float a_hipClearance = 0.0f)
-    {
-        MotionDesc desc;
-        desc.name = a_name;
-        desc.length = a_length;
-        desc.looping = a_looping;
-        desc.sampleRate = k_rate;
-        desc.path = &a_path;
-        desc.plan = &a_planner.Plan();
-        desc.rootHeight = std::move(a_height);
-        desc.hipClearance = a_hipClearance;
-        desc.body = [&a_path, &a_planner, a_crouch, shape = std::move(a_shape)](float a_t, BodyFrame& a_frame)
-        {
-            MotionSynthesizer::GaitBody(a_planner.PhaseAt(a_t), a_path.Sample(a_t).speed, a_crouch, a_frame);
-            if (shape)
-            {
-                shape(a_t, a_frame);
-            }
-        };
-        m_set.clips.push_back(m_synth.Build(desc));
-        return m_set.clips.back();
-    }
-
-    ProceduralClipSet& m_set;
-    MotionSynthesizer m_synth;
-};
+    auto height = [=](float a_t) { return rise * Smoothstep((speed * a_t - (edge - 0.45f)) / 0.9f); };
+    ProceduralClip& clip = a_b.Emit("step_up", length, false, path, planner, 0.0f, nullptr, height);
+    clip.contacts.push_back({stepTime, "LeftFoot", stepPoint, 0.0f});
+}
 
 // Stops from every travel direction and half turns, so that a released stick always has a way
 // to rest and a reversed stick a way to turn round rather than walk backwards.
-void AddStopsAndHalfTurns(Builder& a_b)
+void AddStopsAndHalfTurns(ClipBuilder& a_b)
 {
     const auto ease = [](float a_from, float a_to, float a_start, float a_ramp)
     { return [=](float a_t) { return a_from + (a_to - a_from) * Smoothstep((a_t - a_start) / a_ramp); }; };
@@ -401,15 +268,15 @@ namespace
 // What idles, blend spaces and upper-body layers play beyond the locomotion set: entries into
 // the idle stance; walk, jog and run at one cadence, so that a blend space over them keeps their
 // steps in phase while its speed follows the blend; and a wave for a masked layer.
-void BuildIdleBlendAndLayerClips(Builder& a_b)
+void BuildIdleBlendAndLayerClips(ClipBuilder& a_b)
 {
-    a_b.Settle("idle_settle_left", 0, 0.28f);
-    a_b.Settle("idle_settle_right", 1, 0.28f);
+    Settle(a_b, "idle_settle_left", 0, 0.28f);
+    Settle(a_b, "idle_settle_right", 1, 0.28f);
     const float cadence = 1.3f;  // cycles per second: 156 steps a minute
     a_b.Loop("blend_walk", 1.4f, 0.0f, 0.0f, 0.0f, 2, cadence);
     a_b.Loop("blend_jog", 2.3f, 0.0f, 0.0f, 0.0f, 2, cadence);
     a_b.Loop("blend_run", 3.2f, 0.0f, 0.0f, 0.0f, 2, cadence);
-    a_b.Wave("wave", 3.0f);
+    Wave(a_b, "wave", 3.0f);
 }
 }  // namespace
 
@@ -417,7 +284,7 @@ ProceduralClipSet ProceduralCharacter::Build()
 {
     ProceduralClipSet set;
     set.skeleton = ProceduralSkeleton::Humanoid();
-    Builder b(set);
+    ClipBuilder b(set);
 
     b.Idle("idle", 4.0f, true, 0.0f, [](float a_t, BodyFrame& a_f) { Breathe(a_t, 4.0f, a_f); });
     b.Idle("idle_shift", 3.0f, false, 0.0f,
@@ -456,10 +323,10 @@ ProceduralClipSet ProceduralCharacter::Build()
     b.Loop("walk_turn_right", 1.3f, 60.0f, 0.0f, 0.0f, 3);
     b.Loop("run_turn_left", 3.5f, -45.0f, 0.0f, 0.0f, 4);
     b.Loop("run_turn_right", 3.5f, 45.0f, 0.0f, 0.0f, 4);
-    b.Transition("walk_start", 0.0f, 1.4f, 0.4f, 1.0f, 2.6f);
-    b.Transition("walk_stop", 1.4f, 0.0f, 0.5f, 1.1f, 2.6f);
-    b.Transition("run_start", 0.0f, 3.5f, 0.4f, 1.4f, 2.8f);
-    b.Transition("run_stop", 3.5f, 0.0f, 0.4f, 1.6f, 2.8f);
+    Transition(b, "walk_start", 0.0f, 1.4f, 0.4f, 1.0f, 2.6f);
+    Transition(b, "walk_stop", 1.4f, 0.0f, 0.5f, 1.1f, 2.6f);
+    Transition(b, "run_start", 0.0f, 3.5f, 0.4f, 1.4f, 2.8f);
+    Transition(b, "run_stop", 3.5f, 0.0f, 0.4f, 1.6f, 2.8f);
     b.Loop("strafe_left", 1.1f, 0.0f, -90.0f, 0.0f, 2);
     b.Loop("strafe_right", 1.1f, 0.0f, 90.0f, 0.0f, 2);
     b.Loop("walk_back", 1.1f, 0.0f, 180.0f, 0.0f, 2);
@@ -471,8 +338,8 @@ ProceduralClipSet ProceduralCharacter::Build()
 
     AddStopsAndHalfTurns(b);
 
-    b.Vault();
-    b.StepUp();
+    Vault(b);
+    StepUp(b);
 
     BuildIdleBlendAndLayerClips(b);
     return set;
