@@ -4,6 +4,7 @@
 //   orvo-bake procedural -o FILE [--only CLIP,...]   the built-in character's database
 //   orvo-bake bake MANIFEST -o FILE [--root DIR]
 //   orvo-bake dump FILE
+//   orvo-bake stealth -o DIR                         the stealth characters' clips
 //
 // Exit codes: 0 done, 2 bad command line, 3 bad manifest or clip, 4 bake failed, 5 write failed,
 // 6 the file is not a valid database.
@@ -28,6 +29,7 @@
 #include "tools/baker/bake/ProceduralDatabase.h"
 #include "tools/baker/database/DatabaseDump.h"
 #include "tools/baker/procedural/ProceduralCharacter.h"
+#include "tools/baker/procedural/StealthCharacter.h"
 
 namespace
 {
@@ -153,6 +155,10 @@ int main(int a_argc, char** a_argv)
     auto* dump = app.add_subcommand("dump", "print a JSON summary of a database");
     dump->add_option("file", dumpFile, "database file")->required();
 
+    std::string stealthDir;
+    auto* stealth = app.add_subcommand("stealth", "write the stealth characters' clips and skeleton");
+    stealth->add_option("-o,--output", stealthDir, "folder to write them into")->required();
+
     try
     {
         app.parse(a_argc, a_argv);
@@ -195,6 +201,10 @@ int main(int a_argc, char** a_argv)
             return k_exitInput;
         }
         return BakeAndWrite(*plan, out, start);
+    }
+    if (stealth->parsed())
+    {
+        return OrvoBake::StealthCharacter::Write(OrvoBake::StealthCharacter::Build(), stealthDir) ? 0 : k_exitWrite;
     }
     auto db = Orvo::DatabaseFile::Load(dumpFile);
     if (!db)
