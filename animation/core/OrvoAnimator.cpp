@@ -531,11 +531,6 @@ void OrvoAnimator::OnAfterAnimation()
     }
 }
 
-// Animation events drive this state; until they are built it holds its entry and exit rules only.
-void OrvoAnimator::UpdateEvent()
-{
-}
-
 // ---- pause, enable, destroy --------------------------------------------------------------------
 
 void OrvoAnimator::Pause()

@@ -26,6 +26,8 @@
 //   core/OrvoAnimatorIdle.cpp        idle detection and the idle-set cycle
 //   core/OrvoAnimatorBlendSpaces.cpp blend-space weights and smoothing, the loop blend
 //   core/OrvoAnimatorLayers.cpp      user layers, the animator-controller layer, fades
+//   core/OrvoAnimatorEvents.cpp      starting events, the event clock and callbacks, queries
+//   core/OrvoAnimatorEventWarping.cpp  contact warping of the root while an event plays
 //   rootmotion/OrvoAnimatorRootMotion.cpp  root-motion delivery and trajectory-error warping
 
 #include <cstdint>
@@ -52,6 +54,9 @@
 #include "animation/core/ETransitionMethod.h"
 #include "animation/core/FSM.h"
 #include "animation/core/OrvoPlayableState.h"
+#include "animation/events/EventContact.h"
+#include "animation/events/EventData.h"
+#include "animation/events/EventFrameData.h"
 #include "animation/records/CalibrationData.h"
 #include "animation/records/EFavourTagMethod.h"
 #include "animation/records/EPoseMatchMethod.h"
@@ -101,6 +106,7 @@ class IOrvoTrajectory;
 class OrvoLayer;
 class InertialBlendModule;
 class OrvoNativeAnimData;
+class OrvoEventDefinition;
 
 class OrvoAnimator : public engine::Component, public engine::IRootMotionHandler, public IOrvoFedAnimator
 {
@@ -341,6 +347,87 @@ public:
     void UpdateLayers();
     std::span<OrvoLayer* const> TransitioningLayers() const { return m_transitioningLayers; }
 
+    // ---- events (OrvoAnimatorEvents.cpp, OrvoAnimatorEventWarping.cpp) --------------------------
+    // Starting an event replaces the playing one unless the priority test refuses it; the event
+    // state then plays the cheapest entry pose of the event's records and advances windup,
+    // action (one step per contact), follow-through and recovery by the event clock
+    // (m_timeSinceMotionChosen). Contacts are world space (metres, yaw in degrees). A start
+    // completes the search jobs first. Main thread.
+    void BeginEvent(const OrvoEventDefinition* a_eventDefinition);
+    void BeginEvent(int a_eventId, int a_priority, bool a_exitWithMotion);
+    void BeginEvent(int a_eventId, float a_desiredDelay, float a_delayWeight, int a_priority,
+                    EEventWarpType a_warpTime, bool a_exitWithMotion);
+    void BeginEvent(int a_eventId, EventContact a_desiredContact, float a_contactWeight, int a_priority,
+                    EEventWarpType a_warp, EEventWarpType a_warpAngle, bool a_exitWithMotion);
+    void BeginEvent(int a_eventId, float a_desiredDelay, float a_delayWeight, EventContact a_desiredContact,
+                    float a_contactWeight, int a_priority, EEventWarpType a_warp, EEventWarpType a_warpAngle,
+                    EEventWarpType a_warpTime, bool a_exitWithMotion);
+    // The contacts are kept as given (shared with the caller).
+    void BeginEvent(int a_eventId, std::shared_ptr<std::vector<EventContact>> a_desiredContacts,
+                    float a_contactWeight, int a_priority, EEventWarpType a_warp, EEventWarpType a_rotWarp,
+                    bool a_exitWithMotion);
+    // By name (OrvoAnimData::EventIdFromName, which gives 0 for an unknown name); nothing without
+    // a current database.
+    void BeginEvent(std::string_view a_eventName, int a_priority, bool a_exitWithMotion);
+    void BeginEvent(std::string_view a_eventName, float a_desiredDelay, float a_delayWeight, int a_priority,
+                    EEventWarpType a_warpTime);
+    void BeginEvent(std::string_view a_eventName, EventContact a_desiredContact, float a_contactWeight,
+                    int a_priority, EEventWarpType a_warp, EEventWarpType a_warpAngle);
+    void BeginEvent(std::string_view a_eventName, float a_desiredDelay, float a_delayWeight,
+                    EventContact a_desiredContact, float a_contactWeight, int a_priority, EEventWarpType a_warp,
+                    EEventWarpType a_warpTime);
+    // The type is set before the start is tried, so it stays set when the start is refused.
+    void BeginLoopedEvent(std::string_view a_eventName, int a_priority, bool a_exitWithMotion);
+    void BeginLoopedEvent(int a_eventId, int a_priority, bool a_exitWithMotion);
+    void BeginLoopedSequence(std::string_view a_eventName, int a_priority, bool a_exitWithMotion);
+    void BeginLoopedSequence(int a_eventId, int a_priority, bool a_exitWithMotion);
+    void LoopCurrentEvent() { m_eventType = EOrvoEventType::Loop; }
+    void EndLoopEvent() { m_eventType = EOrvoEventType::Standard; }
+    void LoopEventSequence() { m_eventType = EOrvoEventType::Sequence; }
+    void EndEventLoopSequence() { m_eventType = EOrvoEventType::Standard; }
+    // Back to matching at once and the event data cleared; no callback.
+    void ForceExitEvent();
+    // Move the contact that is up next while an event plays; nothing otherwise.
+    void ModifyDesiredEventContact(EventContact a_desiredContact);
+    void ModifyDesiredEventContactPosition(engine::Vec3 a_desiredPosition);
+    void ModifyDesiredEventContactRotation(float a_desiredRotationY);
+    bool CheckEventPlaying(int a_eventId) const;
+    bool CheckEventPlaying(std::string_view a_eventName) const;
+    // The first record with the id, else the first record; null when the database has none.
+    const EventData* GetEventData(int a_eventId) const;
+    const EventData* GetEventData(std::string_view a_eventName) const;
+    // Where the record's first contact would be (world) if it started from its first entry pose
+    // now; the root's position when the record has no entry offsets or there is no record.
+    engine::Vec3 SampleEventContactPoint(int a_eventId) const;
+    engine::Vec3 SampleEventContactPoint(std::string_view a_eventName) const;
+    // Called by the root-motion delivery after each pass in the event state: the extra world
+    // offset and yaw that bring the root onto the next contact.
+    void UpdateEventWarping(engine::Vec3& a_warp, engine::Quat& a_warpRot);
+    // The record's warping state at the event clock (all zero for an empty table).
+    void FetchEventLookupData(EventFrameData& a_lookupData) const;
+    void SnapToContact();
+
+    bool IsEventPlaying() const { return m_fsm.CurrentStateId() == static_cast<std::uint32_t>(EOrvoStates::Event); }
+    bool IsEventComplete() const { return !IsEventPlaying(); }
+    const EventData& CurrentEvent() const { return m_curEvent; }
+    EEventState CurrentEventState() const { return m_curEventState; }
+    EOrvoEventType EventType() const { return m_eventType; }
+    int CurrentEventPriority() const { return m_curEventPriority; }
+    int CurrentEventContactIndex() const { return m_curEventContactIndex; }
+    float CurrentEventContactTime() const { return m_curEventContactTime; }
+    float EventStartTimeOffset() const { return m_eventStartTimeOffset; }
+    float EventLength() const { return m_eventLength; }
+    bool ExitEventWithMotion() const { return m_exitEventWithMotion; }
+    int ContactCountToWarp() const { return m_contactCountToWarp; }
+    const EventContact& NextEventContact_Actual_World() const { return m_currentEventRootWorld; }
+    const EventContact& NextEventContact_Desired_World() const { return m_desiredEventRootWorld; }
+    // None after a reset and for the forms that take no contacts.
+    const std::vector<EventContact>* CurEventContacts() const { return m_curEventContacts.get(); }
+    float CurrentEventDuration() const;
+    float CurrentEventRecovery() const { return IsEventPlaying() ? m_curEvent.Recovery : 0.0f; }
+    float TimeToLastContact() const;
+    float LinearWarpRotRate() const { return m_linearWarpRotRate; }
+
     // ---- properties ----------------------------------------------------------------------------
     Callbacks& OnSetupComplete() { return m_onSetupComplete; }
     Callbacks& OnIdleTriggered() { return m_onIdleTriggered; }
@@ -547,8 +634,25 @@ public:
     // Blend spaces.
     engine::Vec2 m_desiredBlendSpacePosition;
     std::vector<float> m_blendSpaceWeightings;
-    std::int32_t m_contactCountToWarp = 1;
+    // The playing event (OrvoAnimatorEvents.cpp).
+    EventData m_curEvent;
     EOrvoEventType m_eventType = EOrvoEventType::Standard;
+    EEventState m_curEventState = EEventState::Windup;
+    float m_eventLength = 0.0f;
+    std::int32_t m_curEventPriority = -1;
+    bool m_exitEventWithMotion = false;
+    std::int32_t m_contactCountToWarp = 1;
+    EventContact m_currentEventRootWorld;
+    EventContact m_desiredEventRootWorld;
+    std::shared_ptr<std::vector<EventContact>> m_curEventContacts;
+    float m_eventStartTimeOffset = 0.0f;
+    std::int32_t m_curEventContactIndex = 0;
+    float m_curEventContactTime = 0.0f;
+    bool m_warpTimeScaling = false;
+    std::int32_t m_contactCountToTimeScale = 1;
+    float m_minWarpTimeScaling = 1.0f;
+    float m_maxWarpTimeScaling = 1.0f;
+    float m_linearWarpRotRate = 0.0f;
 
     engine::NativeBuffer<float> m_poseCosts;
     engine::NativeBuffer<float> m_trajCosts;
@@ -599,6 +703,33 @@ private:
     // Work the other states delegate to; the matching cycle runs when they end.
     void UpdateIdle();
     void UpdateEvent();
+    // Event steps shared by the start forms and the update.
+    struct EventEntry
+    {
+        const EventData* record = nullptr;
+        int entry = 0;
+    };
+    template <class TCost>
+    EventEntry FindEventEntry(int a_eventId, const TCost& a_extraCost);
+    void StartEventEntry(const EventEntry& a_entry);
+    void BeginTimedOrContactEvent(int a_eventId, const float* a_desiredDelay, float a_delayWeight,
+                                  const EventContact* a_contact, float a_contactWeight, int a_priority,
+                                  EEventWarpType a_warp, EEventWarpType a_warpAngle, EEventWarpType a_warpTime,
+                                  bool a_exitWithMotion);
+    void SetupFirstContactRotationFirst();
+    void SetupSingleContactPositionFirst(const EventContact& a_contact);
+    void ApplyWarpTimeScaling();
+    void EnterEventState(float a_speedFactor);
+    void PostEventTrajectoryHandling();
+    void ResetEventData();
+    // Warping steps for a remaining warp time in seconds of real time; each moves the current
+    // prediction (m_currentEventRootWorld) by the step it returns.
+    engine::Vec3 ComputeLinearEventWarping(float a_remainingWarpTime);
+    engine::Vec3 ComputeSimpleDynamicEventWarping(float a_remainingWarpTime);
+    engine::Quat ComputeLinearEventRotationWarping(float a_remainingWarpTime);
+    engine::Quat ComputeSimpleDynamicEventRotationWarping(float a_remainingWarpTime);
+    // The animation root (this node when unset).
+    engine::Node& RootNode() const;
     void UpdateLoopBlend();
     // Idle: enters a pose of the current idle set at once.
     void EnterIdlePose(int a_poseId);

@@ -208,8 +208,7 @@ void OrvoAnimator::DeliverRootMotion(const OrvoRootMotionPass& a_pass)
     engine::Quat warpRot = engine::Quat::Identity();
     if (m_fsm.CurrentStateId() == static_cast<std::uint32_t>(EOrvoStates::Event))
     {
-        // The event's contact warping fills warp and warpRot here once events are part of the
-        // build; until then an event plays its root motion unwarped.
+        UpdateEventWarping(warp, warpRot);
     }
     else if (m_angularWarpType == EAngularErrorWarp::On)
     {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/core/OrvoAnimator.h"
+#include "animation/events/EventData.h"
 #include "animation/search/OrvoNativeAnimData.h"
 #include "engine/core/Log.h"
 #include "tests/animation/support/AnimatorFixture.h"
@@ -172,12 +173,17 @@ TEST(SearchCycle, ATagChangeDuringAnEventShapesTheFirstSearchAfterIt)
     DatabaseBuilder builder;
     builder.AddClip(1.0f, true);
     builder.AddClip(1.0f, true, 2.0f, ETags::Tag1);
+    // An event on the untagged clip that lasts longer than the frames below.
+    builder.Data().Events.push_back(std::make_shared<EventData>(
+        0, 0.5f, std::vector<float>{0.2f}, 0.1f, 0.1f, 0, std::vector<EventContact>(1),
+        std::vector<EventContact>(1), std::vector<EventFrameData>{}, std::vector<EventContact>{}));
+    builder.Data().EventNames = {"e"};
     std::shared_ptr<OrvoAnimData> data = builder.Build();
     AnimatorScene scene;
     Character& hero = scene.AddCharacter(data);
     OrvoAnimator& a = *hero.animator;
     scene.Step(0.016f);
-    a.StateMachine().GoToState(static_cast<std::uint32_t>(EOrvoStates::Event), true);
+    a.BeginEvent(0, -1, false);
     a.SetRequiredTags(ETags::Tag1);
     scene.Step(0.016f);
     EXPECT_EQ(a.CurrentStateId(), static_cast<std::uint32_t>(EOrvoStates::Event));
@@ -185,7 +191,7 @@ TEST(SearchCycle, ATagChangeDuringAnEventShapesTheFirstSearchAfterIt)
     EXPECT_EQ(a.CurrentNativeAnimData(), data->NativeAnimData.at(ETags::Tag1));
     EXPECT_EQ(a.m_chosenPose.Tags, ETags::None);  // no search inside the event
 
-    a.StateMachine().GoToState(static_cast<std::uint32_t>(EOrvoStates::Matching), true);
+    a.ForceExitEvent();
     scene.Step(0.016f);
     EXPECT_EQ(a.m_chosenPose.Tags, ETags::Tag1);
 }
