@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "apps/viewer/GlRenderer.h"
 #include "apps/viewer/WorldDrawer.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/HumanBone.h"
 #include "engine/input/Input.h"
+#include "engine/render/Display.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Joystick.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
+#include "engine/ui/UITypes.h"
 
 namespace orvoviewer
 {
@@ -51,15 +57,18 @@ void Ring(GlRenderer& a_r, const engine::Vec3& a_centre, float a_radius, const e
 }
 }  // namespace
 
-DemoMode::DemoMode(orvodemo::DemoOptions a_options, engine::IInputDevice& a_device)
-    : m_run(std::move(a_options)), m_device(a_device)
+DemoMode::DemoMode(orvodemo::DemoOptions a_options, engine::IInputDevice& a_device, std::filesystem::path a_hud)
+    : m_run(std::move(a_options)), m_device(a_device), m_hud(std::move(a_hud))
 {
 }
 
 DemoMode::~DemoMode()
 {
-    // The Input goes before the world it is part of (DemoRun owns the world).
+    // These go before the world they are part of (DemoRun owns the world), the UI before the
+    // input it reads.
+    m_ui.reset();
     m_input.reset();
+    m_display.reset();
 }
 
 bool DemoMode::Load()
@@ -68,15 +77,42 @@ bool DemoMode::Load()
     {
         return false;
     }
-    m_input = std::make_unique<engine::Input>(m_run.World());
+    engine::World& world = m_run.World();
+    m_display = std::make_unique<engine::Display>(world);
+    m_input = std::make_unique<engine::Input>(world);
     m_input->SetDevice(&m_device);
+    m_ui = std::make_unique<engine::UISystem>(world);
+    if (!m_hud.empty())
+    {
+        engine::RegisterUITypes();
+        std::vector<engine::Node*> roots;
+        if (!world.InstantiateScene(m_hud, nullptr, &roots))
+        {
+            return false;  // the loader logged the reason
+        }
+        if (engine::Node* status = world.FindByName("Status"))
+        {
+            m_status = status->GetComponent<engine::Text>();
+        }
+    }
     return true;
+}
+
+void DemoMode::SetScreenSize(int a_width, int a_height)
+{
+    m_display->SetScreenSize({static_cast<float>(a_width), static_cast<float>(a_height)});
 }
 
 bool DemoMode::StepOne(const engine::Vec3& a_cameraForward, const engine::Vec3& a_cameraRight)
 {
-    const float h = m_input->GetAxis("Horizontal");
-    const float v = m_input->GetAxis("Vertical");
+    float h = m_input->GetAxis("Horizontal");
+    float v = m_input->GetAxis("Vertical");
+    // The joystick's own value (its Horizontal() would add the axes a second time).
+    if (const engine::Joystick* joystick = engine::Joystick::Current(m_run.World()))
+    {
+        h += joystick->Direction().x;
+        v += joystick->Direction().y;
+    }
     engine::Vec3 stick = a_cameraRight * h + a_cameraForward * v;
     if (stick.Length() > 1.0f)
     {
@@ -99,27 +135,23 @@ bool DemoMode::StepOne(const engine::Vec3& a_cameraForward, const engine::Vec3& 
         m_attached = m_recorder.Attach(character.Animator());
     }
     m_recorder.EndFrame(m_run.Frames(), m_run.World().GetTime().FrameTime(), character.WorldJoints());
+    if (m_status != nullptr)
+    {
+        const int clip = character.ChosenClip();
+        const std::vector<std::string>& names = m_run.ClipNames();
+        char text[160];
+        std::snprintf(text, sizeof(text), "%.2f m/s   %s   %s", character.Speed(),
+                      clip >= 0 && static_cast<std::size_t>(clip) < names.size() ? names[static_cast<std::size_t>(clip)].c_str() : "-",
+                      m_live ? "live stick" : "stick timeline");
+        m_status->m_text = text;
+    }
     return true;
 }
 
 bool DemoMode::Update(Playback& a_playback, const engine::Vec3& a_cameraForward, const engine::Vec3& a_cameraRight)
 {
-    if (a_playback.paused)
+    for (int frames = FramesDue(a_playback, m_due); frames > 0; --frames)
     {
-        m_due = 0.0f;
-        if (!a_playback.stepOnce)
-        {
-            return true;
-        }
-        a_playback.stepOnce = false;
-        a_playback.inspectFrame = -1;
-        return StepOne(a_cameraForward, a_cameraRight);
-    }
-    a_playback.inspectFrame = -1;
-    m_due += std::clamp(a_playback.speed, 0.0f, 4.0f);
-    while (m_due >= 1.0f)
-    {
-        m_due -= 1.0f;
         if (!StepOne(a_cameraForward, a_cameraRight))
         {
             return false;
@@ -134,7 +166,7 @@ engine::Vec3 DemoMode::Focus() const
 }
 
 void DemoMode::Draw(GlRenderer& a_r, WorldDrawer& a_drawer, const engine::Vec3& a_gridCentre,
-                    const Playback& a_playback, bool a_trajectories) const
+                    const Playback& a_playback, bool a_inspecting) const
 {
     const orvodemo::DemoCharacter& character = Inspected();
     const engine::AnimationComponent* inspected = character.Node().GetComponent<engine::AnimationComponent>();
@@ -151,7 +183,7 @@ void DemoMode::Draw(GlRenderer& a_r, WorldDrawer& a_drawer, const engine::Vec3& 
     {
         WorldDrawer::DrawSkeleton(a_r, character.Skeleton(), past->joints, character.BodyJoints(), WorldColours::k_bone);
     }
-    if (!a_trajectories)
+    if (!a_inspecting)
     {
         return;
     }

@@ -4,9 +4,11 @@
 // a player's stick in place of the timeline when asked, pause / one-frame steps / slow motion,
 // and the search record of character 0 for the inspector.
 //
-// The stick: the engine's Input on the demo world reads "Horizontal" and "Vertical" (keys, or the
-// game controller through the input device's profile), taken relative to the camera's ground
+// The stick: the on-screen joystick of the HUD (a UI scene file, dragged by a finger or the
+// mouse) plus the engine's Input on the demo world reading "Horizontal" and "Vertical" (keys, or
+// the game controller through the input device's profile), taken relative to the camera's ground
 // directions. It replaces the timeline while live; the first push of the stick makes it live.
+// The HUD's text node "status" shows the inspected character's speed and clip.
 //
 // Main thread only. The input device must outlive this mode.
 
@@ -17,51 +19,44 @@
 
 #include "apps/demo/DemoRun.h"
 #include "apps/viewer/SearchRecorder.h"
+#include "apps/viewer/ViewerMode.h"
 #include "engine/core/Vec3.h"
 
 namespace engine
 {
+class Display;
 class IInputDevice;
 class Input;
+class Text;
+class UISystem;
 }  // namespace engine
 
 namespace orvoviewer
 {
 
-class GlRenderer;
-class OrbitCamera;
-class WorldDrawer;
-
-struct Playback
-{
-    bool paused = false;
-    bool stepOnce = false;  // run exactly one frame while paused
-    float speed = 1.0f;     // simulated frames per drawn frame (slow motion below 1)
-    int inspectFrame = -1;  // a recorded past frame to show; -1 follows the present
-};
-
-class DemoMode
+class DemoMode : public ViewerMode
 {
 public:
-    DemoMode(orvodemo::DemoOptions a_options, engine::IInputDevice& a_device);
+    // a_hud: a UI scene file loaded into the demo world (none when empty).
+    DemoMode(orvodemo::DemoOptions a_options, engine::IInputDevice& a_device, std::filesystem::path a_hud = {});
     ~DemoMode();
     DemoMode(const DemoMode&) = delete;
     DemoMode& operator=(const DemoMode&) = delete;
 
     // False after one line on stderr (or in the engine log).
     bool Load();
-    // Runs the frames due this drawn frame; false when the run failed (the search could not be
-    // set up).
-    bool Update(Playback& a_playback, const engine::Vec3& a_cameraForward, const engine::Vec3& a_cameraRight);
+    // Fails when the search could not be set up.
+    bool Update(Playback& a_playback, const engine::Vec3& a_cameraForward, const engine::Vec3& a_cameraRight) override;
     // The world, and over it the inspected character as recorded at a_playback.inspectFrame
-    // when set, its trajectories and foot markers when a_trajectories.
+    // when set, its trajectories and foot markers when a_inspecting.
     void Draw(GlRenderer& a_renderer, WorldDrawer& a_drawer, const engine::Vec3& a_gridCentre,
-              const Playback& a_playback, bool a_trajectories) const;
+              const Playback& a_playback, bool a_inspecting) const override;
 
     bool LiveStick() const { return m_live; }
     void SetLiveStick(bool a_live) { m_live = a_live; }
-    engine::Vec3 Focus() const;  // where the camera follows: character 0's chest
-    engine::World& World() { return m_run.World(); }
+    engine::Vec3 Focus() const override;  // character 0's chest
+    engine::World& World() override { return m_run.World(); }
+    void SetScreenSize(int a_width, int a_height) override;
     const engine::World& World() const { return m_run.World(); }
     const orvodemo::DemoRun& Run() const { return m_run; }
     const orvodemo::DemoCharacter& Inspected() const { return *m_run.Characters().front(); }
@@ -72,7 +67,11 @@ private:
 
     orvodemo::DemoRun m_run;
     engine::IInputDevice& m_device;
+    std::filesystem::path m_hud;
+    std::unique_ptr<engine::Display> m_display;
     std::unique_ptr<engine::Input> m_input;
+    std::unique_ptr<engine::UISystem> m_ui;
+    engine::Text* m_status = nullptr;
     SearchRecorder m_recorder;
     bool m_attached = false;
     bool m_live = false;

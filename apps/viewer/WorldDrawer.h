@@ -39,7 +39,7 @@ struct WorldColours
     static constexpr engine::Color k_gridMajor{0.55f, 0.58f, 0.62f, 1.0f};
     static constexpr engine::Color k_floor{0.24f, 0.25f, 0.27f, 1.0f};
     static constexpr engine::Color k_collider{0.62f, 0.60f, 0.56f, 1.0f};
-    static constexpr engine::Color k_trigger{0.95f, 0.85f, 0.20f, 0.25f};
+    static constexpr engine::Color k_trigger{0.95f, 0.85f, 0.20f, 0.07f};
     static constexpr engine::Color k_controller{0.30f, 0.85f, 0.45f, 0.22f};
     static constexpr engine::Color k_bone{0.95f, 0.55f, 0.15f, 1.0f};  // the inspected character
     static constexpr engine::Color k_otherBone{0.55f, 0.70f, 0.90f, 1.0f};

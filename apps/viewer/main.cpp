@@ -21,14 +21,17 @@
 #include <stb_image_write.h>
 
 #include "apps/common/CommandLine.h"
+#include "apps/viewer/CrossingMode.h"
 #include "apps/viewer/DemoMode.h"
 #include "apps/viewer/GlRenderer.h"
 #include "apps/viewer/Inspector.h"
 #include "apps/viewer/OrbitCamera.h"
 #include "apps/viewer/SdlInputDevice.h"
+#include "apps/viewer/UiOverlay.h"
 #include "apps/viewer/WorldDrawer.h"
 #include "engine/core/FileContents.h"
 #include "engine/core/Log.h"
+#include "engine/ui/UISystem.h"
 #include "tools/baker/bake/DefaultDatabase.h"
 
 namespace
@@ -123,7 +126,7 @@ struct Window
 };
 
 // The viewer's own keys (the stick keys go to the engine's input instead).
-void HandleViewerKey(SDL_Keycode a_key, orvoviewer::Playback& a_playback, orvoviewer::DemoMode& a_demo,
+void HandleViewerKey(SDL_Keycode a_key, orvoviewer::Playback& a_playback, orvoviewer::DemoMode* a_demo,
                      bool& a_inspector, bool& a_follow, bool& a_quit)
 {
     switch (a_key)
@@ -135,7 +138,12 @@ void HandleViewerKey(SDL_Keycode a_key, orvoviewer::Playback& a_playback, orvovi
         break;
     case SDLK_LEFTBRACKET: a_playback.speed = std::max(0.05f, a_playback.speed * 0.5f); break;
     case SDLK_RIGHTBRACKET: a_playback.speed = std::min(1.0f, a_playback.speed * 2.0f); break;
-    case SDLK_l: a_demo.SetLiveStick(!a_demo.LiveStick()); break;
+    case SDLK_l:
+        if (a_demo != nullptr)
+        {
+            a_demo->SetLiveStick(!a_demo->LiveStick());
+        }
+        break;
     case SDLK_i: a_inspector = !a_inspector; break;
     case SDLK_f: a_follow = !a_follow; break;
     case SDLK_ESCAPE: a_quit = true; break;
@@ -153,6 +161,7 @@ int main(int a_argc, char** a_argv)
     std::string skeleton;
     std::string input = ORVO_DEMO_DATA_DIR "/stick.json";
     std::string level = ORVO_DEMO_DATA_DIR "/demo-level.json";
+    std::string hud = ORVO_VIEWER_DATA_DIR "/demo-hud.json";
     app.add_option(
         "--db", database,
         "Animation database (default: the build's " + OrvoBake::DefaultDatabase::BuildPath().string() + ")");
@@ -160,6 +169,8 @@ int main(int a_argc, char** a_argv)
     app.add_option("--input", input, "Stick timeline (JSON) steering the characters until the stick is used")
         ->capture_default_str();
     app.add_option("--level", level, "Level scene file (JSON)")->capture_default_str();
+    app.add_option("--hud", hud, "UI scene file (JSON) over the demo: an on-screen stick and a status line (\"\": none)")
+        ->capture_default_str();
     app.add_option("--profile", viewer.profile, "Input profile (JSON) mapping game-controller buttons and axes");
     app.add_option("--characters", demo.characters, "Characters, on a grid")->capture_default_str()->check(CLI::Range(1, 256));
     app.add_option("--threads", demo.threads, "Job-system worker threads (0: all)")
@@ -174,6 +185,10 @@ int main(int a_argc, char** a_argv)
     app.add_option("--height", viewer.height, "Window height, pixels")->capture_default_str()->check(CLI::Range(120, 4320));
     app.add_flag("--inspector,!--no-inspector", viewer.inspector, "Show the motion-matching inspector (default: on)");
     app.add_flag("--live", viewer.live, "Steer by keyboard or game controller from the start");
+    std::string crossingKind;
+    app.add_option("--crossing", crossingKind,
+                   "Instead of the demo: a traffic crossing with its signals, cars and pedestrians")
+        ->check(CLI::IsMember({"standard", "arrow", "oneway"}));
     app.footer("Exit codes: 0 done; 1 the run failed; 2 bad options or input files; 3 the screenshot could not be "
                "written; 4 no window or OpenGL 3.3 context (no display).\n"
                "Keys: W A S D / arrows or the left stick move (camera-relative); P pause; N one frame; [ ] slower / "
@@ -220,13 +235,34 @@ int main(int a_argc, char** a_argv)
         profile = std::move(*loaded);
     }
     orvoviewer::SdlInputDevice device(std::move(profile));
-    orvoviewer::DemoMode mode(demo, device);
-    if (!mode.Load())
+    std::unique_ptr<orvoviewer::ViewerMode> mode;
+    orvoviewer::DemoMode* demoMode = nullptr;  // the inspector's; null in the crossing
+    if (!crossingKind.empty())
     {
-        printLog();
-        return k_exitUsage;
+        const crossing::ECrossingKind kind = crossingKind == "standard" ? crossing::ECrossingKind::Standard
+                                             : crossingKind == "arrow"  ? crossing::ECrossingKind::TogetherArrow
+                                                                        : crossing::ECrossingKind::OneWay;
+        auto crossingMode = std::make_unique<orvoviewer::CrossingMode>(kind, static_cast<unsigned>(demo.seed));
+        if (!crossingMode->Load())
+        {
+            printLog();
+            return k_exitUsage;
+        }
+        mode = std::move(crossingMode);
+        viewer.inspector = false;
     }
-    mode.SetLiveStick(viewer.live);
+    else
+    {
+        auto demoRun = std::make_unique<orvoviewer::DemoMode>(demo, device, hud);
+        if (!demoRun->Load())
+        {
+            printLog();
+            return k_exitUsage;
+        }
+        demoRun->SetLiveStick(viewer.live);
+        demoMode = demoRun.get();
+        mode = std::move(demoRun);
+    }
 
     Window window;
     std::string why;
@@ -249,13 +285,19 @@ int main(int a_argc, char** a_argv)
     ImGui_ImplOpenGL3_Init("#version 330 core");
 
     orvoviewer::OrbitCamera camera;
-    camera.SetTarget(mode.Focus());
+    camera.SetTarget(mode->Focus());
+    if (demoMode == nullptr)
+    {
+        camera.SetDistance(34.0f);
+        camera.Orbit(0.0f, 14.0f);
+    }
     orvoviewer::WorldDrawer drawer;
     orvoviewer::Inspector inspector;
     orvoviewer::Playback playback;
     bool follow = true;
     bool trajectories = true;
     bool quit = false;
+    bool uiDrag = false;  // the left button went down on the UI: it drags a control, not the camera
     int exitCode = 0;
     int width = viewer.width;
     int height = viewer.height;
@@ -284,11 +326,17 @@ int main(int a_argc, char** a_argv)
             }
             else if (event.type == SDL_KEYDOWN && !io.WantCaptureKeyboard && event.key.repeat == 0)
             {
-                HandleViewerKey(event.key.keysym.sym, playback, mode, viewer.inspector, follow, quit);
+                HandleViewerKey(event.key.keysym.sym, playback, demoMode, viewer.inspector, follow, quit);
+            }
+            else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
+            {
+                const engine::Vec2 point{static_cast<float>(event.button.x),
+                                         static_cast<float>(height - event.button.y)};
+                uiDrag = engine::UISystem::RaycastTop(mode->World(), point) != nullptr;
             }
             else if (event.type == SDL_MOUSEMOTION && !io.WantCaptureMouse)
             {
-                if ((event.motion.state & SDL_BUTTON_LMASK) != 0)
+                if ((event.motion.state & SDL_BUTTON_LMASK) != 0 && !uiDrag)
                 {
                     camera.Orbit(0.3f * static_cast<float>(event.motion.xrel), 0.3f * static_cast<float>(event.motion.yrel));
                 }
@@ -305,32 +353,35 @@ int main(int a_argc, char** a_argv)
         }
         SDL_GL_GetDrawableSize(window.window, &width, &height);
         device.SetWindowSize(width, height);
+        mode->SetScreenSize(width, height);
 
-        if (!mode.Update(playback, camera.GroundForward(), camera.GroundRight()))
+        if (!mode->Update(playback, camera.GroundForward(), camera.GroundRight()))
         {
             exitCode = k_exitRun;
             break;
         }
         if (follow)
         {
-            camera.Follow(mode.Focus(), 0.15f);
+            camera.Follow(mode->Focus(), 0.15f);
         }
 
         const float aspect = static_cast<float>(width) / static_cast<float>(std::max(1, height));
-        const float panel = viewer.inspector ? orvoviewer::Inspector::PanelWidth(static_cast<float>(width)) : 0.0f;
+        const bool inspecting = viewer.inspector && demoMode != nullptr;
+        const float panel = inspecting ? orvoviewer::Inspector::PanelWidth(static_cast<float>(width)) : 0.0f;
         renderer.BeginFrame(width, height, camera.View(),
                             orvoviewer::Mat4::Perspective(50.0f, aspect, 0.05f, 500.0f)
                                 .ShiftedX(-panel / static_cast<float>(std::max(1, width))),
                             orvoviewer::WorldColours::k_background);
-        mode.Draw(renderer, drawer, camera.Target(), playback, viewer.inspector && trajectories);
+        mode->Draw(renderer, drawer, camera.Target(), playback, inspecting && trajectories);
         renderer.EndFrame();
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        if (viewer.inspector)
+        orvoviewer::UiOverlay::Draw(mode->World(), static_cast<float>(height));
+        if (inspecting)
         {
-            inspector.Draw(mode, playback, trajectories);
+            inspector.Draw(*demoMode, playback, trajectories);
         }
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

@@ -87,6 +87,31 @@ TEST(ViewerSmoke, DrawsOneHundredTwentyFramesOfTheDemoAndWritesTheScreenshot)
     std::filesystem::remove(shot);
 }
 
+// The traffic crossing: its signal lenses glow in their emission colours (pure red and green,
+// drawn unlit), some heads red and some green two seconds in.
+TEST(ViewerSmoke, DrawsTheCrossingsLitLensesInTheirEmissionColours)
+{
+    const std::filesystem::path shot =
+        std::filesystem::temp_directory_path() / ("orvo-viewer-crossing-" + std::to_string(::getpid()) + ".png");
+    std::string output;
+    const int code =
+        RunViewer("--crossing standard --frames 120 --width 960 --height 540 --screenshot " + shot.string(), output);
+    if (code == k_noDisplay)
+    {
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made here (SDL offscreen driver with Mesa): " << output;
+    }
+    ASSERT_EQ(code, 0) << output;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* rgb = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << shot;
+    EXPECT_GT(CountNear(rgb, width * height, 255, 0, 0, 15), 10) << "no lit red lens";
+    EXPECT_GT(CountNear(rgb, width * height, 0, 255, 0, 15), 10) << "no lit green lens";
+    stbi_image_free(rgb);
+    std::filesystem::remove(shot);
+}
+
 TEST(ViewerSmoke, RefusesABadInputProfileBeforeOpeningAWindow)
 {
     std::string output;
