@@ -170,11 +170,12 @@ bool PackedPoseSet::IsSearchable() const
     return VisitTrajectoryBuffer(allocated) && VisitPoseBuffer(allocated);
 }
 
-const PoseSearchBounds* PackedPoseSet::SearchBounds(float a_poseInterval) const
+const PoseSearchBounds* PackedPoseSet::SearchBounds(float a_poseInterval, const BoundWeighting* a_weighting) const
 {
     if (m_searchBounds == nullptr && IsSearchable())
     {
-        m_searchBounds = std::make_unique<PoseSearchBounds>(*this, a_poseInterval);
+        m_searchBounds =
+            std::make_unique<PoseSearchBounds>(*this, a_poseInterval, a_weighting != nullptr ? *a_weighting : BoundWeighting{});
     }
     return m_searchBounds.get();
 }

@@ -28,6 +28,7 @@ namespace Orvo
 
 class OrvoAnimData;
 class PoseSearchBounds;
+struct BoundWeighting;
 
 class PackedPoseSet
 {
@@ -79,9 +80,10 @@ public:
     void DisposeAll();
 
     // The block bounds the pruned search reads, built on the first call for a searchable set
-    // (null otherwise) with a_poseInterval for the residual bounds, and kept until the set is
-    // filled again or disposed. Main thread only, while no job of a pruned search reads them.
-    const PoseSearchBounds* SearchBounds(float a_poseInterval) const;
+    // (null otherwise) with a_poseInterval for the residual bounds and the leaves ordered by
+    // a_weighting (null: by spread), and kept until the set is filled again or disposed. Main
+    // thread only, while no job of a pruned search reads them.
+    const PoseSearchBounds* SearchBounds(float a_poseInterval, const BoundWeighting* a_weighting = nullptr) const;
 
     // Calls a_visit(std::integral_constant<int, joints>, buffer) with the pose buffer of the set's
     // joint count, and returns its result; a default-constructed result for an unsupported count.

@@ -567,6 +567,17 @@ PoseSearchQuery MakePoseSearchQuery(const OrvoNativeAnimData& a_native, EPoseMat
     return query;
 }
 
+BoundWeighting BoundWeightingOf(const PoseSearchQuery& a_query)
+{
+    BoundWeighting weighting;
+    weighting.m_poseWeights = a_query.m_poseWeights;
+    weighting.m_resultantVelocityWeight =
+        a_query.m_poseMethod == EPoseMatchMethod::VelocityCosting ? a_query.m_resultantVelocityWeight : 0.0f;
+    weighting.m_trajectoryPositionWeight = a_query.m_trajectoryPositionWeight;
+    weighting.m_trajectoryFacingWeight = a_query.m_trajectoryFacingWeight;
+    return weighting;
+}
+
 bool CanRunPoseSearch(EPoseSearchPath a_path, const OrvoNativeAnimData& a_native, const PoseSearchBounds* a_bounds,
                       const PoseSearchBuffers& a_buffers, int a_numPoses)
 {

@@ -28,13 +28,13 @@
 #include "animation/records/PoseData.h"
 #include "animation/records/TrajectoryPoint.h"
 #include "animation/search/EPoseSearchPath.h"
+#include "animation/search/PoseSearchBounds.h"
 #include "animation/search/SearchJobs.h"
 
 namespace Orvo
 {
 
 class OrvoNativeAnimData;
-class PoseSearchBounds;
 
 // Everything one search reads besides the copy: the packed current pose and desired
 // trajectory with their weights (as the batch jobs' records carry them), the minima settings
@@ -66,6 +66,10 @@ PoseSearchQuery MakePoseSearchQuery(const OrvoNativeAnimData& a_native, EPoseMat
                                     float a_poseInterval, std::span<const TrajectoryPoint> a_desiredGoal,
                                     const MinimaSettings& a_minima, int a_currentPoseId,
                                     bool a_favourCurrentPose, float a_currentPoseFavour);
+
+// a_query's weights, for ordering the leaves of the bounds its copy builds (the spans point
+// into a_query).
+BoundWeighting BoundWeightingOf(const PoseSearchQuery& a_query);
 
 // The animator's buffers a search writes: costs per used pose (scratch: a pruned search leaves
 // skipped entries as they were) and one result slot per 64-pose batch.

@@ -30,7 +30,7 @@ float RoundUp(double a_value)
 
 }  // namespace
 
-PoseSearchBounds::PoseSearchBounds(const PackedPoseSet& a_set, float a_poseInterval)
+PoseSearchBounds::PoseSearchBounds(const PackedPoseSet& a_set, float a_poseInterval, const BoundWeighting& a_weighting)
 {
     if (!a_set.IsSearchable())
     {
@@ -60,7 +60,7 @@ PoseSearchBounds::PoseSearchBounds(const PackedPoseSet& a_set, float a_poseInter
             return 0;
         });
     BuildLeaves(a_set);
-    OrderLeavesByLikeness();
+    OrderLeavesByLikeness(a_weighting);
     BuildLevel(1);
     BuildLevel(2);
 }
@@ -146,13 +146,41 @@ void PoseSearchBounds::BuildLeaves(const PackedPoseSet& a_set)
     }
 }
 
-void PoseSearchBounds::OrderLeavesByLikeness()
+std::vector<double> PoseSearchBounds::ValueWeights(const BoundWeighting& a_weighting) const
+{
+    if (a_weighting.m_poseWeights.size() < static_cast<std::size_t>(m_layout.m_poseFloats))
+    {
+        return {};
+    }
+    const auto kept = [](float a_weight) { return a_weight > 0.0f && std::isfinite(a_weight) ? static_cast<double>(a_weight) : 0.0; };
+    std::vector<double> weights(static_cast<std::size_t>(m_layout.EndFloats()), 0.0);
+    for (int f = 0; f < m_layout.m_poseFloats; ++f)
+    {
+        weights[static_cast<std::size_t>(m_layout.PoseOffset() + f)] = kept(a_weighting.m_poseWeights[static_cast<std::size_t>(f)]);
+    }
+    for (int p = 0; p < m_layout.m_pairs; ++p)
+    {
+        const float velocity = a_weighting.m_poseWeights[static_cast<std::size_t>(m_pairVelocity[static_cast<std::size_t>(p)])];
+        weights[static_cast<std::size_t>(m_layout.PairOffset() + p)] = kept(velocity * a_weighting.m_resultantVelocityWeight);
+    }
+    for (int f = 0; f < m_layout.m_positions; ++f)
+    {
+        weights[static_cast<std::size_t>(m_layout.PositionOffset() + f)] = kept(a_weighting.m_trajectoryPositionWeight);
+    }
+    for (int f = 0; f < m_layout.m_facings; ++f)
+    {
+        weights[static_cast<std::size_t>(m_layout.FacingOffset() + f)] = kept(a_weighting.m_trajectoryFacingWeight);
+    }
+    return weights;
+}
+
+void PoseSearchBounds::OrderLeavesByLikeness(const BoundWeighting& a_weighting)
 {
     const int leaves = static_cast<int>(m_levels[0].size());
     const int end = m_layout.EndFloats();
-    // A leaf's place in value space: the middle of its range for every value, scaled by the
-    // spread of those middles over all leaves so that metres, metres per second and degrees weigh
-    // alike.
+    // A leaf's place in value space: the middle of its range for every value, scaled so that a
+    // distance there is what the difference costs, or without weights by the spread of those
+    // middles over all leaves so that metres, metres per second and degrees weigh alike.
     std::vector<float> centre(static_cast<std::size_t>(leaves) * static_cast<std::size_t>(end));
     std::vector<double> sum(static_cast<std::size_t>(end));
     std::vector<double> squares(static_cast<std::size_t>(end));
@@ -169,12 +197,27 @@ void PoseSearchBounds::OrderLeavesByLikeness()
             squares[static_cast<std::size_t>(f)] += kept * kept;
         }
     }
+    const std::vector<double> weights = ValueWeights(a_weighting);
     std::vector<float> scale(static_cast<std::size_t>(end));
     for (std::size_t f = 0; f < scale.size(); ++f)
     {
         const double mean = sum[f] / std::max(leaves, 1);
         const double spread = std::sqrt(std::max(0.0, squares[f] / std::max(leaves, 1) - mean * mean));
-        scale[f] = spread > 1e-9 ? static_cast<float>(1.0 / spread) : 0.0f;
+        if (spread <= 1e-9)
+        {
+            scale[f] = 0.0f;
+        }
+        else if (weights.empty())
+        {
+            scale[f] = static_cast<float>(1.0 / spread);
+        }
+        else
+        {
+            // Squared terms cost w d^2, so d scales by sqrt(w); the facing term is linear, w |d|,
+            // and is scaled to cost alike at a difference of one spread.
+            const bool facing = static_cast<int>(f) >= m_layout.FacingOffset();
+            scale[f] = static_cast<float>(std::sqrt(facing ? weights[f] / spread : weights[f]));
+        }
     }
     const auto at = [&](int a_leaf, int a_float)
     {

@@ -5,7 +5,8 @@
 // Three levels: leaves of 16 consecutive used poses (a quarter of a 64-pose minima batch, so a
 // leaf never straddles two batches), groups of 16 leaves and regions of 16 groups. Leaves are
 // grouped by likeness, not by index: they are stored in the order of a recursive halving along
-// the value (scaled to its spread) that varies most, so a group or region holds leaves of alike
+// the value that varies most (scaled by the search's weights when they are given, otherwise to
+// its spread), so a group or region holds leaves of alike
 // poses from anywhere in the copy and its bounds stay nearly as tight as its leaves'. For every
 // block and every packed float the smallest and largest value over its poses (NaNs left out: a
 // NaN makes that pose's cost NaN, which never wins), the velocity-costing residual bounds for
@@ -27,6 +28,18 @@ namespace Orvo
 
 class PackedPoseSet;
 
+// The weights a search gives the packed values (as PoseSearchQuery carries them); the bounds
+// order their leaves so that blocks are alike in the values that cost most. Any weights give
+// valid bounds: they decide only how tight the groups and regions are. Negative and NaN
+// weights count as 0.
+struct BoundWeighting
+{
+    std::span<const float> m_poseWeights;  // per pose-record float; empty: every value scaled to its spread
+    float m_resultantVelocityWeight = 0.0f;  // 0 for the basic pose cost
+    float m_trajectoryPositionWeight = 0.0f;
+    float m_trajectoryFacingWeight = 0.0f;
+};
+
 class PoseSearchBounds
 {
 public:
@@ -47,8 +60,9 @@ public:
     };
 
     // Builds the bounds of a searchable set; a_poseInterval (seconds) is the interval the
-    // residual bounds are made for. A set that cannot be searched gives empty bounds.
-    PoseSearchBounds(const PackedPoseSet& a_set, float a_poseInterval);
+    // residual bounds are made for, a_weighting the weights the leaves are ordered by. A set that
+    // cannot be searched gives empty bounds.
+    PoseSearchBounds(const PackedPoseSet& a_set, float a_poseInterval, const BoundWeighting& a_weighting = {});
 
     bool IsEmpty() const { return m_levels[0].empty(); }
     const Kernels::BoundLayout& Layout() const { return m_layout; }
@@ -78,7 +92,9 @@ public:
 
 private:
     void BuildLeaves(const PackedPoseSet& a_set);
-    void OrderLeavesByLikeness();
+    void OrderLeavesByLikeness(const BoundWeighting& a_weighting);
+    // Per value of one end, what a unit difference costs (see BoundWeighting); empty without weights.
+    std::vector<double> ValueWeights(const BoundWeighting& a_weighting) const;
     void BuildLevel(int a_level);
     void SetPairMargins(float* a_values) const;
 

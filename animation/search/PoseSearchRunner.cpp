@@ -160,8 +160,10 @@ engine::JobHandle PoseSearchRunner::Schedule(engine::JobSystem& a_jobs, EPoseSea
     {
         return {};
     }
+    // The first pruned search of a copy builds its bounds, ordered by the weights it searches with.
+    const BoundWeighting weighting = BoundWeightingOf(a_query);
     const PoseSearchBounds* bounds =
-        a_path == EPoseSearchPath::Pruned ? a_native->SearchBounds(a_query.m_poseInterval) : nullptr;
+        a_path == EPoseSearchPath::Pruned ? a_native->SearchBounds(a_query.m_poseInterval, &weighting) : nullptr;
     if (a_path == EPoseSearchPath::Batches ||
         !CanRunPoseSearch(a_path, *a_native, bounds, a_buffers, a_numPoses))
     {

@@ -78,10 +78,6 @@ void RunPrunedCase(const std::string& a_prefix, const Orvo::OrvoAnimData& a_data
         std::printf("# %s skipped: the untagged copy cannot be searched\n", name.c_str());
         return;
     }
-    const Clock::time_point buildStart = Clock::now();
-    const Orvo::PoseSearchBounds* bounds = copy.SearchBounds(a_data.PoseInterval);
-    const double buildMs = std::chrono::duration<double, std::milli>(Clock::now() - buildStart).count();
-
     constexpr int k_queries = 256;
     std::mt19937 random(2024u);
     std::vector<Orvo::PoseSearchQuery> queries;
@@ -90,6 +86,12 @@ void RunPrunedCase(const std::string& a_prefix, const Orvo::OrvoAnimData& a_data
         const int used = static_cast<int>(random() % static_cast<unsigned>(n));
         queries.push_back(QueryNear(copy, a_data, copy.UsedPoseIds[static_cast<std::size_t>(used)], random));
     }
+    // As in the animator: the bounds are ordered by the weights of the first search.
+    const Orvo::BoundWeighting weighting = Orvo::BoundWeightingOf(queries.front());
+    const Clock::time_point buildStart = Clock::now();
+    const Orvo::PoseSearchBounds* bounds = copy.SearchBounds(a_data.PoseInterval, &weighting);
+    const double buildMs = std::chrono::duration<double, std::milli>(Clock::now() - buildStart).count();
+
     std::vector<float> poseCosts(static_cast<std::size_t>(n));
     std::vector<float> trajCosts(static_cast<std::size_t>(n));
     std::vector<std::int32_t> chosenIds(static_cast<std::size_t>(copy.MinimaBatchCount()));

@@ -178,7 +178,9 @@ double ExpectSameWinner(const OrvoNativeAnimData& a_copy, const Inputs& a_in, co
     Buffers reference(n);
     const Kernels::MinimumResult expected = BatchJobs(a_copy, a_in, reference);
     const PoseSearchQuery query = QueryOf(a_copy, a_in);
-    const PoseSearchBounds* bounds = a_copy.SearchBounds(a_in.m_poseInterval);
+    // The first query of a copy orders its bounds by its weights, whatever they are.
+    const BoundWeighting weighting = BoundWeightingOf(query);
+    const PoseSearchBounds* bounds = a_copy.SearchBounds(a_in.m_poseInterval, &weighting);
 
     Buffers oneJob(n);
     const PoseSearchResult full = RunPoseSearch(EPoseSearchPath::OneJob, a_copy, nullptr, query, oneJob.Spans(), n);
