@@ -22,6 +22,9 @@ namespace
 constexpr int k_batch = PackedPoseSet::k_minimaBatchSize;
 constexpr int k_leaf = PoseSearchBounds::k_leafPoses;
 constexpr float k_floatMax = std::numeric_limits<float>::max();
+// Queries of one crowd pass evaluated together on each batch (a batch of the largest records is
+// 64 x 396 bytes, so the group's share of them stays in the first-level cache).
+constexpr std::size_t k_crowdGroup = 8;
 static_assert(k_batch % k_leaf == 0 && k_leaf % Kernels::k_boundPad == 0,
               "a leaf lies inside one batch and starts where the kernels' vector groups start");
 
@@ -628,35 +631,65 @@ void RunCrowdSearch(EPoseSearchPath a_path, const OrvoNativeAnimData& a_native, 
         }
         return;
     }
-    // Up to k_group queries at a time evaluate each batch while its records are in the core's
-    // first-level cache (a batch of the largest records is 64 x 396 bytes).
-    constexpr std::size_t k_group = 8;
-    for (std::size_t first = 0; first < a_queries.size(); first += k_group)
+    // Up to k_crowdGroup queries at a time evaluate each batch while its records are in cache.
+    for (std::size_t first = 0; first < a_queries.size(); first += k_crowdGroup)
     {
-        const std::span<const CrowdSearchQuery> group = a_queries.subspan(first, std::min(k_group, a_queries.size() - first));
-        std::optional<Search> searches[k_group];
+        const std::span<const CrowdSearchQuery> group =
+            a_queries.subspan(first, std::min(k_crowdGroup, a_queries.size() - first));
+        RunCrowdBatches(a_native, group, a_numPoses, 0, (a_numPoses + k_batch - 1) / k_batch);
+        for (const CrowdSearchQuery& entry : group)
+        {
+            *entry.m_result = CrowdSearchResult(a_native, entry.m_buffers, a_numPoses);
+        }
+    }
+}
+
+void RunCrowdBatches(const OrvoNativeAnimData& a_native, std::span<const CrowdSearchQuery> a_queries,
+                     int a_numPoses, int a_firstBatch, int a_batchCount)
+{
+    for (std::size_t first = 0; first < a_queries.size(); first += k_crowdGroup)
+    {
+        const std::span<const CrowdSearchQuery> group =
+            a_queries.subspan(first, std::min(k_crowdGroup, a_queries.size() - first));
+        std::optional<Search> searches[k_crowdGroup];
         for (std::size_t q = 0; q < group.size(); ++q)
         {
-            if (CanRunPoseSearch(a_path, a_native, a_bounds, group[q].m_buffers, a_numPoses))
+            if (CanRunPoseSearch(EPoseSearchPath::OneJob, a_native, nullptr, group[q].m_buffers, a_numPoses))
             {
                 searches[q].emplace(a_native, *group[q].m_query, group[q].m_buffers);
             }
         }
-        for (int begin = 0, slot = 0; begin < a_numPoses; begin += k_batch, ++slot)
+        const int end = std::min(a_firstBatch + a_batchCount, (a_numPoses + k_batch - 1) / k_batch);
+        for (int slot = std::max(a_firstBatch, 0); slot < end; ++slot)
         {
             for (std::size_t q = 0; q < group.size(); ++q)
             {
                 if (searches[q])
                 {
-                    EvaluateBatch(*searches[q], begin, slot, a_numPoses);
+                    EvaluateBatch(*searches[q], slot * k_batch, slot, a_numPoses);
                 }
             }
         }
-        for (std::size_t q = 0; q < group.size(); ++q)
-        {
-            *group[q].m_result = searches[q] ? searches[q]->m_result : PoseSearchResult{};
-        }
     }
+}
+
+PoseSearchResult CrowdSearchResult(const OrvoNativeAnimData& a_native, const PoseSearchBuffers& a_buffers,
+                                   int a_numPoses)
+{
+    if (!CanRunPoseSearch(EPoseSearchPath::OneJob, a_native, nullptr, a_buffers, a_numPoses))
+    {
+        return {};
+    }
+    // The batches kept the earliest index among equal costs, and the first strictly cheaper slot
+    // is the earliest batch among equal ones: OneJob's winner.
+    const Kernels::MinimumResult best =
+        Kernels::ReduceBatchMinima(a_buffers.m_chosenIds, a_buffers.m_chosenCosts, (a_numPoses + k_batch - 1) / k_batch);
+    PoseSearchResult result;
+    result.m_searched = true;
+    result.m_usedIndex = best.m_usedIndex;
+    result.m_cost = best.m_cost;
+    result.m_posesEvaluated = a_numPoses;
+    return result;
 }
 
 }  // namespace Orvo

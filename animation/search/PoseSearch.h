@@ -115,4 +115,13 @@ struct CrowdSearchQuery
 void RunCrowdSearch(EPoseSearchPath a_path, const OrvoNativeAnimData& a_native, const PoseSearchBounds* a_bounds,
                     std::span<const CrowdSearchQuery> a_queries, int a_numPoses);
 
+// A share of a full-scan crowd pass, so that one pass can run as several jobs: the batches
+// [a_firstBatch, a_firstBatch + a_batchCount) of every query whose buffers fit, their costs and
+// slots as OneJob leaves them; m_result is not written. CrowdSearchResult then gives what
+// RunPoseSearch(OneJob) returns once every batch is done.
+void RunCrowdBatches(const OrvoNativeAnimData& a_native, std::span<const CrowdSearchQuery> a_queries,
+                     int a_numPoses, int a_firstBatch, int a_batchCount);
+PoseSearchResult CrowdSearchResult(const OrvoNativeAnimData& a_native, const PoseSearchBuffers& a_buffers,
+                                   int a_numPoses);
+
 }  // namespace Orvo

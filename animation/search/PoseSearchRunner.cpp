@@ -76,8 +76,10 @@ void PoseSearchRunner::ScheduleGathered()
     {
         job.m_runners[i] = gathering.m_runners[i];
     }
-    const engine::JobHandle handle = gathering.m_jobs->Schedule(
-        job, std::span<const engine::JobHandle>(gathering.m_dependsOn, static_cast<std::size_t>(gathering.m_count)));
+    const int batches = (gathering.m_numPoses + PackedPoseSet::k_minimaBatchSize - 1) / PackedPoseSet::k_minimaBatchSize;
+    const engine::JobHandle handle = gathering.m_jobs->ScheduleBatch(
+        job, batches, k_fusedBatches,
+        std::span<const engine::JobHandle>(gathering.m_dependsOn, static_cast<std::size_t>(gathering.m_count)));
     for (int i = 0; i < gathering.m_count; ++i)
     {
         gathering.m_runners[i]->m_handle = handle;
@@ -133,17 +135,17 @@ void PoseSearchRunner::Leave()
     m_gathered = false;
 }
 
-void PoseSearchRunner::FusedJob::Execute() const
+void PoseSearchRunner::FusedJob::Execute(int a_firstBatch, int a_batchCount) const
 {
     CrowdSearchQuery queries[k_fusedGroup];
     for (int i = 0; i < m_count; ++i)
     {
         PoseSearchRunner& runner = *m_runners[i];
-        queries[i] = {&runner.m_query, runner.m_buffers, &runner.m_result};
+        queries[i] = {&runner.m_query, runner.m_buffers, nullptr};
     }
     const PoseSearchRunner& first = *m_runners[0];
-    RunCrowdSearch(EPoseSearchPath::Fused, *first.m_native, nullptr,
-                   std::span<const CrowdSearchQuery>(queries, static_cast<std::size_t>(m_count)), first.m_numPoses);
+    RunCrowdBatches(*first.m_native, std::span<const CrowdSearchQuery>(queries, static_cast<std::size_t>(m_count)),
+                    first.m_numPoses, a_firstBatch, a_batchCount);
 }
 
 engine::JobHandle PoseSearchRunner::Schedule(engine::JobSystem& a_jobs, EPoseSearchPath a_path,
@@ -202,6 +204,11 @@ PoseSearchResult PoseSearchRunner::Finish(const MinimaSettings& a_minima, int a_
         return m_result;
     }
     m_pending = false;
+    if (m_path == EPoseSearchPath::Fused)
+    {
+        // The pass's jobs each did a share of the batches; the winner is in the slots.
+        m_result = CrowdSearchResult(*m_native, m_buffers, m_numPoses);
+    }
     if (!SameMinimaInputs(m_query, a_minima, a_currentPoseId, a_favourCurrentPose, a_currentPoseFavour) ||
         a_numPoses != m_numPoses)
     {

@@ -4,7 +4,7 @@
 //
 // Fused searches are gathered instead of scheduled: the runners that schedule one in a frame
 // join a gathering of up to k_fusedGroup searches of the same copy and pose count, which is
-// scheduled as one job (RunCrowdSearch) once it is full, when a runner of another copy joins,
+// scheduled as one pass (RunCrowdBatches, k_fusedBatches minima batches per job) once it is full, when a runner of another copy joins,
 // when ScheduleGathered is called (the last animator's first phase, before it starts the frame's
 // jobs) or when one of its runners is finished or completed.
 //
@@ -34,6 +34,9 @@ class PoseSearchRunner
 {
 public:
     static constexpr int k_fusedGroup = 8;
+    // Minima batches of a fused pass per job: large enough that scheduling is no share of it,
+    // small enough that a frame's passes spread over the workers.
+    static constexpr int k_fusedBatches = 32;
 
     PoseSearchRunner() = default;
     // Completes the runner's job (a gathered search is taken out of the gathering first).
@@ -72,12 +75,12 @@ private:
         PoseSearchRunner* m_runner = nullptr;
         void Execute() const { m_runner->Run(); }
     };
-    // One pass for the searches of a gathering.
+    // One pass for the searches of a gathering, over a share of the batches.
     struct FusedJob
     {
         PoseSearchRunner* m_runners[k_fusedGroup] = {};
         int m_count = 0;
-        void Execute() const;
+        void Execute(int a_firstBatch, int a_batchCount) const;
     };
     struct Gathering;
     static Gathering& TheGathering();

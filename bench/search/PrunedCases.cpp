@@ -60,6 +60,71 @@ Orvo::PoseSearchQuery QueryNear(const Orvo::OrvoNativeAnimData& a_copy, const Or
                                      current.PoseId, false, 0.95f);
 }
 
+// The full scan of the same queries, eight at a time in one pass (each with buffers of its own,
+// as the animators have), against the same eight one after another.
+void RunFusedCase(const std::string& a_prunedName, const Orvo::OrvoNativeAnimData& a_copy,
+                  const std::vector<Orvo::PoseSearchQuery>& a_queries, const CaseOptions& a_options)
+{
+    constexpr std::size_t k_group = 8;
+    const int n = static_cast<int>(a_copy.UsedPoseIds.size());
+    const auto batches = static_cast<std::size_t>(a_copy.MinimaBatchCount());
+    struct Own
+    {
+        std::vector<float> pose, trajectory, chosenCosts;
+        std::vector<std::int32_t> chosenIds;
+    };
+    std::vector<Own> own(k_group);
+    std::vector<Orvo::PoseSearchResult> results(k_group);
+    std::vector<Orvo::CrowdSearchQuery> group(k_group);
+    for (std::size_t q = 0; q < k_group; ++q)
+    {
+        own[q].pose.resize(static_cast<std::size_t>(n));
+        own[q].trajectory.resize(static_cast<std::size_t>(n));
+        own[q].chosenCosts.resize(batches);
+        own[q].chosenIds.resize(batches);
+        group[q].m_buffers = {own[q].pose, own[q].trajectory, own[q].chosenIds, own[q].chosenCosts};
+        group[q].m_result = &results[q];
+    }
+    std::vector<double> fused;
+    std::vector<double> full;
+    int differ = 0;
+    for (int pass = 0; pass < 1 + a_options.m_repeat; ++pass)
+    {
+        for (std::size_t first = 0; first + k_group <= a_queries.size(); first += k_group)
+        {
+            for (std::size_t q = 0; q < k_group; ++q)
+            {
+                group[q].m_query = &a_queries[first + q];
+            }
+            const Clock::time_point t0 = Clock::now();
+            Orvo::RunCrowdSearch(Orvo::EPoseSearchPath::Fused, a_copy, nullptr, group, n);
+            const Clock::time_point t1 = Clock::now();
+            for (std::size_t q = 0; q < k_group; ++q)
+            {
+                const Orvo::PoseSearchResult f = Orvo::RunPoseSearch(Orvo::EPoseSearchPath::OneJob, a_copy, nullptr,
+                                                                     *group[q].m_query, group[q].m_buffers, n);
+                differ += f.m_usedIndex != results[q].m_usedIndex || f.m_cost != results[q].m_cost ? 1 : 0;
+            }
+            const Clock::time_point t2 = Clock::now();
+            if (pass > 0)
+            {
+                fused.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / k_group);
+                full.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count() / k_group);
+            }
+        }
+    }
+    if (differ > 0)
+    {
+        std::printf("warning: fused: %d searches chose another pose than the full scan\n", differ);
+    }
+    const std::string name = "fused" + a_prunedName.substr(a_prunedName.find('-'));
+    const double fusedMedian = Percentile(fused, 0.5);
+    const double fullMedian = Percentile(full, 0.5);
+    std::printf("search case=%s poses=%d queries=%zu per_pass=%zu us_median=%.1f full_us_median=%.1f ratio_median=%.3f\n",
+                name.c_str(), n, fused.size() * k_group, k_group, fusedMedian, fullMedian, fusedMedian / fullMedian);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 void RunPrunedCase(const std::string& a_prefix, const Orvo::OrvoAnimData& a_data, const CaseOptions& a_options)
@@ -136,6 +201,7 @@ void RunPrunedCase(const std::string& a_prefix, const Orvo::OrvoAnimData& a_data
         static_cast<double>(evaluated) / (static_cast<double>(pruned.size()) * n), fullMedian, fullP99,
         prunedMedian / fullMedian, prunedP99 / fullP99, static_cast<double>(bounds->ByteSize()) / 1024.0, buildMs);
     std::fflush(stdout);
+    RunFusedCase(name, copy, queries, a_options);
 }
 
 void RunPrunedCrowdCase(const CaseOptions& a_options)
