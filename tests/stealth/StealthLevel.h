@@ -138,7 +138,12 @@ struct StealthLevel
         device.Press(a_button, next, next + 1);
     }
     void Scroll(float a_amount) { device.Scroll(world.GetTime().FrameCount() + 1, {0.0f, a_amount}); }
-    bool InState(const char* a_state) const { return animator->GetCurrentAnimatorStateInfo().IsName(a_state); }
+    // The base layer plays a_state or is fading into it.
+    bool InState(const char* a_state) const
+    {
+        return animator->GetCurrentAnimatorStateInfo().IsName(a_state) ||
+               (animator->IsInTransition() && animator->GetNextAnimatorStateInfo().IsName(a_state));
+    }
     // Puts the player at a world point (its trigger overlaps follow at the next physics step).
     void MovePlayer(const engine::Vec3& a_position) { player->SetPosition(a_position); }
 };
