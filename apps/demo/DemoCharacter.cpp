@@ -1,16 +1,16 @@
 #include "apps/demo/DemoCharacter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "animation/core/OrvoAnimator.h"
-#include "apps/demo/FeatureShowcase.h"
 #include "animation/records/OrvoAnimData.h"
-#include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rigging/OrvoFootLockRig.h"
+#include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
+#include "apps/common/StateHash.h"
+#include "apps/demo/FeatureShowcase.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/Clip.h"
 #include "engine/physics/CapsuleController.h"
@@ -22,33 +22,10 @@ namespace orvodemo
 
 namespace
 {
+using orvoapp::Fnv;
+
 constexpr float k_capsuleHeight = 1.8f;
 constexpr float k_capsuleRadius = 0.3f;
-
-std::uint64_t Fnv(std::uint64_t a_hash, std::uint32_t a_word)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        a_hash ^= (a_word >> (8 * i)) & 0xffu;
-        a_hash *= 0x100000001b3ull;
-    }
-    return a_hash;
-}
-
-std::uint64_t Fnv(std::uint64_t a_hash, float a_value)
-{
-    return Fnv(a_hash, std::bit_cast<std::uint32_t>(a_value));
-}
-
-std::uint64_t Fnv(std::uint64_t a_hash, const engine::Vec3& a_v)
-{
-    return Fnv(Fnv(Fnv(a_hash, a_v.x), a_v.y), a_v.z);
-}
-
-std::uint64_t Fnv(std::uint64_t a_hash, const engine::Quat& a_q)
-{
-    return Fnv(Fnv(Fnv(Fnv(a_hash, a_q.x), a_q.y), a_q.z), a_q.w);
-}
 
 bool InTrack(const std::vector<Orvo::FootstepTagTrackData>& a_tracks, int a_tracksId, float a_time)
 {
@@ -98,7 +75,7 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
     m_animator->OnSetupComplete().Add([this] { WrapSearchDelegates(); });
 
     m_showcase = std::make_unique<FeatureShowcase>(*m_animator, *m_data, *m_skeleton,
-                                                    a_setup.layers ? a_setup.waveClip : std::string());
+                                                   a_setup.layers ? a_setup.waveClip : std::string());
 
     m_feet = {m_skeleton->HumanJoint(engine::EHumanBone::LeftFoot),
               m_skeleton->HumanJoint(engine::EHumanBone::RightFoot)};

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "apps/common/Canvas.h"
+#include "apps/common/PlotKit.h"
 
 namespace orvodemo
 {
@@ -13,13 +14,17 @@ namespace orvodemo
 namespace
 {
 using orvoapp::Canvas;
+using orvoapp::ChartPanel;
 using orvoapp::Colour;
+using orvoapp::Format;
+using orvoapp::k_gridMajor;
+using orvoapp::k_gridMinor;
+using orvoapp::k_ink;
+using orvoapp::LegendEntry;
+using orvoapp::TopView;
+constexpr Colour k_background = orvoapp::k_plotBackground;
 
-constexpr Colour k_background{250, 250, 246};
-constexpr Colour k_gridMinor{232, 232, 226};
-constexpr Colour k_gridMajor{206, 206, 198};
 constexpr Colour k_obstacle{128, 132, 140};
-constexpr Colour k_ink{30, 30, 34};
 constexpr Colour k_desired{40, 110, 220};
 constexpr Colour k_achieved{220, 70, 40};
 constexpr Colour k_switch{20, 150, 80};
@@ -28,52 +33,6 @@ constexpr Colour k_crowd{200, 140, 40};
 constexpr Colour k_slotColours[] = {{220, 70, 40},  {40, 110, 220}, {20, 150, 80},   {200, 140, 40},
                                     {150, 60, 170}, {0, 160, 170},  {120, 120, 120}, {230, 110, 160}};
 
-// World (x, z) to picture pixels, north up.
-struct TopView
-{
-    float minX = 0.0f;
-    float maxZ = 0.0f;
-    float scale = 1.0f;
-    float left = 0.0f;
-    float top = 0.0f;
-    float X(float a_x) const { return left + (a_x - minX) * scale; }
-    float Y(float a_z) const { return top + (maxZ - a_z) * scale; }
-};
-
-// A filled convex quadrilateral as parallel lines between two opposite edges (the canvas fills
-// axis-aligned rectangles only).
-void FillQuad(Canvas& a_canvas, const float (&a_x)[4], const float (&a_y)[4], Colour a_colour)
-{
-    const float length = std::hypot(a_x[1] - a_x[0], a_y[1] - a_y[0]);
-    const int steps = std::max(2, static_cast<int>(std::ceil(length * 1.5f)));
-    for (int i = 0; i <= steps; ++i)
-    {
-        const float t = static_cast<float>(i) / static_cast<float>(steps);
-        a_canvas.Line(a_x[0] + (a_x[1] - a_x[0]) * t, a_y[0] + (a_y[1] - a_y[0]) * t,
-                      a_x[3] + (a_x[2] - a_x[3]) * t, a_y[3] + (a_y[2] - a_y[3]) * t, a_colour, 1.5f);
-    }
-}
-
-void LegendEntry(Canvas& a_canvas, float a_x, float& a_y, Colour a_colour, const char* a_text, bool a_dot)
-{
-    if (a_dot)
-    {
-        a_canvas.Circle(a_x + 10.0f, a_y + 6.0f, 4.0f, a_colour, true);
-    }
-    else
-    {
-        a_canvas.Line(a_x, a_y + 6.0f, a_x + 20.0f, a_y + 6.0f, a_colour, 3.0f);
-    }
-    a_canvas.Text(a_x + 28.0f, a_y, a_text, k_ink, 1.6f);
-    a_y += 20.0f;
-}
-
-std::string Format(const char* a_format, double a_value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), a_format, a_value);
-    return buffer;
-}
 }  // namespace
 
 bool DemoPictures::WritePath(const PictureInput& a_input, const std::filesystem::path& a_file,
@@ -147,37 +106,9 @@ bool DemoPictures::WritePath(const PictureInput& a_input, const std::filesystem:
     maxX += 1.0f;
     minZ -= 1.0f;
     maxZ += 1.0f;
-    TopView view;
-    view.scale =
-        std::min((width - 2.0f * margin) / (maxX - minX), (height - header - 2.0f * margin) / (maxZ - minZ));
-    view.minX = minX;
-    view.maxZ = maxZ;
-    view.left = margin + 0.5f * ((width - 2.0f * margin) - (maxX - minX) * view.scale);
-    view.top = header + margin;
-
-    // Metre grid, every fifth line darker and labelled.
-    for (int x = static_cast<int>(std::ceil(minX)); x <= static_cast<int>(std::floor(maxX)); ++x)
-    {
-        const bool major = x % 5 == 0;
-        canvas.Line(view.X(static_cast<float>(x)), view.Y(maxZ), view.X(static_cast<float>(x)), view.Y(minZ),
-                    major ? k_gridMajor : k_gridMinor);
-        if (major)
-        {
-            canvas.Text(view.X(static_cast<float>(x)) + 3.0f, view.Y(minZ) - 14.0f, std::to_string(x) + " m",
-                        k_gridMajor, 1.3f);
-        }
-    }
-    for (int z = static_cast<int>(std::ceil(minZ)); z <= static_cast<int>(std::floor(maxZ)); ++z)
-    {
-        const bool major = z % 5 == 0;
-        canvas.Line(view.X(minX), view.Y(static_cast<float>(z)), view.X(maxX), view.Y(static_cast<float>(z)),
-                    major ? k_gridMajor : k_gridMinor);
-        if (major)
-        {
-            canvas.Text(view.X(minX) + 3.0f, view.Y(static_cast<float>(z)) - 12.0f, std::to_string(z) + " m",
-                        k_gridMajor, 1.3f);
-        }
-    }
+    const orvoapp::GroundBox box{minX, maxX, minZ, maxZ};
+    const TopView view = TopView::Fit(box, width, height, header, margin);
+    orvoapp::DrawMetreGrid(canvas, view, box);
 
     for (const Footprint& f : a_input.level->Obstacles())
     {
@@ -193,7 +124,7 @@ bool DemoPictures::WritePath(const PictureInput& a_input, const std::filesystem:
             xs[c] = view.X(f.corners[static_cast<std::size_t>(c)].x);
             ys[c] = view.Y(f.corners[static_cast<std::size_t>(c)].z);
         }
-        FillQuad(canvas, xs, ys, k_obstacle);
+        orvoapp::FillQuad(canvas, xs, ys, k_obstacle);
     }
 
     for (const engine::Vec3& p : a_input.otherFinalPositions)
@@ -283,15 +214,9 @@ bool DemoPictures::WriteTimeline(const PictureInput& a_input, const std::filesys
     Canvas canvas(width, height, k_background);
     const std::vector<FrameTrace>& trace = a_input.traced->Trace();
     const float duration = trace.empty() ? 1.0f : std::max(1.0f, trace.back().time);
-    const auto tx = [&](float a_t) { return left + (right - left) * a_t / duration; };
+    const orvoapp::TimeAxis axis{left, right, duration};
+    const auto tx = [&](float a_t) { return axis.X(a_t); };
 
-    struct Panel
-    {
-        float top;
-        float bottom;
-        float maxValue;
-        const char* name;
-    };
     float maxSpeed = 1.0f;
     float maxCost = 0.0f;
     std::vector<float> costs;
@@ -311,32 +236,12 @@ bool DemoPictures::WriteTimeline(const PictureInput& a_input, const std::filesys
         maxCost = sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(0.99 * sorted.size()))];
     }
     maxCost = maxCost > 0.0f ? maxCost * 1.1f : 1.0f;
-    const Panel panels[3] = {{header + 30.0f, header + 300.0f, std::ceil(maxSpeed + 0.25f), "speed (m/s)"},
-                             {header + 350.0f, header + 590.0f, maxCost, "winner cost"},
-                             {header + 640.0f, height - 50.0f, 1.0f, "slot weights"}};
+    const ChartPanel panels[3] = {
+        {header + 30.0f, header + 300.0f, std::ceil(maxSpeed + 0.25f), "speed (m/s)"},
+        {header + 350.0f, header + 590.0f, maxCost, "winner cost"},
+        {header + 640.0f, height - 50.0f, 1.0f, "slot weights"}};
 
-    for (const Panel& p : panels)
-    {
-        canvas.FillRect(left, p.top, right, p.bottom, {255, 255, 255});
-        canvas.Rect(left, p.top, right, p.bottom, k_gridMajor);
-        canvas.Text(left, p.top - 18.0f, p.name, k_ink, 1.6f);
-        for (int i = 0; i <= 4; ++i)
-        {
-            const float v = p.maxValue * static_cast<float>(i) / 4.0f;
-            const float y = p.bottom - (p.bottom - p.top) * static_cast<float>(i) / 4.0f;
-            canvas.Line(left, y, right, y, k_gridMinor);
-            canvas.Text(10.0f, y - 5.0f, Format(p.maxValue >= 10.0f ? "%.0f" : "%.2f", v), k_ink, 1.3f);
-        }
-        for (int s = 0; s <= static_cast<int>(duration); ++s)
-        {
-            const float x = tx(static_cast<float>(s));
-            canvas.Line(x, p.top, x, p.bottom, s % 5 == 0 ? k_gridMajor : k_gridMinor);
-        }
-    }
-    for (int s = 0; s <= static_cast<int>(duration); s += 2)
-    {
-        canvas.Text(tx(static_cast<float>(s)) - 6.0f, height - 42.0f, std::to_string(s) + "s", k_ink, 1.3f);
-    }
+    orvoapp::DrawChartPanels(canvas, panels, axis, height - 42.0f, 2);
     // The stick's labels where they start, across the speed panel.
     if (a_input.stick != nullptr)
     {
@@ -357,8 +262,7 @@ bool DemoPictures::WriteTimeline(const PictureInput& a_input, const std::filesys
         }
     }
 
-    const auto vy = [](const Panel& a_p, float a_v)
-    { return a_p.bottom - (a_p.bottom - a_p.top) * std::clamp(a_v / a_p.maxValue, 0.0f, 1.0f); };
+    const auto vy = [](const ChartPanel& a_p, float a_v) { return a_p.Y(a_v); };
     for (std::size_t i = 1; i < trace.size(); ++i)
     {
         const FrameTrace& a = trace[i - 1];

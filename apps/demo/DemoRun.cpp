@@ -8,6 +8,7 @@
 #include "animation/core/OrvoAnimator.h"
 #include "animation/records/DatabaseFile.h"
 #include "animation/records/OrvoAnimData.h"
+#include "apps/common/StateHash.h"
 #include "engine/animation/AnimationAssets.h"
 #include "engine/animation/Clip.h"
 #include "engine/core/Log.h"
@@ -48,7 +49,8 @@ float FastestClipJointSpeed(const Orvo::OrvoAnimData& a_data, const engine::Skel
     for (int j = std::max(0, hips); j < joints; ++j)
     {
         const int parent = a_skeleton.JointAt(j).parent;
-        body[static_cast<std::size_t>(j)] = j == hips || (parent >= 0 && body[static_cast<std::size_t>(parent)]);
+        body[static_cast<std::size_t>(j)] =
+            j == hips || (parent >= 0 && body[static_cast<std::size_t>(parent)]);
     }
     std::vector<engine::Transform> local(static_cast<std::size_t>(joints));
     std::vector<engine::Transform> model(static_cast<std::size_t>(joints));
@@ -72,11 +74,13 @@ float FastestClipJointSpeed(const Orvo::OrvoAnimData& a_data, const engine::Skel
             if (clip->HasRootMotion())
             {
                 root = {clip->RootPositions()[static_cast<std::size_t>(f)],
-                        engine::Quat::FromYaw(clip->RootYaws()[static_cast<std::size_t>(f)]), engine::Vec3::One()};
+                        engine::Quat::FromYaw(clip->RootYaws()[static_cast<std::size_t>(f)]),
+                        engine::Vec3::One()};
             }
             for (int j = 0; j < joints; ++j)
             {
-                now[static_cast<std::size_t>(j)] = root.TransformPoint(model[static_cast<std::size_t>(j)].translation);
+                now[static_cast<std::size_t>(j)] =
+                    root.TransformPoint(model[static_cast<std::size_t>(j)].translation);
                 if (f > 0 && body[static_cast<std::size_t>(j)])
                 {
                     fastest = std::max(fastest, engine::Distance(now[static_cast<std::size_t>(j)],
@@ -93,7 +97,8 @@ float FastestClipJointSpeed(const Orvo::OrvoAnimData& a_data, const engine::Skel
 // The skeleton the bake wrote beside the database: the procedural default's or an imported one.
 std::filesystem::path FindSkeleton(const std::filesystem::path& a_database)
 {
-    const std::filesystem::path clips = a_database.parent_path() / OrvoBake::BakeOutput::ClipFolder(a_database);
+    const std::filesystem::path clips =
+        a_database.parent_path() / OrvoBake::BakeOutput::ClipFolder(a_database);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(clips, ec))
     {
@@ -147,8 +152,8 @@ bool DemoRun::Load()
     // The default database is baked on first use when the build has not made it yet; a named
     // file must exist.
     std::optional<Orvo::AnimDatabase> db = m_options.database.empty()
-                                                   ? OrvoBake::DefaultDatabase::LoadOrBake(dbPath)
-                                                   : Orvo::DatabaseFile::Load(dbPath);
+                                               ? OrvoBake::DefaultDatabase::LoadOrBake(dbPath)
+                                               : Orvo::DatabaseFile::Load(dbPath);
     if (!db)
     {
         return false;  // the loader logged the reason
@@ -348,9 +353,8 @@ void DemoRun::Summarise()
     double tracking = 0.0;
     int trackingCount = 0;
     double switches = 0.0;
-    // FNV-1a offset basis; characters folded in creation order.
-    constexpr std::uint64_t k_fnvBasis = 0xcbf29ce484222325ull;
-    std::uint64_t hash = k_fnvBasis;
+    // Characters folded in creation order.
+    std::uint64_t hash = orvoapp::k_fnvOffset;
     for (const auto& character : m_characters)
     {
         searchMicros.insert(searchMicros.end(), character->SearchMicros().begin(),
@@ -379,7 +383,7 @@ void DemoRun::Summarise()
         }
         switches += q.seconds > 0.0 ? q.poseSwitches / q.seconds : 0.0;
         hash = character->HashState(hash);
-        m_summary.characterHashes.push_back(character->HashState(k_fnvBasis));
+        m_summary.characterHashes.push_back(character->HashState(orvoapp::k_fnvOffset));
         m_summary.fallen += character->Node().Position().y < -0.5f ? 1 : 0;
     }
     const auto mean = [](double a_sum, int a_count)

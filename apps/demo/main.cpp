@@ -20,6 +20,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "apps/common/AppOutput.h"
 #include "apps/common/CommandLine.h"
 #include "apps/demo/DemoPictures.h"
 #include "apps/demo/DemoRun.h"
@@ -29,22 +30,13 @@
 
 namespace
 {
+using orvoapp::Hex;
+using orvoapp::Number;
+using orvoapp::PrintLog;
+
 constexpr int k_exitRun = 1;
 constexpr int k_exitUsage = 2;
 constexpr int k_exitWrite = 3;
-
-std::string Hex(std::uint64_t a_value)
-{
-    char buffer[24];
-    std::snprintf(buffer, sizeof(buffer), "%016llx", static_cast<unsigned long long>(a_value));
-    return buffer;
-}
-
-// NaN (a figure with no samples) becomes null in the file.
-nlohmann::json Number(double a_value)
-{
-    return std::isfinite(a_value) ? nlohmann::json(a_value) : nlohmann::json(nullptr);
-}
 
 bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path& a_file, std::string& a_why)
 {
@@ -116,56 +108,9 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     }
     j["errorLines"] = a_s.errorLines;
     j["warningLines"] = a_s.warningLines;
-    const std::filesystem::path temporary = a_file.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary);
-        out << j.dump(2) << '\n';
-        if (!out)
-        {
-            a_why = temporary.string() + ": cannot be written";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, a_file, ec);
-    if (ec)
-    {
-        a_why = a_file.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    return orvoapp::WriteFileAtomically(a_file, j.dump(2) + "\n", a_why);
 }
 
-// Each distinct logged line once, with how often it came.
-void PrintLog(const engine::LogCapture& a_log)
-{
-    std::map<std::string, int> counts;
-    std::vector<std::string> order;
-    for (const engine::LogCapture::Line& line : a_log.Lines())
-    {
-        if (line.level == engine::LogLevel::Info)
-        {
-            continue;
-        }
-        const std::string text =
-            (line.level == engine::LogLevel::Error ? "error: " : "warning: ") + line.text;
-        if (counts[text]++ == 0)
-        {
-            order.push_back(text);
-        }
-    }
-    for (const std::string& text : order)
-    {
-        if (counts[text] > 1)
-        {
-            std::fprintf(stderr, "%s (x%d)\n", text.c_str(), counts[text]);
-        }
-        else
-        {
-            std::fprintf(stderr, "%s\n", text.c_str());
-        }
-    }
-}
 }  // namespace
 
 int main(int a_argc, char** a_argv)
@@ -182,7 +127,8 @@ int main(int a_argc, char** a_argv)
     app.add_option(
         "--db", database,
         "Animation database (default: the build's " + OrvoBake::DefaultDatabase::BuildPath().string() + ")");
-    app.add_option("--skeleton", skeleton, "Skeleton file (default: <database name>.clips/*.orvoskel beside the database)");
+    app.add_option("--skeleton", skeleton,
+                   "Skeleton file (default: <database name>.clips/*.orvoskel beside the database)");
     app.add_option("--input", input, "Stick timeline (JSON)")->capture_default_str();
     app.add_option("--level", level, "Level scene file (JSON)")->capture_default_str();
     app.add_option("--seconds", options.seconds, "Simulated seconds (default: the stick timeline's length)")
@@ -199,12 +145,14 @@ int main(int a_argc, char** a_argv)
         ->capture_default_str()
         ->check(CLI::NonNegativeNumber);
     double maxPopShare = 0.01;
-    app.add_option("--max-pop-share", maxPopShare,
-                   "Exit 1 when a larger share of character frames has a pose pop (a broken run, not a figure)")
+    app.add_option(
+           "--max-pop-share", maxPopShare,
+           "Exit 1 when a larger share of character frames has a pose pop (a broken run, not a figure)")
         ->capture_default_str()
         ->check(orvoapp::FiniteRange(0.0, 1.0));
-    app.footer("Exit codes: 0 done; 1 the run failed (no search, an error logged, a character fell off the level or "
-               "pose pops above --max-pop-share); 2 bad options or input files; 3 an output could not be written.");
+    app.footer(
+        "Exit codes: 0 done; 1 the run failed (no search, an error logged, a character fell off the level or "
+        "pose pops above --max-pop-share); 2 bad options or input files; 3 an output could not be written.");
     app.add_option("--out", outDir, "Folder for path.png, timeline.png and summary.json")
         ->capture_default_str();
     app.add_flag("--quiet", options.quiet, "No line per simulated second");
@@ -259,7 +207,8 @@ int main(int a_argc, char** a_argv)
     std::printf("\nsummary: %d character(s), %d frames (%.1f s simulated), %d threads%s\n",
                 summary.characters, summary.frames, summary.seconds, summary.threads,
                 summary.threads == 0 ? " (all)" : "");
-    std::printf("  transitions         %s, foot lock %s\n", summary.transition.c_str(), summary.footLock ? "on" : "off");
+    std::printf("  transitions         %s, foot lock %s\n", summary.transition.c_str(),
+                summary.footLock ? "on" : "off");
     std::printf("  searches            %d\n", summary.searches);
     std::printf("  search time         median %.1f us, p99 %.1f us (schedule to result)\n",
                 summary.searchMicrosMedian, summary.searchMicrosP99);
@@ -270,9 +219,11 @@ int main(int a_argc, char** a_argv)
     std::printf("  foot skate          %.2f cm/s (foot-step tracks), %.2f cm/s (height test)\n",
                 summary.footSkateCmPerS, summary.footSkateHeightCmPerS);
     std::printf("  tracking error      %.3f m (desired 0.5 s ahead vs reached)\n", summary.trackingErrorM);
-    std::printf("  pose pops           %d frames with a joint faster than %.1f m/s (twice the fastest in a clip)\n",
-                summary.posePops, summary.popSpeedMps);
-    std::printf("  hips off the root   max %.3f m, p99 %.3f m\n", summary.rootOffsetMaxM, summary.rootOffsetP99M);
+    std::printf(
+        "  pose pops           %d frames with a joint faster than %.1f m/s (twice the fastest in a clip)\n",
+        summary.posePops, summary.popSpeedMps);
+    std::printf("  hips off the root   max %.3f m, p99 %.3f m\n", summary.rootOffsetMaxM,
+                summary.rootOffsetP99M);
     std::printf("  pose switches       %.2f per second\n", summary.poseSwitchesPerS);
     std::printf("  end vs stick path   %.2f m (character 0)\n", summary.finalDistanceToStickPathM);
     std::printf("  fell off the level  %d character(s)\n", summary.fallen);
@@ -281,28 +232,33 @@ int main(int a_argc, char** a_argv)
     {
         if (h.standing)
         {
-            std::printf("    %5.1f-%5.1f s  %-26s at rest after %.2f s (mean speed %.2f m/s)\n", h.start, h.end,
-                        h.label.c_str(), h.restAfterS, h.achievedMps);
+            std::printf("    %5.1f-%5.1f s  %-26s at rest after %.2f s (mean speed %.2f m/s)\n", h.start,
+                        h.end, h.label.c_str(), h.restAfterS, h.achievedMps);
         }
         else
         {
-            std::printf("    %5.1f-%5.1f s  %-26s asked %.2f m/s, achieved %.2f m/s (%+.0f %%)\n", h.start, h.end,
-                        h.label.c_str(), h.askedMps, h.achievedMps, 100.0 * (h.achievedMps / h.askedMps - 1.0));
+            std::printf("    %5.1f-%5.1f s  %-26s asked %.2f m/s, achieved %.2f m/s (%+.0f %%)\n", h.start,
+                        h.end, h.label.c_str(), h.askedMps, h.achievedMps,
+                        100.0 * (h.achievedMps / h.askedMps - 1.0));
         }
     }
     const orvodemo::ShowcaseFigures& show = summary.showcase;
     std::printf("  idle                (character 0; from each standing section's start)\n");
     for (const orvodemo::StandFigures& stand : show.stands)
     {
-        std::printf("    %5.1f-%5.1f s  %-26s at rest after %.2f s, idle after %.2f s, %d secondary idle(s)\n",
-                    stand.start, stand.end, stand.label.c_str(), stand.restAfterS, stand.idleAfterS,
-                    stand.secondaryIdles);
+        std::printf(
+            "    %5.1f-%5.1f s  %-26s at rest after %.2f s, idle after %.2f s, %d secondary idle(s)\n",
+            stand.start, stand.end, stand.label.c_str(), stand.restAfterS, stand.idleAfterS,
+            stand.secondaryIdles);
     }
-    std::printf("  loop blend          %d frames, asked %.2f-%.2f m/s, |asked - achieved| mean %.3f m/s, max %.3f m/s\n",
-                show.blendFrames, show.blendAskedMinMps, show.blendAskedMaxMps, show.blendSpeedErrorMeanMps,
-                show.blendSpeedErrorMaxMps);
-    std::printf("  wave layer          %.2f s at full weight while moving; right hand up to %.2f m over the head\n",
-                show.waveWalkingS, show.waveHandAboveHeadMaxM);
+    std::printf(
+        "  loop blend          %d frames, asked %.2f-%.2f m/s, |asked - achieved| mean %.3f m/s, max %.3f "
+        "m/s\n",
+        show.blendFrames, show.blendAskedMinMps, show.blendAskedMaxMps, show.blendSpeedErrorMeanMps,
+        show.blendSpeedErrorMaxMps);
+    std::printf(
+        "  wave layer          %.2f s at full weight while moving; right hand up to %.2f m over the head\n",
+        show.waveWalkingS, show.waveHandAboveHeadMaxM);
     std::printf("  state hash          %s\n", Hex(summary.hash).c_str());
     std::printf("  log                 %d error(s), %d warning(s)\n", summary.errorLines,
                 summary.warningLines);
@@ -353,7 +309,8 @@ int main(int a_argc, char** a_argv)
     }
     if (popsAboveBound)
     {
-        std::fprintf(stderr, "orvo-demo: pose pops in %d of %.0f character frames, above the %.3g share allowed\n",
+        std::fprintf(stderr,
+                     "orvo-demo: pose pops in %d of %.0f character frames, above the %.3g share allowed\n",
                      summary.posePops, characterFrames, maxPopShare);
     }
     return summary.errorLines == 0 && summary.fallen == 0 && !popsAboveBound ? 0 : k_exitRun;

@@ -42,7 +42,8 @@ void ImageAnimator::FadeInPlace()
     engine::UIElement* element = rect.Get();
     if (group == nullptr || element == nullptr)
     {
-        engine::Log::Warning("ImageAnimator on " + GetNode().Name() + ": no image group with a UI element to animate");
+        engine::Log::Warning("ImageAnimator on " + GetNode().Name() +
+                             ": no image group with a UI element to animate");
         return;
     }
     const bool wasShown = fadeState;
@@ -52,10 +53,18 @@ void ImageAnimator::FadeInPlace()
         engine::Vec2 offset;
         switch (desiredEdge)
         {
-        case Edge::TOP: offset = {0.0f, distanceFromStart}; break;
-        case Edge::BOTTOM: offset = {0.0f, -distanceFromStart}; break;
-        case Edge::RIGHT: offset = {distanceFromStart, 0.0f}; break;
-        case Edge::LEFT: offset = {-distanceFromStart, 0.0f}; break;
+            case Edge::TOP:
+                offset = {0.0f, distanceFromStart};
+                break;
+            case Edge::BOTTOM:
+                offset = {0.0f, -distanceFromStart};
+                break;
+            case Edge::RIGHT:
+                offset = {distanceFromStart, 0.0f};
+                break;
+            case Edge::LEFT:
+                offset = {-distanceFromStart, 0.0f};
+                break;
         }
         element->m_anchoredPosition = element->m_anchoredPosition + offset;
     }

@@ -14,8 +14,9 @@ void LightOptimize::OnCreate()
     m_player = GetWorld().FindWithTag("Player");
     if (m_light.Get() == nullptr || m_player.Get() == nullptr)
     {
-        engine::Log::Error("LightOptimize on " + GetNode().Name() +
-                           (m_light.Get() == nullptr ? ": no Light on the object" : ": no object tagged \"Player\""));
+        engine::Log::Error(
+            "LightOptimize on " + GetNode().Name() +
+            (m_light.Get() == nullptr ? ": no Light on the object" : ": no object tagged \"Player\""));
         SetEnabled(false);
     }
 }

@@ -56,14 +56,17 @@ struct Hud
     Hud(const std::string& a_edge, bool a_onEnabled, bool a_active = true)
     {
         world.SetPhysicsDelta(k_frame);
-        const std::string node = R"({"name": "Animator", "active": )" + std::string(a_active ? "true" : "false") +
-                                     R"(, "components": [{"type": "ImageAnimator", "fields": {"imageResource": "panel",
-                "desiredEdge": ")" + a_edge + R"(", "distanceFromStart": 30, "onEnabled": )" +
-                                     (a_onEnabled ? "true" : "false") + "}}]}";
+        const std::string node =
+            R"({"name": "Animator", "active": )" + std::string(a_active ? "true" : "false") +
+            R"(, "components": [{"type": "ImageAnimator", "fields": {"imageResource": "panel",
+                "desiredEdge": ")" +
+            a_edge + R"(", "distanceFromStart": 30, "onEnabled": )" + (a_onEnabled ? "true" : "false") +
+            "}}]}";
         EXPECT_TRUE(Load(world, R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
                 {"name": "Panel", "id": "panel", "components": [
                     {"type": "Image", "fields": {"m_anchoredPosition": [100, 40]}},
-                    {"type": "CanvasGroup", "fields": {"m_alpha": 0}}]}]},)" + node));
+                    {"type": "CanvasGroup", "fields": {"m_alpha": 0}}]}]},)" +
+                                    node));
         image = world.FindByName("Panel")->GetComponent<engine::Image>();
         group = world.FindByName("Panel")->GetComponent<engine::CanvasGroup>();
         animator = world.FindFirst<ImageAnimator>(true);
@@ -78,8 +81,10 @@ struct EdgeCase
 
 TEST(ImageAnimator, ShowingSlidesInFromTheEdgeAndHidingFadesOutInPlace)
 {
-    const EdgeCase cases[] = {
-        {"TOP", {100.0f, 70.0f}}, {"BOTTOM", {100.0f, 10.0f}}, {"RIGHT", {130.0f, 40.0f}}, {"LEFT", {70.0f, 40.0f}}};
+    const EdgeCase cases[] = {{"TOP", {100.0f, 70.0f}},
+                              {"BOTTOM", {100.0f, 10.0f}},
+                              {"RIGHT", {130.0f, 40.0f}},
+                              {"LEFT", {70.0f, 40.0f}}};
     for (const EdgeCase& c : cases)
     {
         SCOPED_TRACE(c.edge);
@@ -144,8 +149,10 @@ struct Lamp
     explicit Lamp(const std::string& a_fields)
     {
         world.SetPhysicsDelta(k_frame);
-        EXPECT_TRUE(Load(world, R"({"name": "Lamp", "components": [{"type": "Light", "fields": {"m_intensity": 0.8}},
-            {"type": "LightFlicker", "fields": {)" + a_fields + "}}]}"));
+        EXPECT_TRUE(
+            Load(world, R"({"name": "Lamp", "components": [{"type": "Light", "fields": {"m_intensity": 0.8}},
+            {"type": "LightFlicker", "fields": {)" +
+                            a_fields + "}}]}"));
         light = world.FindByName("Lamp")->GetComponent<engine::Light>();
         flicker = world.FindByName("Lamp")->GetComponent<LightFlicker>();
     }
@@ -226,8 +233,10 @@ TEST(LightOptimize, SwitchesByDistanceAndKeepsItsStateAtExactlyTheLimit)
         SCOPED_TRACE(std::to_string(c.distance) + (c.litBefore ? " lit" : " dark"));
         engine::World world;
         ASSERT_TRUE(Load(world, R"({"name": "Hero", "tag": "Player", "position": [1, 0, 2]},
-            {"name": "Lamp", "position": [1, 0, )" + std::to_string(2.0f + c.distance) + R"(], "components": [
-                {"type": "Light", "enabled": )" + (c.litBefore ? "true" : "false") + R"(},
+            {"name": "Lamp", "position": [1, 0, )" +
+                                    std::to_string(2.0f + c.distance) + R"(], "components": [
+                {"type": "Light", "enabled": )" +
+                                    (c.litBefore ? "true" : "false") + R"(},
                 {"type": "LightOptimize", "fields": {"availableDistance": 5}}]})"));
         const engine::Node* lamp = world.FindByName("Lamp");
         world.Step(k_frame);
@@ -240,7 +249,8 @@ TEST(LightOptimize, WithoutAPlayerLogsAndSwitchesItselfOff)
 {
     engine::World world;
     engine::LogCapture log;
-    ASSERT_TRUE(Load(world, R"({"name": "Lamp", "components": [{"type": "Light"}, {"type": "LightOptimize"}]})"));
+    ASSERT_TRUE(
+        Load(world, R"({"name": "Lamp", "components": [{"type": "Light"}, {"type": "LightOptimize"}]})"));
     EXPECT_FALSE(world.FindByName("Lamp")->GetComponent<LightOptimize>()->IsEnabledSelf());
     EXPECT_TRUE(log.Has("LightOptimize on Lamp: no object tagged \"Player\""));
     EXPECT_EQ(log.Count(), 1u);
@@ -278,7 +288,9 @@ TEST(SceneEffects, AuthoredInASceneFile)
     world.Step(k_frame);
     EXPECT_FALSE(world.FindByName("Lamp")->GetComponent<engine::Light>()->IsEnabledSelf());
 
-    EXPECT_FALSE(Load(world, R"({"name": "P", "components": [{"type": "SurfaceType", "fields": {"TypeOfSurface": "stone"}}]})"));
+    EXPECT_FALSE(Load(
+        world,
+        R"({"name": "P", "components": [{"type": "SurfaceType", "fields": {"TypeOfSurface": "stone"}}]})"));
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
 }
 

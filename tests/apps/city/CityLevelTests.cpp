@@ -1,0 +1,128 @@
+// The city level: the checked-in file is what its generator writes, a run of it keeps the
+// traffic and the strollers sound and logs nothing, its pictures are written, a bad level is
+// refused, and the run ends in the same state for 1, 2 and all workers.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "apps/city/CityPictures.h"
+#include "apps/city/CityRun.h"
+#include "engine/core/Log.h"
+#include "engine/jobs/JobSystem.h"
+#include "scenarios/city/CityLevel.h"
+
+namespace
+{
+const std::filesystem::path k_level = ORVO_DATA_DIR "/levels/city.json";
+
+std::string ReadFile(const std::filesystem::path& a_path)
+{
+    std::ifstream in(a_path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+orvocity::CityRunOptions Options(double a_seconds, int a_strollers, int a_threads)
+{
+    orvocity::CityRunOptions options;
+    options.level = k_level;
+    options.seconds = a_seconds;
+    options.strollers = a_strollers;
+    options.threads = a_threads;
+    options.quiet = true;
+    return options;
+}
+
+TEST(CityLevel, TheCheckedInFileIsCurrentWithItsGenerator)
+{
+    // Regenerate with: orvo-city --write-level data/levels
+    EXPECT_EQ(ReadFile(k_level), city::BuildCityLevel({}));
+}
+
+TEST(CityLevel, RunsWithSoundTrafficAndStrollersAndWritesItsPictures)
+{
+    engine::LogCapture log;
+    orvocity::CityRun run(Options(40.0, 24, 2));
+    ASSERT_TRUE(run.Load()) << (log.Count() > 0 ? log.Lines().front().text : "");
+    run.Run();
+    const orvocity::CityFigures f = run.Figures();
+    EXPECT_EQ(f.frames, 2400);
+    EXPECT_GT(f.navTiles, 0);
+    EXPECT_EQ(f.strollers, 24);
+    // Every stroller has set off at least once and later ones too: about 13 s a leg.
+    EXPECT_GE(f.strollerLegs, 48);
+    EXPECT_EQ(f.strollerFailedLegs, 0);
+    EXPECT_EQ(f.strollersOffMesh, 0);
+    EXPECT_LT(f.strollerDriftMax, 1.5);
+    EXPECT_EQ(f.cars, 20);
+    EXPECT_EQ(f.pedestrians, 30);
+    // The standard programme's first pedestrian phase starts at 36 s.
+    EXPECT_GT(f.carCrossings, 0);
+    EXPECT_GT(f.pedestrianCrossings, 0);
+    EXPECT_EQ(f.redCrossings, 0);
+    EXPECT_EQ(f.hits, 0);
+    EXPECT_EQ(log.Count(), 0u) << log.Lines().front().text;
+    ASSERT_FALSE(run.Events().empty());
+    EXPECT_EQ(run.Events().front().kind, "start");
+    EXPECT_EQ(run.Events().back().kind, "end");
+    // Four map instants: the start, two between and the end.
+    ASSERT_EQ(run.Snapshots().size(), 4u);
+    EXPECT_DOUBLE_EQ(run.Snapshots().back().time, f.simulated);
+    EXPECT_EQ(run.Snapshots().back().strollers.size(), 24u);
+    EXPECT_EQ(run.Snapshots().back().lights.size(), 8u);
+
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "orvo-city-test";
+    std::filesystem::create_directories(out);
+    std::string why;
+    EXPECT_TRUE(orvocity::CityPictures::WriteMap(run, out / "map.png", why)) << why;
+    EXPECT_TRUE(orvocity::CityPictures::WriteTimeline(run, out / "timeline.png", why)) << why;
+    EXPECT_GT(std::filesystem::file_size(out / "map.png"), 10000u);
+    EXPECT_GT(std::filesystem::file_size(out / "timeline.png"), 10000u);
+}
+
+TEST(CityLevel, ABadLevelFileIsRefusedWithOneError)
+{
+    const std::filesystem::path bad = std::filesystem::temp_directory_path() / "orvo-city-bad.json";
+    {
+        std::ofstream out(bad);
+        out << R"({"nodes": [{"name": "Lamp", "components": [{"type": "LightFlicker", "fields": {"Flicker": 1}}]}]})";
+    }
+    const std::filesystem::path noPlayer = std::filesystem::temp_directory_path() / "orvo-city-empty.json";
+    {
+        std::ofstream out(noPlayer);
+        out << R"({"nodes": [{"name": "Ground"}]})";
+    }
+    for (const std::filesystem::path& file : {bad, noPlayer, std::filesystem::path("/nonexistent/city.json")})
+    {
+        SCOPED_TRACE(file.string());
+        engine::LogCapture log;
+        orvocity::CityRunOptions options = Options(1.0, 0, 1);
+        options.level = file;
+        orvocity::CityRun run(options);
+        EXPECT_FALSE(run.Load());
+        EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
+        EXPECT_EQ(log.Count(), 1u);
+    }
+}
+
+TEST(CityLevel, SameStateForOneTwoAndAllWorkers)
+{
+    std::uint64_t hashes[3] = {};
+    const int workers[3] = {1, 2, engine::JobSystem::k_allWorkers};
+    for (int i = 0; i < 3; ++i)
+    {
+        orvocity::CityRun run(Options(8.0, 16, workers[i]));
+        ASSERT_TRUE(run.Load());
+        run.Run();
+        hashes[i] = run.StateHash();
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_EQ(hashes[0], hashes[2]);
+}
+
+}  // namespace
