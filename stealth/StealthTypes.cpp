@@ -1,11 +1,13 @@
 #include "stealth/StealthTypes.h"
 
 #include "engine/animation/Animator.h"
+#include "engine/navigation/NavigationComponents.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "mission/effects/SceneEffectTypes.h"
 #include "mission/input/MissionInputTypes.h"
 #include "stealth/Hitmark.h"
+#include "stealth/Vesk_AIBrain.h"
 #include "stealth/Vesk_CameraReposition.h"
 #include "stealth/Vesk_CameraRig.h"
 #include "stealth/Vesk_CharacterHieght.h"
@@ -28,6 +30,7 @@ void RegisterStealthTypes()
     RegisterMissionInputTypes();
     RegisterSceneEffectTypes();
     engine::RegisterPhysicsComponents();
+    engine::RegisterNavigationComponents();
     engine::Animator::RegisterTypes();
     engine::ComponentRegistry::Register<Vesk_DisplayHelp>("Vesk_DisplayHelp");
     engine::ComponentRegistry::Register<Vesk_Controller>("Vesk_Controller");
@@ -46,4 +49,5 @@ void RegisterStealthTypes()
     engine::ComponentRegistry::Register<Vesk_WeaponInfo>("Vesk_WeaponInfo");
     engine::ComponentRegistry::Register<Vesk_ItemAutoSel>("Vesk_ItemAutoSel");
     engine::ComponentRegistry::Register<Vesk_GameManager>("Vesk_GameManager");
+    engine::ComponentRegistry::Register<Vesk_AIBrain>("Vesk_AIBrain");
 }
