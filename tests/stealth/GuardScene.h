@@ -1,6 +1,6 @@
 #pragma once
-// A guard scene file in a World with physics and navigation, for the guard tests: loads
-// tests/stealth/scenes/<name>.json, builds its navigation mesh (once per file), gives the guards the test
+// A guard scene file (tests/stealth/scenes/<name>.json) in a World with physics and navigation,
+// for the guard tests: builds its navigation mesh (once per file), gives the guards the test
 // controller and steps whole frames.
 
 #include <gtest/gtest.h>
