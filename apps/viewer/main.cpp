@@ -9,12 +9,14 @@
 // Exit codes: 0 done; 1 the run failed; 2 bad options or files; 3 the screenshot could not be
 // written; 4 no window or OpenGL 3.3 context could be made (no display).
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
@@ -301,6 +303,10 @@ int main(int a_argc, char** a_argv)
     int exitCode = 0;
     int width = viewer.width;
     int height = viewer.height;
+    using Clock = std::chrono::steady_clock;
+    double simulationSeconds = 0.0;
+    double drawingSeconds = 0.0;
+    int drawn = 0;
     for (int frame = 1; !quit; ++frame)
     {
         SDL_Event event;
@@ -308,11 +314,13 @@ int main(int a_argc, char** a_argv)
         {
             ImGui_ImplSDL2_ProcessEvent(&event);
             const ImGuiIO& io = ImGui::GetIO();
-            const bool keyboardEvent = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
-            const bool mouseEvent = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
-                                    event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL;
-            if ((keyboardEvent && !io.WantCaptureKeyboard) || (mouseEvent && !io.WantCaptureMouse) ||
-                (!keyboardEvent && !mouseEvent))
+            // Presses and motion over the inspector are its own; releases always reach the device,
+            // so nothing stays held when the inspector takes the focus in between.
+            const bool keyPress = event.type == SDL_KEYDOWN;
+            const bool mousePress = event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN ||
+                                    event.type == SDL_MOUSEWHEEL;
+            if ((keyPress && !io.WantCaptureKeyboard) || (mousePress && !io.WantCaptureMouse) ||
+                (!keyPress && !mousePress))
             {
                 device.HandleEvent(event);
             }
@@ -355,11 +363,14 @@ int main(int a_argc, char** a_argv)
         device.SetWindowSize(width, height);
         mode->SetScreenSize(width, height);
 
+        const Clock::time_point simulationStart = Clock::now();
         if (!mode->Update(playback, camera.GroundForward(), camera.GroundRight()))
         {
             exitCode = k_exitRun;
             break;
         }
+        const Clock::time_point drawingStart = Clock::now();
+        simulationSeconds += std::chrono::duration<double>(drawingStart - simulationStart).count();
         if (follow)
         {
             camera.Follow(mode->Focus(), 0.15f);
@@ -395,7 +406,15 @@ int main(int a_argc, char** a_argv)
             }
         }
         SDL_GL_SwapWindow(window.window);
+        drawingSeconds += std::chrono::duration<double>(Clock::now() - drawingStart).count();
+        ++drawn;
         quit = quit || last;
+    }
+    if (viewer.frames > 0 && drawn > 0)
+    {
+        std::printf("%d frames at %dx%d: simulation %.2f ms, drawing %.2f ms per frame (%s)\n", drawn, width, height,
+                    1e3 * simulationSeconds / drawn, 1e3 * drawingSeconds / drawn,
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     }
 
     ImGui_ImplOpenGL3_Shutdown();

@@ -280,6 +280,23 @@ TEST(SdlInputProfile, ReadsButtonsAndAxes)
     EXPECT_EQ(log.Count(), 0u);
 }
 
+TEST(SdlInputProfile, TheShippedGamepadProfileLoads)
+{
+    engine::LogCapture log;
+    const auto profile = SdlInputProfile::Load(ORVO_VIEWER_DATA_DIR "/gamepad.json");
+    ASSERT_NE(profile, nullptr) << (log.Lines().empty() ? "" : log.Lines().front().text);
+    SdlInputDevice device(*profile);
+    device.HandleEvent(AxisEvent(SDL_CONTROLLER_AXIS_RIGHTX, 32767));
+    SDL_Event b{};
+    b.type = SDL_CONTROLLERBUTTONDOWN;
+    b.cbutton.button = SDL_CONTROLLER_BUTTON_LEFTSTICK;
+    device.HandleEvent(b);
+    const engine::InputState state = Sample(device);
+    EXPECT_FLOAT_EQ(state.axes.at("Mouse X"), 1.0f);  // 1.5 x full tilt, clamped
+    EXPECT_TRUE(state.buttons.at("Sprint"));
+    EXPECT_FALSE(state.buttons.at("Jump"));
+}
+
 TEST(SdlInputProfile, RefusesABadProfileWithOneLineNamingWhere)
 {
     engine::Log::SetQuiet(true);
