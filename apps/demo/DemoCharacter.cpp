@@ -7,6 +7,9 @@
 #include "animation/records/OrvoAnimData.h"
 #include "animation/rigging/OrvoFootLockRig.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
+#include "animation/rootmotion/ExampleDecoupleMovementControl.h"
+#include "animation/rootmotion/OrvoAnimationDecoupler.h"
+#include "animation/rootmotion/OrvoDecoupleMotionApplicator.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
 #include "apps/common/StateHash.h"
@@ -54,23 +57,49 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
     capsule.SetHeight(k_capsuleHeight);
     capsule.SetRadius(k_capsuleRadius);
     capsule.SetCenter({0.0f, 0.5f * k_capsuleHeight, 0.0f});
-    node.AddComponent<OrvoGameplay::CapsuleControllerWrapper>();
-    node.AddComponent<Orvo::OrvoRootMotionApplicator>().SetEnableGravity(true);
-    m_animation = &node.AddComponent<engine::AnimationComponent>();
+    auto& wrapper = node.AddComponent<OrvoGameplay::CapsuleControllerWrapper>();
+    Orvo::OrvoAnimationDecoupler* decoupler = nullptr;
+    if (a_setup.decoupled)
+    {
+        decoupler = &node.AddComponent<Orvo::OrvoAnimationDecoupler>();
+        decoupler->SetMaxDecouple(a_setup.maxDecouple);
+        m_modelNode = &a_world.CreateNode(a_name + "Model", &node);
+    }
+    else
+    {
+        m_modelNode = &node;
+    }
+    engine::Node& model = *m_modelNode;
+    m_animation = &model.AddComponent<engine::AnimationComponent>();
     m_animation->SetSkeleton(m_skeleton);
-    m_animator = &node.AddComponent<Orvo::OrvoAnimator>();
+    m_animator = &model.AddComponent<Orvo::OrvoAnimator>();
     m_animator->m_animData.push_back(m_data);
     m_animator->m_rootMotionMode = Orvo::EOrvoRootMotion::RootMotionApplicator;
     m_animator->m_transitionMethod =
         a_setup.inertialTransitions ? Orvo::ETransitionMethod::Inertialize : Orvo::ETransitionMethod::Blend;
     m_animator->SetUpdateInterval(k_updateInterval);
+    if (a_setup.decoupled)
+    {
+        // A scene file would author the applicator's controller: the capsule above the model.
+        model.AddComponent<Orvo::OrvoDecoupleMotionApplicator>(&wrapper);
+    }
+    else
+    {
+        model.AddComponent<Orvo::OrvoRootMotionApplicator>().SetEnableGravity(true);
+    }
     if (a_setup.footLock)
     {
-        node.AddComponent<Orvo::OrvoFootLockRig>();
+        model.AddComponent<Orvo::OrvoFootLockRig>();
     }
-    m_generator = &node.AddComponent<Orvo::OrvoTrajectoryGenerator>();
+    m_generator = &model.AddComponent<Orvo::OrvoTrajectoryGenerator>();
     m_generator->SetMaxSpeed(m_stick->MaxSpeed());
     m_generator->m_customInput = true;
+    if (decoupler != nullptr)
+    {
+        // The capsule moves along the model's generator's prediction of the stick.
+        auto& control = node.AddComponent<OrvoExamples::ExampleDecoupleMovementControl>();
+        decoupler->OnUpdateMoveLogic().Add([&control](float a_dt) { control.UpdateMovementLogic(a_dt); });
+    }
     // The delegates exist once the animator has set up; wrap them before its first search.
     m_animator->OnSetupComplete().Add([this] { WrapSearchDelegates(); });
 
@@ -176,7 +205,7 @@ void DemoCharacter::ComputeWorldJoints()
     m_worldJoints.resize(pose.size());
     for (std::size_t j = 0; j < pose.size(); ++j)
     {
-        m_worldJoints[j] = m_node->TransformPoint(m_model[j].translation);
+        m_worldJoints[j] = m_modelNode->TransformPoint(m_model[j].translation);
     }
 }
 
@@ -204,9 +233,15 @@ std::pair<bool, bool> DemoCharacter::PlantedByTrack() const
             InTrack(m_data->RightFootSteps, pose.TracksId, time)};
 }
 
+float DemoCharacter::ModelOffset() const
+{
+    return engine::Distance(m_modelNode->Position().Horizontal(), m_node->Position().Horizontal());
+}
+
 void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
 {
-    const engine::Vec3 position = m_node->Position();
+    const engine::Vec3 position = m_modelNode->Position();
+    m_maxModelOffset = std::max(m_maxModelOffset, ModelOffset());
     m_speed =
         a_dt > 0.0f ? engine::Distance(position.Horizontal(), m_lastPosition.Horizontal()) / a_dt : 0.0f;
     m_lastPosition = position;
@@ -224,8 +259,11 @@ void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
     }
     const int lookAheadFrames =
         a_dt > 0.0f ? static_cast<int>(std::lround(MotionQuality::k_lookAhead / a_dt)) : 0;
-    m_quality.AddTracking(a_frame, lookAheadFrames, position,
-                          position + m_generator->ExtractMotion(MotionQuality::k_lookAhead).Position);
+    // The prediction is an offset from wherever the character is: the model and the capsule are
+    // each measured against their own wanted position.
+    const engine::Vec3 ahead = m_generator->ExtractMotion(MotionQuality::k_lookAhead).Position;
+    m_quality.AddTracking(a_frame, lookAheadFrames, position, position + ahead);
+    m_controllerTracking.AddTracking(a_frame, lookAheadFrames, m_node->Position(), m_node->Position() + ahead);
 
     if (!m_traceOn)
     {
@@ -234,6 +272,7 @@ void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
     FrameTrace trace;
     trace.time = static_cast<float>(a_time);
     trace.position = position;
+    trace.controllerPosition = m_node->Position();
     trace.stickPath = m_stickPath;
     trace.desiredSpeed = m_generator->DesiredVelocity().Horizontal().Length();
     trace.speed = m_speed;
@@ -285,6 +324,11 @@ std::uint64_t DemoCharacter::HashState(std::uint64_t a_hash) const
 {
     a_hash = Fnv(a_hash, m_node->Position());
     a_hash = Fnv(a_hash, m_node->Rotation());
+    if (m_modelNode != m_node)
+    {
+        a_hash = Fnv(a_hash, m_modelNode->Position());
+        a_hash = Fnv(a_hash, m_modelNode->Rotation());
+    }
     const Orvo::PoseData& chosen = m_animator->m_chosenPose;
     a_hash = Fnv(a_hash, static_cast<std::uint32_t>(chosen.PoseId));
     a_hash = Fnv(a_hash, chosen.Time);

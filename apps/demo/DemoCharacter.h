@@ -44,7 +44,8 @@ using SteadyClock = std::chrono::steady_clock;
 struct FrameTrace
 {
     float time = 0.0f;  // simulated seconds at the end of the frame
-    engine::Vec3 position;
+    engine::Vec3 position;            // the animated model
+    engine::Vec3 controllerPosition;  // the capsule (the model's unless decoupled)
     engine::Vec3 stickPath;  // the desired velocity integrated from the start
     float desiredSpeed = 0.0f;
     float speed = 0.0f;        // horizontal, achieved
@@ -85,6 +86,11 @@ public:
         float popSpeed = MotionQuality::k_defaultPopSpeed;  // metres per second
         bool inertialTransitions = false;
         bool footLock = false;
+        // The capsule follows the stick's predicted trajectory (ExampleDecoupleMovementControl)
+        // and the animated model, a child node, follows its root motion within maxDecouple metres
+        // of it (OrvoAnimationDecoupler); otherwise root motion moves the capsule.
+        bool decoupled = false;
+        float maxDecouple = 0.3f;
     };
 
     static constexpr double k_snapshotInterval = 0.5;  // seconds between skeleton snapshots
@@ -105,7 +111,9 @@ public:
 
     // True once the animator has set itself up with a searchable database.
     bool CanSearch() const;
+    // The capsule's node, and the node of the animated model (the same one unless decoupled).
     engine::Node& Node() const { return *m_node; }
+    engine::Node& ModelNode() const { return *m_modelNode; }
     Orvo::OrvoAnimator& Animator() const { return *m_animator; }
     float Speed() const { return m_speed; }
     int ChosenClip() const;
@@ -115,7 +123,13 @@ public:
     // The frame's searches: earliest schedule and latest result; false when none ran.
     bool FrameSearchSpan(SteadyClock::time_point& a_first, SteadyClock::time_point& a_last) const;
     double TrackingErrorSoFar() const;
+    // Figures of the animated model; the tracking error of the capsule (the same character unless
+    // decoupled) is ControllerTrackingError.
     const MotionQuality& Quality() const { return m_quality; }
+    double ControllerTrackingError() const { return m_controllerTracking.Figures().trackingErrorM; }
+    // Horizontal distance of the model from the capsule this frame, and its largest so far, metres.
+    float ModelOffset() const;
+    float MaxModelOffset() const { return m_maxModelOffset; }
     const std::vector<FrameTrace>& Trace() const { return m_trace; }
     const std::vector<SkeletonSnapshot>& Snapshots() const { return m_snapshots; }
     const std::vector<engine::Vec3>& WorldJoints() const { return m_worldJoints; }
@@ -134,6 +148,7 @@ private:
     std::pair<bool, bool> PlantedByTrack() const;
 
     engine::Node* m_node = nullptr;
+    engine::Node* m_modelNode = nullptr;
     Orvo::OrvoAnimator* m_animator = nullptr;
     Orvo::OrvoTrajectoryGenerator* m_generator = nullptr;
     engine::AnimationComponent* m_animation = nullptr;
@@ -161,6 +176,8 @@ private:
     std::vector<engine::Transform> m_model;
     std::vector<engine::Vec3> m_worldJoints;
     MotionQuality m_quality;
+    MotionQuality m_controllerTracking;  // only its tracking figure is fed
+    float m_maxModelOffset = 0.0f;
     std::unique_ptr<FeatureShowcase> m_showcase;
     float m_askedSpeed = 0.0f;
     bool m_waveAsked = false;

@@ -210,6 +210,8 @@ bool DemoRun::Load()
         setup.layers = m_options.layers;
         setup.footLock = m_options.footLock;
         setup.waveClip = m_options.waveClip;
+        setup.decoupled = m_options.decoupled;
+        setup.maxDecouple = m_options.maxDecouple;
         m_characters.push_back(
             std::make_unique<DemoCharacter>(world, "Character" + std::to_string(i), setup));
     }
@@ -341,6 +343,8 @@ void DemoRun::Summarise()
     m_summary.characters = static_cast<int>(m_characters.size());
     m_summary.transition = m_options.inertialTransitions ? "inertial" : "crossfade";
     m_summary.footLock = m_options.footLock;
+    m_summary.rootMotion = m_options.decoupled ? "decoupled" : "applicator";
+    m_summary.maxDecouple = m_options.decoupled ? m_options.maxDecouple : 0.0f;
     m_summary.threads = m_options.threads;
     m_summary.seed = m_options.seed;
     m_summary.rootOffsetMaxM = std::numeric_limits<double>::quiet_NaN();
@@ -352,6 +356,8 @@ void DemoRun::Summarise()
     int skateHeightCount = 0;
     double tracking = 0.0;
     int trackingCount = 0;
+    double controllerTracking = 0.0;
+    int controllerTrackingCount = 0;
     double switches = 0.0;
     // Characters folded in creation order.
     std::uint64_t hash = orvoapp::k_fnvOffset;
@@ -375,6 +381,13 @@ void DemoRun::Summarise()
             tracking += q.trackingErrorM;
             ++trackingCount;
         }
+        const double controllerError = character->ControllerTrackingError();
+        if (std::isfinite(controllerError))
+        {
+            controllerTracking += controllerError;
+            ++controllerTrackingCount;
+        }
+        m_summary.modelOffsetMaxM = std::max(m_summary.modelOffsetMaxM, double{character->MaxModelOffset()});
         m_summary.posePops += q.posePops;
         if (std::isfinite(q.rootOffsetMaxM))
         {
@@ -399,6 +412,7 @@ void DemoRun::Summarise()
     // No fallback to the height test: a database without foot steps cannot be measured this way.
     m_summary.footSkateCmPerS = mean(skateTrack, skateTrackCount);
     m_summary.trackingErrorM = mean(tracking, trackingCount);
+    m_summary.controllerTrackingErrorM = mean(controllerTracking, controllerTrackingCount);
     m_summary.poseSwitchesPerS =
         switches / static_cast<double>(std::max<std::size_t>(1, m_characters.size()));
     m_summary.hash = hash;
@@ -407,8 +421,11 @@ void DemoRun::Summarise()
     m_summary.showcase = FeatureShowcase::Measure(m_summary.heldSections, first.Trace());
     if (!first.Trace().empty())
     {
-        m_summary.finalDistanceToStickPathM = engine::Distance(first.Trace().back().position.Horizontal(),
-                                                               first.Trace().back().stickPath.Horizontal());
+        const FrameTrace& last = first.Trace().back();
+        m_summary.finalDistanceToStickPathM =
+            engine::Distance(last.position.Horizontal(), last.stickPath.Horizontal());
+        m_summary.finalControllerDistanceToStickPathM =
+            engine::Distance(last.controllerPosition.Horizontal(), last.stickPath.Horizontal());
     }
 }
 

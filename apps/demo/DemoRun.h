@@ -40,6 +40,8 @@ struct DemoOptions
     bool layers = true;  // play the upper-body wave where the stick timeline asks for it
     bool footLock = true;              // planted feet held by the foot-lock rig
     std::string waveClip = "wave";  // the database clip the wave layer plays
+    bool decoupled = false;          // the capsule follows the stick's prediction (DemoCharacter::Setup)
+    float maxDecouple = 0.3f;        // metres the model may be from the capsule when decoupled
 };
 
 struct DemoSummary
@@ -47,6 +49,8 @@ struct DemoSummary
     std::string database;
     std::string transition;  // "crossfade" or "inertial"
     bool footLock = false;
+    std::string rootMotion;  // "applicator" or "decoupled"
+    float maxDecouple = 0.0f;
     int characters = 0;
     int threads = 0;
     std::uint64_t seed = 0;
@@ -61,7 +65,9 @@ struct DemoSummary
     double searchSpanMillisP99 = 0.0;
     double footSkateCmPerS = 0.0;        // by foot-step track where the database has them
     double footSkateHeightCmPerS = 0.0;  // by the height test
-    double trackingErrorM = 0.0;
+    double trackingErrorM = 0.0;            // the animated model
+    double controllerTrackingErrorM = 0.0;  // the capsule
+    double modelOffsetMaxM = 0.0;           // the model's largest distance from its capsule
     int posePops = 0;
     float popSpeedMps = 0.0f;  // a joint faster than this in a frame is a pop
     double poseSwitchesPerS = 0.0;
@@ -69,7 +75,8 @@ struct DemoSummary
     double rootOffsetP99M = 0.0;  // the largest of the characters' 99th percentiles
     std::vector<HeldSection> heldSections;  // character 0
     ShowcaseFigures showcase;               // character 0
-    double finalDistanceToStickPathM = 0.0;      // character 0
+    double finalDistanceToStickPathM = 0.0;            // character 0's model
+    double finalControllerDistanceToStickPathM = 0.0;  // character 0's capsule
     int fallen = 0;                              // characters that ended below the floor
     std::uint64_t hash = 0;                      // all characters, in creation order
     std::vector<std::uint64_t> characterHashes;  // each character on its own

@@ -44,6 +44,8 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["database"] = a_s.database;
     j["transition"] = a_s.transition;
     j["footLock"] = a_s.footLock;
+    j["rootMotion"] = a_s.rootMotion;
+    j["maxDecoupleM"] = Number(a_s.maxDecouple);
     j["characters"] = a_s.characters;
     j["threads"] = a_s.threads;
     j["seed"] = a_s.seed;
@@ -59,6 +61,8 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["footSkateCmPerS"] = Number(a_s.footSkateCmPerS);
     j["footSkateHeightTestCmPerS"] = Number(a_s.footSkateHeightCmPerS);
     j["trackingErrorM"] = Number(a_s.trackingErrorM);
+    j["controllerTrackingErrorM"] = Number(a_s.controllerTrackingErrorM);
+    j["modelOffsetMaxM"] = Number(a_s.modelOffsetMaxM);
     j["posePops"] = a_s.posePops;
     j["popSpeedMps"] = Number(a_s.popSpeedMps);
     j["rootOffsetMaxM"] = Number(a_s.rootOffsetMaxM);
@@ -99,6 +103,7 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["waveHandAboveHeadMaxM"] = Number(a_s.showcase.waveHandAboveHeadMaxM);
     j["poseSwitchesPerS"] = Number(a_s.poseSwitchesPerS);
     j["finalDistanceToStickPathM"] = Number(a_s.finalDistanceToStickPathM);
+    j["finalControllerDistanceToStickPathM"] = Number(a_s.finalControllerDistanceToStickPathM);
     j["fallen"] = a_s.fallen;
     j["hash"] = Hex(a_s.hash);
     j["characterHashes"] = nlohmann::json::array();
@@ -170,6 +175,16 @@ int main(int a_argc, char** a_argv)
         ->check(CLI::IsMember({"on", "off"}));
     app.add_option("--wave-clip", options.waveClip, "Database clip the upper-body wave plays")
         ->capture_default_str();
+    std::string rootMotion = "applicator";
+    app.add_option("--root-motion", rootMotion,
+                   "applicator: root motion moves the capsule; decoupled: the capsule follows the stick's "
+                   "predicted trajectory and the animated model follows its root motion within --max-decouple")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"applicator", "decoupled"}));
+    app.add_option("--max-decouple", options.maxDecouple,
+                   "Metres the decoupled model may be from its capsule")
+        ->capture_default_str()
+        ->check(orvoapp::FiniteRange(0.0, 10.0));
     try
     {
         app.parse(a_argc, a_argv);
@@ -185,6 +200,7 @@ int main(int a_argc, char** a_argv)
     options.level = level;
     options.inertialTransitions = transition == "inertial";
     options.footLock = footLock == "on";
+    options.decoupled = rootMotion == "decoupled";
 
     engine::Log::SetQuiet(true);
     engine::LogCapture log;
@@ -207,8 +223,16 @@ int main(int a_argc, char** a_argv)
     std::printf("\nsummary: %d character(s), %d frames (%.1f s simulated), %d threads%s\n",
                 summary.characters, summary.frames, summary.seconds, summary.threads,
                 summary.threads == 0 ? " (all)" : "");
-    std::printf("  transitions         %s, foot lock %s\n", summary.transition.c_str(),
-                summary.footLock ? "on" : "off");
+    std::printf("  transitions         %s, foot lock %s\n", summary.transition.c_str(), summary.footLock ? "on" : "off");
+    if (summary.rootMotion == "decoupled")
+    {
+        std::printf("  root motion         decoupled: the capsule follows the stick, the model within %.2f m\n",
+                    summary.maxDecouple);
+    }
+    else
+    {
+        std::printf("  root motion         through the applicator onto the capsule\n");
+    }
     std::printf("  searches            %d\n", summary.searches);
     std::printf("  search time         median %.1f us, p99 %.1f us (schedule to result)\n",
                 summary.searchMicrosMedian, summary.searchMicrosP99);
@@ -218,14 +242,15 @@ int main(int a_argc, char** a_argv)
                 summary.frameMicrosP99);
     std::printf("  foot skate          %.2f cm/s (foot-step tracks), %.2f cm/s (height test)\n",
                 summary.footSkateCmPerS, summary.footSkateHeightCmPerS);
-    std::printf("  tracking error      %.3f m (desired 0.5 s ahead vs reached)\n", summary.trackingErrorM);
-    std::printf(
-        "  pose pops           %d frames with a joint faster than %.1f m/s (twice the fastest in a clip)\n",
-        summary.posePops, summary.popSpeedMps);
-    std::printf("  hips off the root   max %.3f m, p99 %.3f m\n", summary.rootOffsetMaxM,
-                summary.rootOffsetP99M);
+    std::printf("  tracking error      %.3f m model, %.3f m capsule (desired 0.5 s ahead vs reached)\n",
+                summary.trackingErrorM, summary.controllerTrackingErrorM);
+    std::printf("  model off capsule   max %.3f m\n", summary.modelOffsetMaxM);
+    std::printf("  pose pops           %d frames with a joint faster than %.1f m/s (twice the fastest in a clip)\n",
+                summary.posePops, summary.popSpeedMps);
+    std::printf("  hips off the root   max %.3f m, p99 %.3f m\n", summary.rootOffsetMaxM, summary.rootOffsetP99M);
     std::printf("  pose switches       %.2f per second\n", summary.poseSwitchesPerS);
-    std::printf("  end vs stick path   %.2f m (character 0)\n", summary.finalDistanceToStickPathM);
+    std::printf("  end vs stick path   %.2f m model, %.2f m capsule (character 0)\n",
+                summary.finalDistanceToStickPathM, summary.finalControllerDistanceToStickPathM);
     std::printf("  fell off the level  %d character(s)\n", summary.fallen);
     std::printf("  held sections       (character 0; moving: speeds after the first second)\n");
     for (const orvodemo::HeldSection& h : summary.heldSections)

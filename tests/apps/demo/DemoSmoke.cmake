@@ -5,11 +5,17 @@
 set(seconds 4)
 set(characters 4)
 
+# Extra arguments after threads go to the demo; the summary is summary_<threads><name>.
 function(run_demo threads)
-  set(dir ${OUT}/threads-${threads})
+  set(name "")
+  if(ARGN)
+    string(REPLACE ";" "" name "${ARGN}")
+  endif()
+  set(dir ${OUT}/threads-${threads}${name})
   file(REMOVE_RECURSE ${dir})
   execute_process(
     COMMAND ${DEMO} --seconds ${seconds} --characters ${characters} --threads ${threads} --seed 7 --quiet --out ${dir}
+            ${ARGN}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "orvo-demo --threads ${threads} exited with ${rc}\n${out}\n${err}")
@@ -20,7 +26,7 @@ function(run_demo threads)
     endif()
   endforeach()
   file(READ ${dir}/summary.json json)
-  set(summary_${threads} "${json}" PARENT_SCOPE)
+  set(summary_${threads}${name} "${json}" PARENT_SCOPE)
 endfunction()
 
 # A number field that must exist, be a JSON number (NaN is written as null) and lie in [low, high].
@@ -68,6 +74,20 @@ foreach(key searches posePops)
   endif()
 endforeach()
 message(STATUS "hash ${hash_1} for 1 and 4 workers")
+
+# Decoupled: the capsule follows the stick and the model stays within its distance of it, with
+# the same result for either worker count.
+run_demo(1 --root-motion decoupled --max-decouple 0.25)
+run_demo(4 --root-motion decoupled --max-decouple 0.25)
+set(decoupled "--root-motiondecoupled--max-decouple0.25")
+check_number("${summary_1${decoupled}}" errorLines 0 0)
+check_number("${summary_1${decoupled}}" modelOffsetMaxM 0 0.2501)
+check_number("${summary_1${decoupled}}" controllerTrackingErrorM 0 0.2)
+string(JSON hash_1 GET "${summary_1${decoupled}}" hash)
+string(JSON hash_4 GET "${summary_4${decoupled}}" hash)
+if(NOT hash_1 STREQUAL hash_4)
+  message(FATAL_ERROR "decoupled: final-state hash differs between 1 and 4 workers: ${hash_1} vs ${hash_4}")
+endif()
 
 # A missing stick file: one clear line and the usage exit code, nothing written.
 execute_process(COMMAND ${DEMO} --input ${OUT}/no-such-stick.json --out ${OUT}/bad RESULT_VARIABLE rc
