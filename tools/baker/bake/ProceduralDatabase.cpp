@@ -1,5 +1,7 @@
 #include "tools/baker/bake/ProceduralDatabase.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "engine/animation/HumanBone.h"
@@ -12,6 +14,13 @@ namespace
 bool StartsWith(std::string_view a_s, std::string_view a_prefix)
 {
     return a_s.substr(0, a_prefix.size()) == a_prefix;
+}
+
+constexpr const char* k_eventClips[] = {"vault", "step_up", "vault_deep", "step_off"};
+
+bool IsEventClip(std::string_view a_name)
+{
+    return std::find(std::begin(k_eventClips), std::end(k_eventClips), a_name) != std::end(k_eventClips);
 }
 
 // The blend-space clips and the wave play only through a blend space or a layer: the search
@@ -64,7 +73,8 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
                          static_cast<std::int32_t>(engine::EHumanBone::Hips)};
     plan.tagNames = {"Crouch"};
     plan.favourTagNames = {"Walk", "Run"};
-    plan.userTagNames = {"Locomotion", "Idle", "Action"};
+    // The vault detector switches gravity off on UserTag1 and collision off on UserTag2.
+    plan.userTagNames = {"NoGravity", "NoCollision", "Action", "Locomotion", "Idle"};
     const ETags crouch = ETags::Tag1;
     const ETags favourWalk = ETags::Tag1;
     const ETags favourRun = ETags::Tag2;
@@ -90,9 +100,9 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
         {
             c.favourTags = favourRun;
         }
-        c.userTags = StartsWith(n, "idle") || n == "crouch_idle" ? Orvo::EUserTags::UserTag2
-                                                                 : Orvo::EUserTags::UserTag1;
-        if (n == "vault" || n == "step_up")
+        c.userTags = StartsWith(n, "idle") || n == "crouch_idle" ? Orvo::EUserTags::UserTag5
+                                                                 : Orvo::EUserTags::UserTag4;
+        if (IsEventClip(n))
         {
             // Event clips are entered through their events only; the search never picks them.
             c.userTags = Orvo::EUserTags::UserTag3;
@@ -100,6 +110,13 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
             all.doNotUse = true;
             all.genericTags = Orvo::EGenericTags::DisableMatching;
             c.ranges.push_back(all);
+            // Over the obstacle the root follows the clip, not gravity, and the capsule passes
+            // the edge it clears.
+            RangePlan over;
+            over.start = std::max(0.0f, pc.contacts.front().time - 0.55f);
+            over.end = std::min(pc.Length(), pc.contacts.back().time + 0.2f);
+            over.userTags = Orvo::EUserTags::UserTag1 | Orvo::EUserTags::UserTag2;
+            c.ranges.push_back(over);
         }
         if (n.ends_with("_stop"))
         {
@@ -131,7 +148,7 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
     calibration.TrajPosMultiplier = 30.0f;
     plan.calibration.push_back(calibration);
 
-    for (const char* name : {"vault", "step_up"})
+    for (const char* name : k_eventClips)
     {
         const ProceduralClip* pc = a_set.Find(name);
         EventPlan e;

@@ -81,7 +81,8 @@ void Wave(ClipBuilder& a_b, const char* a_name, float a_length)
              });
 }
 
-void Vault(ClipBuilder& a_b)
+// A run-up vault over a wall a_depth deep and 0.9 m high, a hand on its top and a landing foot.
+void Vault(ClipBuilder& a_b, const char* a_name, float a_depth)
 {
     const float speed = 3.0f;
     const float length = FrameLength(2.4f);
@@ -92,7 +93,7 @@ void Vault(ClipBuilder& a_b)
     // Take off from the left foot that lands nearest 0.7 s; the wall stands 0.75 m beyond it.
     const Stance takeoff = *ClipBuilder::Nearest(planner.Plan().stances[0], 0.7f);
     const float wallFront = takeoff.ankle.z + 0.75f;
-    const float wallBack = wallFront + 0.35f;
+    const float wallBack = wallFront + a_depth;
     const float wallTop = 0.9f;
     float landing = 0.0f;
     Vec3 landingPoint;
@@ -176,16 +177,18 @@ void Vault(ClipBuilder& a_b)
         a_frame.armSwing[1] += 40.0f * over;
         a_frame.armAbduct[1] += 30.0f * over;
     };
-    ProceduralClip& clip = a_b.Emit("vault", length, false, path, planner, 0.0f, shape, nullptr, 0.45f);
+    ProceduralClip& clip = a_b.Emit(a_name, length, false, path, planner, 0.0f, shape, nullptr, 0.45f);
     clip.contacts.push_back({contactTime, "LeftHand", handPoint, 0.0f});
     clip.contacts.push_back({landing, "LeftFoot", landingPoint, 0.0f});
 }
 
-void StepUp(ClipBuilder& a_b)
+// Walking onto a step a_rise high (negative: down off an edge), the first foot on the new level
+// as the contact.
+void StepUpOrOff(ClipBuilder& a_b, const char* a_name, float a_rise)
 {
     const float speed = 1.3f;
     const float length = FrameLength(3.0f);
-    const float rise = 0.35f;
+    const float rise = a_rise;
     const RootPath path = RootPath::Integrate(
         -k_planMargin, length + k_planMargin, [speed](float) { return speed; }, [](float) { return 0.0f; }, 0.0f);
     GaitSettings gait = ClipBuilder::Gait(0.0f);
@@ -200,15 +203,15 @@ void StepUp(ClipBuilder& a_b)
     {
         for (Stance& s : list)
         {
-            if (s.ankle.y > gait.ankleHeight + 0.01f)
+            if (std::fabs(s.ankle.y - gait.ankleHeight) > 0.01f)
             {
-                s.liftHeight = 0.2f;  // the first step onto the edge needs clearance
+                s.liftHeight = 0.2f;  // the first step onto (or off) the edge needs clearance
                 break;
             }
         }
     }
     auto height = [=](float a_t) { return rise * Smoothstep((speed * a_t - (edge - 0.45f)) / 0.9f); };
-    ProceduralClip& clip = a_b.Emit("step_up", length, false, path, planner, 0.0f, nullptr, height);
+    ProceduralClip& clip = a_b.Emit(a_name, length, false, path, planner, 0.0f, nullptr, height);
     clip.contacts.push_back({stepTime, "LeftFoot", stepPoint, 0.0f});
 }
 
@@ -338,10 +341,13 @@ ProceduralClipSet ProceduralCharacter::Build()
 
     AddStopsAndHalfTurns(b);
 
-    Vault(b);
-    StepUp(b);
+    Vault(b, "vault", 0.35f);
+    StepUpOrOff(b, "step_up", 0.35f);
 
     BuildIdleBlendAndLayerClips(b);
+    // Last, so that the poses before them keep their ids.
+    Vault(b, "vault_deep", 0.9f);
+    StepUpOrOff(b, "step_off", -0.5f);
     return set;
 }
 

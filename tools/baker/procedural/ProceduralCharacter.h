@@ -6,8 +6,9 @@
 // Clips (30 Hz): idle (looping) with the variations idle_shift, idle_look and idle_stretch;
 // walk_slow, walk, jog, run and sprint (looping, 1.0 to 4.5 m/s); walk and run turning arcs both
 // ways (looping); walk and run starts and stops; strafe_left, strafe_right and walk_back
-// (looping); crouch_idle, crouch_walk and crouch turns (looping); vault (over a 0.9 m wall, with a
-// hand and a landing contact) and step_up (onto a 0.35 m step, with a foot contact);
+// (looping); crouch_idle, crouch_walk and crouch turns (looping); vault and vault_deep (over a
+// 0.9 m wall 0.35 m and 0.9 m deep, with a hand and a landing contact), step_up (onto a 0.35 m
+// step) and step_off (down a 0.5 m edge), each with a foot contact;
 // idle_settle_left and idle_settle_right (a foot brought back beside the other, entries into
 // idle); blend_walk, blend_jog and blend_run (looping, 1.4 to 3.2 m/s at one cadence, for a
 // speed blend space); wave (the right hand waves; for an upper-body layer).
