@@ -244,8 +244,8 @@ TEST(DatabaseBaker, EventOffsetsAgreeWithTheClipsRootMotion)
 {
     const AnimDatabase& db = bakertest::DefaultDatabase();
     const Orvo::OrvoAnimData& d = *db.data;
-    ASSERT_EQ(d.EventNames, (std::vector<std::string>{"vault", "step_up"}));
-    ASSERT_EQ(d.Events.size(), 2u);
+    ASSERT_EQ(d.EventNames, (std::vector<std::string>{"vault", "step_up", "vault_deep", "step_off"}));
+    ASSERT_EQ(d.Events.size(), 4u);
     for (const auto& e : d.Events)
     {
         SCOPED_TRACE(d.EventNames[static_cast<std::size_t>(e->EventId)]);

@@ -104,9 +104,11 @@ TEST(ProceduralCharacter, PlantedFeetStayPutAndLoopsClose)
             prev = pos;
         }
         EXPECT_GT(planted, 0);
-        EXPECT_GT(lowestToe, -0.01f);  // toes may brush the ground, never sink into it
+        // The step-off ends on ground 0.5 m lower.
+        const float ground = clip.name == "step_off" ? -0.5f : 0.0f;
+        EXPECT_GT(lowestToe, ground - 0.01f);  // toes may brush the ground, never sink into it
         EXPECT_LT(worstSlide, 1e-3f);  // under 1 mm per frame while planted
-        EXPECT_GT(lowest, 0.07f);
+        EXPECT_GT(lowest, ground + 0.07f);
         if (clip.looping)
         {
             for (int j = 0; j < clip.jointCount; ++j)
