@@ -83,12 +83,18 @@ void Vesk_Door::Interact(Vesk_Controller& a_player)
         return;
     }
     MobileInputKeys* keys = MobileInputKeys::Instance(GetWorld());
-    const bool pressed = stealth::Pressed(GetWorld(), "Interact", keys != nullptr ? &keys->interactPressed : nullptr);
+    const std::uint64_t frame = GetTime().FrameCount();
+    const int step = GetWorld().PhysicsStepIndex();
+    const bool actedThisStep = frame == m_actedFrame && step == m_actedStep;
+    const bool pressed = !actedThisStep &&
+                         stealth::Pressed(GetWorld(), "Interact", keys != nullptr ? &keys->interactPressed : nullptr);
     engine::Animator* animator = playerNode.GetComponent<engine::Animator>();
-    // One press acts once: the latch goes with the action, and a physics step sees a button
-    // press only once however many steps the frame runs.
+    // One press acts once: the latch goes with the action, a physics step sees a button press
+    // only once however many steps the frame runs, and this step takes no second action.
     const auto act = [&](const char* a_trigger)
     {
+        m_actedFrame = frame;
+        m_actedStep = step;
         if (keys != nullptr)
         {
             keys->interactPressed = false;

@@ -10,7 +10,8 @@
 // While a collider carrying a Vesk_Controller stays in the volume (each physics step), with the
 // prompt board of the scene's Vesk_GameManager: a press is the "Interact" button going down
 // (seen by exactly one physics step, whatever the steps per frame) or MobileInputKeys'
-// interactPressed latch, which is cleared when a press is acted on.
+// interactPressed latch, which is cleared when a press is acted on. A press acts once, also
+// when several colliders of the player stay in the volume in that step.
 //   - the player's animator "BZWep" non-zero (busy): the interact prompt hides;
 //   - Opened: "Close Door"; a press sets the player's trigger "Interact" and closes;
 //   - Closed and Locked: "Door Locked" unless the player's inventory holds a current item in
@@ -71,4 +72,9 @@ public:
 
 private:
     void Interact(Vesk_Controller& a_player);
+
+    // The frame and physics step of the last press acted on: a player with several colliders
+    // stays in the volume once per collider in one step, and one press must act once.
+    std::uint64_t m_actedFrame = 0;
+    int m_actedStep = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "StealthLevel.h"
 #include "engine/core/Mathf.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/ui/Text.h"
 #include "stealth/Vesk_Door.h"
 
@@ -118,12 +119,18 @@ TEST(Door, OnePressActsOnceWhateverThePhysicsStepsPerFrame)
 {
     // 1/25 s frames run two physics steps each (a second look at the same press would close
     // the door again); 1/200 s frames mostly run none (the press must wait for the next step).
+    // A second collider on the player stays in the volume twice in every step.
     for (const float frame : {1.0f / 25.0f, 1.0f / 50.0f, 1.0f / 60.0f, 1.0f / 200.0f})
     {
-        for (const bool touch : {false, true})
+        for (const int variant : {0, 1, 2})
         {
-            SCOPED_TRACE(testing::Message() << "frame " << frame << (touch ? " touch" : " key"));
+            const bool touch = variant == 1;
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " variant " << variant);
             StealthLevel level;
+            if (variant == 2)
+            {
+                level.player->AddComponent<engine::SphereCollider>().SetRadius(0.4f);
+            }
             auto& door = level.Get<Vesk_Door>("DoorOpen");
             level.MovePlayer({0.5f, 0.0f, 18.8f});
             level.Run(0.2f, frame);
