@@ -473,26 +473,35 @@ void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds)
     constexpr int k_rankedGroups = 4096;  // a million poses
     if (groups.size() <= static_cast<std::size_t>(k_rankedGroups))
     {
-        // Every group's bound (a region's at a time), then the groups best bound first across the
-        // whole copy: the cheapest candidates are found early, so few groups need their leaves.
+        // The bound of every group of a region the current leaf's best does not rule out (a
+        // region's at a time), then the groups best bound first across the whole copy: the
+        // cheapest candidates are found early, so few groups need their leaves.
         Ranked order[k_rankedGroups];
         int count = 0;
         for (int r = 0; r < static_cast<int>(regions.size()); ++r)
         {
+            if (bounds.CanSkip(regions[static_cast<std::size_t>(r)], bounds.Bound(2, r), a_search.m_result))
+            {
+                continue;
+            }
             count += bounds.RankChildren(2, r, order + count);
         }
-        std::sort(order, order + count, [](const Ranked& a_l, const Ranked& a_r)
-                  { return a_l.m_bound < a_r.m_bound || (a_l.m_bound == a_r.m_bound && a_l.m_index < a_r.m_index); });
-        for (int g = 0; g < count; ++g)
+        // Taken from a heap, smallest bound (then index) first: usually only a few groups are
+        // visited before the bounds pass the best, so sorting them all would be wasted.
+        const auto after = [](const Ranked& a_l, const Ranked& a_r)
+        { return a_l.m_bound > a_r.m_bound || (a_l.m_bound == a_r.m_bound && a_l.m_index > a_r.m_index); };
+        std::make_heap(order, order + count, after);
+        for (int left = count; left > 0; --left)
         {
-            const PoseSearchBounds::Block& group = groups[static_cast<std::size_t>(order[g].m_index)];
-            if (order[g].m_bound > a_search.m_result.m_cost)
+            std::pop_heap(order, order + left, after);
+            const Ranked next = order[left - 1];
+            if (next.m_bound > a_search.m_result.m_cost)
             {
                 break;  // and so is every later one
             }
-            if (!bounds.CanSkip(group, order[g].m_bound, a_search.m_result))
+            if (!bounds.CanSkip(groups[static_cast<std::size_t>(next.m_index)], next.m_bound, a_search.m_result))
             {
-                visitGroup(order[g].m_index);
+                visitGroup(next.m_index);
             }
         }
     }

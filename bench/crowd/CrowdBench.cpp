@@ -40,6 +40,7 @@
 #include "animation/search/EPoseSearchPath.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/search/OrvoNativeAccess.h"
+#include "animation/search/PoseSearchRunner.h"
 #include "animation/search/kernels/RecordLayout.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
 #include "scenarios/databases/CrowdDatabase.h"
@@ -133,6 +134,7 @@ struct Frame
     double minimaMs = 0.0;    // minima job scheduled and completed (main thread waits)
     int searches = 0;
     std::uint64_t allocations = 0;
+    double evaluated = 0.0;  // single-job paths: share of the used poses a search evaluated, mean
 };
 
 struct RunResult
@@ -382,6 +384,16 @@ RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_
             fr.minimaMs = Ms(counters.minima);
             fr.searches = counters.searches;
             fr.allocations = allocations;
+            if (due && a_options.path != Orvo::EPoseSearchPath::Batches && result.usedPoses > 0)
+            {
+                long long evaluated = 0;
+                for (const Character& c : crowd)
+                {
+                    const Orvo::PoseSearchRunner* runner = c.animator->SingleJobSearchRunner();
+                    evaluated += runner != nullptr ? runner->LastResult().m_posesEvaluated : 0;
+                }
+                fr.evaluated = static_cast<double>(evaluated) / (static_cast<double>(result.usedPoses) * animators);
+            }
             result.frames.push_back(fr);
             std::uint64_t h = 1469598103934665603ull;
             for (const Character& c : crowd)
@@ -484,6 +496,8 @@ Summary Summarise(const std::string& a_label, const RunResult& a_run, int a_anim
         "search share %.3f ms (%.0f%%)\n",
         s.medianMs, s.p99Ms, s.quietMedianMs, Percentile(quiet, 0.99), s.medianMs - s.quietMedianMs,
         s.medianMs > 0.0 ? 100.0 * (s.medianMs - s.quietMedianMs) / s.medianMs : 0.0);
+    std::printf("  poses evaluated per search (share of the used poses): median frame %.4f\n",
+                Percentile(field([](const Frame& f) { return f.evaluated; }, a_animators), 0.5));
     for (const int searches : {a_animators, 0})
     {
         std::printf(
