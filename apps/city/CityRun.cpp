@@ -6,12 +6,17 @@
 #include <cstdio>
 
 #include "animation/core/OrvoAnimator.h"
+#include "apps/city/MissionMonitor.h"
 #include "apps/common/StateHash.h"
 #include "engine/animation/AnimationComponent.h"
+#include "engine/animation/Animator.h"
 #include "engine/city/CarDriver.h"
 #include "engine/city/Walker.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/input/KeyCode.h"
+#include "engine/input/ScriptedInputDevice.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshAgent.h"
@@ -22,6 +27,8 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tweener.h"
+#include "mission/MissionTypes.h"
+#include "mission/UIManager.h"
 #include "mission/effects/SceneEffectTypes.h"
 #include "scenarios/city/CityLevel.h"
 #include "scenarios/city/Stroller.h"
@@ -29,6 +36,10 @@
 #include "scenarios/crossing/CrossingScene.h"
 #include "scenarios/crossing/PedestrianBuilder.h"
 #include "scenarios/databases/DefaultDatabase.h"
+#include "scenarios/stealth/StealthAssets.h"
+#include "stealth/StealthTypes.h"
+#include "stealth/Vesk_Controller.h"
+#include "stealth/Vesk_Health.h"
 #include "traffic/TrafficTypes.h"
 #include "traffic/ViewCarSemaphore.h"
 #include "traffic/ViewPeopleSemaphore.h"
@@ -71,10 +82,13 @@ struct CityRun::Scene
     engine::PhysicsWorld physics{world};
     engine::Display display{world};
     engine::Tweener tweener{world};
+    engine::Input input{world};
+    std::unique_ptr<engine::ScriptedInputDevice> device;
     std::unique_ptr<engine::NavWorld> nav;
+    std::unique_ptr<MissionMonitor> mission;
     std::unique_ptr<crossing::CrossingMonitor> monitor;
     std::vector<city::Stroller*> strollers;
-    engine::Node* player = nullptr;
+    engine::Handle<engine::Node> player;
 };
 
 CityRun::CityRun(CityRunOptions a_options) : m_options(std::move(a_options))
@@ -92,24 +106,48 @@ bool CityRun::Load()
 {
     const Clock::time_point start = Clock::now();
     RegisterTrafficTypes();
+    RegisterStealthTypes();
+    RegisterMissionTypes();
     RegisterSceneEffectTypes();
     engine::Random::Global().Seed(m_options.seed);
     m_scene = std::make_unique<Scene>(m_options.threads);
     engine::World& world = m_scene->world;
     world.SetPhysicsDelta(k_physicsStep);
     city::ConfigureCityPhysics(m_scene->physics);
-    if (!world.LoadScene(m_options.level))
+    // The game's buttons on a keyboard, as its input settings would bind them; the autopilot's
+    // timeline presses them by name.
+    for (const auto& [name, key] :
+         {std::pair{"Crouch", engine::EKey::C}, std::pair{"DragBody", engine::EKey::G},
+          std::pair{"Melee", engine::EKey::F}, std::pair{"PickUp", engine::EKey::E},
+          std::pair{"Disguise", engine::EKey::T}, std::pair{"Interact", engine::EKey::Q},
+          std::pair{"Holster", engine::EKey::H}, std::pair{"Reload", engine::EKey::R},
+          std::pair{"Fire4", engine::EKey::V}})
+    {
+        m_scene->input.BindButton(name, key);
+    }
+    if (!m_options.input.empty())
+    {
+        m_scene->device = engine::ScriptedInputDevice::Load(m_options.input);
+        if (m_scene->device == nullptr)
+        {
+            return false;
+        }
+        m_scene->input.SetDevice(m_scene->device.get());
+    }
+    // The level is the build list's only scene, so that the panels' restart reloads it.
+    world.SetBuildList({m_options.level});
+    if (!world.LoadScene(0))
     {
         return false;
     }
-    m_scene->player = world.FindWithTag("Player");
-    if (m_scene->player == nullptr)
+    if (world.FindWithTag("Player") == nullptr)
     {
         engine::Log::Error("City level '" + m_options.level.string() + "': no object tagged \"Player\"");
         return false;
     }
 
-    // The navigation mesh is baked from the ground and the obstacles as the file places them.
+    // The navigation mesh is baked from the ground and the obstacles as the file places them
+    // (door leaves are on their own layer: the mesh runs through every doorway).
     const Clock::time_point bake = Clock::now();
     m_scene->nav = std::make_unique<engine::NavWorld>(world);
     engine::NavMeshBuildSettings settings;
@@ -121,15 +159,62 @@ bool CityRun::Load()
         return false;
     }
     m_navBakeSeconds = Seconds(bake);
+    if (scenarios::BakedDefaultDatabase().data == nullptr || scenarios::StealthAssets::Player() == nullptr ||
+        scenarios::StealthAssets::Guard() == nullptr)
+    {
+        return false;  // the bake or the asset tree logged why
+    }
+    m_scene->mission =
+        std::make_unique<MissionMonitor>(world, [this](const std::string& a_kind, const std::string& a_text)
+                                         { Record(m_scene->world.GetTime().FrameTime(), a_kind, a_text); });
+    Bind();
 
+    world.ForEachNode(
+        [this](const engine::Node& a_node)
+        {
+            const auto* box = a_node.GetComponent<engine::BoxCollider>();
+            if (box != nullptr && a_node.Layer() == city::k_obstacleLayer && !box->IsTrigger())
+            {
+                const engine::Bounds bounds = box->WorldBounds();
+                const engine::Vec3 lo = bounds.center - bounds.extents;
+                const engine::Vec3 hi = bounds.center + bounds.extents;
+                m_footprints.push_back({lo.x, hi.x, lo.z, hi.z});
+            }
+        });
+
+    m_loadSeconds = Seconds(start);
+    Record(0.0, "start",
+           "city level loaded: " + std::to_string(world.FindAll<engine::CarDriver>().size()) + " cars, " +
+               std::to_string(world.FindAll<engine::Walker>().size()) + " pedestrians, " +
+               std::to_string(m_scene->strollers.size()) + " strollers; navigation mesh of " +
+               std::to_string(m_scene->nav->Mesh()->TileCount()) + " tiles baked in " +
+               orvoapp::Format("%.2f", m_navBakeSeconds) + " s");
+    m_snapshots.push_back(Snapshot());
+    m_nextSnapshot = m_options.seconds / (k_snapshots - 1);
+    return true;
+}
+
+void CityRun::Bind()
+{
+    engine::World& world = m_scene->world;
+    m_scene->player = world.FindWithTag("Player");
+    // The characters' animators are authored bare; their controllers are the stealth set's.
+    for (Vesk_Health* health : world.FindAll<Vesk_Health>(true))
+    {
+        if (engine::Animator* animator = health->GetComponent<engine::Animator>())
+        {
+            animator->SetControllerAsset(health->isPlayer ? scenarios::StealthAssets::Player()
+                                                          : scenarios::StealthAssets::Guard());
+        }
+    }
     crossing::InstallPedestrianBuilders(world, m_options.seed + 1000u);
     m_scene->monitor = std::make_unique<crossing::CrossingMonitor>(world);
+    m_scene->monitor->AfterFrame();
+    m_lastRed = 0;
+    m_lastHits = 0;
 
+    m_scene->strollers.clear();
     const scenarios::DefaultDatabase& database = scenarios::BakedDefaultDatabase();
-    if (database.data == nullptr)
-    {
-        return false;  // the bake logged why
-    }
     const engine::Node* points = world.FindByPath("Plaza/Strollers");
     const int available = points != nullptr ? static_cast<int>(points->Children().size()) : 0;
     const int count = std::min(m_options.strollers, available);
@@ -149,37 +234,33 @@ bool CityRun::Load()
             city::k_strollerLayer, database.data, database.skeleton, plaza,
             (static_cast<std::uint64_t>(m_options.seed) << 32) + static_cast<std::uint64_t>(i)));
     }
+    m_strollerLast.clear();
+    m_scene->mission->Rebind();
+}
 
-    world.ForEachNode(
-        [this](const engine::Node& a_node)
-        {
-            const auto* box = a_node.GetComponent<engine::BoxCollider>();
-            if (box != nullptr && a_node.Layer() == city::k_obstacleLayer && !box->IsTrigger())
-            {
-                const engine::Bounds bounds = box->WorldBounds();
-                const engine::Vec3 lo = bounds.center - bounds.extents;
-                const engine::Vec3 hi = bounds.center + bounds.extents;
-                m_footprints.push_back({lo.x, hi.x, lo.z, hi.z});
-            }
-        });
+void CityRun::Restart()
+{
+    if (UIManager* ui = m_scene->world.FindFirst<UIManager>())
+    {
+        ui->OnPressRestartButton();
+    }
+}
 
-    m_scene->monitor->AfterFrame();
-    m_loadSeconds = Seconds(start);
-    Record(0.0, "start",
-           "city level loaded: " + std::to_string(world.FindAll<engine::CarDriver>().size()) + " cars, " +
-               std::to_string(world.FindAll<engine::Walker>().size()) + " pedestrians, " +
-               std::to_string(count) + " strollers; navigation mesh of " +
-               std::to_string(m_scene->nav->Mesh()->TileCount()) + " tiles baked in " +
-               orvoapp::Format("%.2f", m_navBakeSeconds) + " s");
-    m_snapshots.push_back(Snapshot());
-    m_nextSnapshot = m_options.seconds / (k_snapshots - 1);
-    return true;
+EMissionOutcome CityRun::Outcome() const
+{
+    return m_scene->mission->Outcome();
+}
+
+float CityRun::PlayerHealth() const
+{
+    return m_scene->mission->PlayerHealth();
 }
 
 bool CityRun::StepFrame()
 {
     engine::World& world = m_scene->world;
-    if (world.GetTime().FrameTime() >= m_options.seconds - 1e-9)
+    if (world.GetTime().FrameTime() >= m_options.seconds - 1e-9 ||
+        (m_options.stopAtEnd && m_scene->mission->Outcome() != EMissionOutcome::Running))
     {
         return false;
     }
@@ -189,9 +270,19 @@ bool CityRun::StepFrame()
     m_frameMillis.push_back(millis);
     m_runSeconds += millis / 1000.0;
     ++m_frames;
-    Observe();
     const double now = world.GetTime().FrameTime();
-    const bool over = now >= m_options.seconds - 1e-9;
+    if (!m_scene->player)
+    {
+        // A restart reloaded the level at the end of the frame: everything made in code goes
+        // with it and is made again.
+        ++m_restarts;
+        Bind();
+        Record(now, "restart", "the level was loaded again");
+    }
+    Observe();
+    const EMissionOutcome outcome = m_scene->mission->Outcome();
+    const bool ended = m_options.stopAtEnd && outcome != EMissionOutcome::Running;
+    const bool over = ended || now >= m_options.seconds - 1e-9;
     if (now >= m_nextSnapshot - 1e-9 || over)
     {
         m_snapshots.push_back(Snapshot());
@@ -199,7 +290,10 @@ bool CityRun::StepFrame()
     }
     if (over)
     {
-        Record(now, "end", "time is up: the level was not won");
+        Record(now, "end",
+               outcome == EMissionOutcome::Won    ? "the level was won in " + MinutesSeconds(now)
+               : outcome == EMissionOutcome::Lost ? "the level was lost after " + MinutesSeconds(now)
+                                                  : "time is up: the level was not won");
     }
     return !over;
 }
@@ -224,6 +318,7 @@ void CityRun::Observe()
 {
     engine::World& world = m_scene->world;
     const double now = world.GetTime().FrameTime();
+    m_scene->mission->AfterFrame();
     crossing::CrossingMonitor& monitor = *m_scene->monitor;
     monitor.AfterFrame();
     if (monitor.RedCrossings() > m_lastRed)
@@ -240,6 +335,7 @@ void CityRun::Observe()
     FrameSample sample;
     sample.time = static_cast<float>(now);
     sample.player = m_scene->player->Position();
+    sample.health = m_scene->mission->PlayerHealth();
     m_strollerLast.resize(m_scene->strollers.size());
     float speedSum = 0.0f;
     for (std::size_t i = 0; i < m_scene->strollers.size(); ++i)
@@ -340,6 +436,9 @@ CityFigures CityRun::Figures() const
     f.runSeconds = m_runSeconds;
     f.frameMillis = m_frameMillis;
     f.stateHash = StateHash();
+    f.won = Outcome() == EMissionOutcome::Won;
+    f.lost = Outcome() == EMissionOutcome::Lost;
+    f.restarts = m_restarts;
     return f;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/city/MissionMonitor.h"
 #include "apps/common/PlotKit.h"
 #include "engine/core/Vec3.h"
 
@@ -33,9 +34,11 @@ struct CityRunOptions
     double seconds = 60.0;
     float frameDelta = 1.0f / 60.0f;
     unsigned seed = 1;
-    int threads = 0;     // job-system workers; 0: all
-    int strollers = 64;  // motion-matched pedestrians on the plaza (at most the level's points)
-    bool quiet = false;  // no mission log on stdout while running
+    int threads = 0;              // job-system workers; 0: all
+    int strollers = 64;           // motion-matched pedestrians on the plaza (at most the level's points)
+    std::filesystem::path input;  // the autopilot's input timeline (ScriptedInputDevice JSON); none: no input
+    bool quiet = false;           // no mission log on stdout while running
+    bool stopAtEnd = true;        // stop at a win or a loss
 };
 
 struct MissionEvent
@@ -71,6 +74,7 @@ struct FrameSample
     float strollerSpeed = 0.0f;  // mean horizontal speed of the strollers, m/s
     int walkingStrollers = 0;
     int waitingPedestrians = 0;
+    float health = 100.0f;  // the player's
 };
 
 struct CityFigures
@@ -98,6 +102,8 @@ struct CityFigures
     int warningLines = 0;
     std::uint64_t stateHash = 0;
     bool won = false;
+    bool lost = false;
+    int restarts = 0;
 };
 
 class CityRun
@@ -114,7 +120,11 @@ public:
     bool StepFrame();
     // Frames until the end.
     void Run();
+    // Presses the panels' restart (the level loads again at the end of the next frame).
+    void Restart();
 
+    EMissionOutcome Outcome() const;
+    float PlayerHealth() const;
     const CityRunOptions& Options() const { return m_options; }
     engine::World& World() const;
     const std::vector<MissionEvent>& Events() const { return m_events; }
@@ -132,6 +142,9 @@ public:
 private:
     struct Scene;
 
+    // Takes the level's objects after a load: controllers for the characters, the strollers,
+    // the monitors.
+    void Bind();
     void Record(double a_time, std::string a_kind, std::string a_text);
     void Observe();
     MapSnapshot Snapshot() const;
@@ -154,6 +167,7 @@ private:
     int m_frames = 0;
     int m_lastRed = 0;
     int m_lastHits = 0;
+    int m_restarts = 0;
 };
 
 }  // namespace orvocity

@@ -46,7 +46,8 @@ bool WriteSummary(const orvocity::CityRun& a_run, const orvocity::CityFigures& a
     const orvocity::CityRunOptions& o = a_run.Options();
     nlohmann::ordered_json j;
     j["level"] = o.level.string();
-    j["outcome"] = a_f.won ? "won" : "lost";
+    j["outcome"] = a_f.won ? "won" : a_f.lost ? "lost" : "not won in time";
+    j["restarts"] = a_f.restarts;
     j["seed"] = o.seed;
     j["threads"] = o.threads;
     j["seconds"] = Number(a_f.simulated);
@@ -104,6 +105,9 @@ int main(int a_argc, char** a_argv)
     app.add_option("--seconds", options.seconds, "Simulated seconds")
         ->capture_default_str()
         ->check(orvoapp::FiniteRange(0.0, 3600.0));
+    std::string input;
+    app.add_option("--input", input,
+                   "The player's input timeline (JSON); without it the player stands still");
     app.add_option("--seed", options.seed, "Seed of the engine's random numbers and the strollers' walks")
         ->capture_default_str();
     app.add_option("--threads", options.threads, "Job-system worker threads (0: all)")
@@ -128,6 +132,7 @@ int main(int a_argc, char** a_argv)
         return WriteLevel(writeDirectory) ? k_exitWon : k_exitWrite;
     }
     options.level = level;
+    options.input = input;
 
     engine::Log::SetQuiet(true);
     engine::LogCapture log;
@@ -143,7 +148,10 @@ int main(int a_argc, char** a_argv)
     figures.errorLines = static_cast<int>(log.Count(engine::LogLevel::Error));
     figures.warningLines = static_cast<int>(log.Count(engine::LogLevel::Warning));
 
-    std::printf("\nsummary: %s after %.1f s (%d frames, %d threads)\n", figures.won ? "won" : "not won",
+    std::printf("\nsummary: %s after %.1f s (%d frames, %d threads)\n",
+                figures.won    ? "won"
+                : figures.lost ? "lost"
+                               : "not won",
                 figures.simulated, figures.frames, options.threads);
     std::printf("  frame: median %.2f ms, p99 %.2f ms; load %.2f s (navigation mesh %d tiles in %.2f s)\n",
                 Percentile(figures.frameMillis, 0.5), Percentile(figures.frameMillis, 0.99),

@@ -284,6 +284,343 @@ Json LampNodes()
     }
     return Json{{"name", "Street lamps"}, {"children", nodes}};
 }
+
+// A door in a doorway of the compound: the trigger volume around the opening and, under its
+// hinge, the leaf that blocks the way while the door is shut. The leaf is on the door layer,
+// which the navigation mesh is not built from: the mesh passes every doorway.
+Json Door(const std::string& a_id, const std::string& a_name, float a_x, float a_z, bool a_alongX,
+          bool a_locked)
+{
+    const float half = 0.5f * k_doorWidth;
+    const engine::Vec3 hinge = a_alongX ? engine::Vec3{-half, 0.0f, 0.0f} : engine::Vec3{0.0f, 0.0f, -half};
+    const engine::Vec3 leafCentre = a_alongX ? engine::Vec3{half, 0.5f * k_doorHeight, 0.0f}
+                                             : engine::Vec3{0.0f, 0.5f * k_doorHeight, half};
+    const engine::Vec3 leafSize = a_alongX ? engine::Vec3{k_doorWidth, k_doorHeight, 0.08f}
+                                           : engine::Vec3{0.08f, k_doorHeight, k_doorWidth};
+    Json material{{"name", "Paint"}, {"colors", {{"_Color", Json::array({0.35f, 0.22f, 0.12f})}}}};
+    Json leaf{{"name", "Leaf"},
+              {"layer", k_doorLayer},
+              {"position", Vec(leafCentre.x, leafCentre.y, leafCentre.z)},
+              {"components",
+               Json::array({Component("BoxCollider", {{"m_size", Vec(leafSize.x, leafSize.y, leafSize.z)}}),
+                            Component("Renderer", {{"m_mesh", "Box"},
+                                                   {"m_size", Vec(leafSize.x, leafSize.y, leafSize.z)},
+                                                   {"m_materials", Json::array({material})}}),
+                            Component("SurfaceType", {{"TypeOfSurface", "wood"}})})}};
+    const std::string pivot = a_id + "Hinge";
+    return Json{{"name", a_name},
+                {"id", a_id},
+                {"layer", crossing::k_volumeLayer},
+                {"position", Vec(a_x, 0.0f, a_z)},
+                {"components",
+                 Json::array({Component("BoxCollider", {{"m_isTrigger", true},
+                                                        {"m_center", Vec(0.0f, 1.5f, 0.0f)},
+                                                        {"m_size", Vec(3.0f, 3.0f, 3.0f)}}),
+                              Component("Vesk_Door",
+                                        {{"Pivot", pivot}, {"Locked", a_locked}, {"OpenSpeed", 0.2f}})})},
+                {"children", Json::array({Json{{"name", "Hinge"},
+                                               {"id", pivot},
+                                               {"position", Vec(hinge.x, hinge.y, hinge.z)},
+                                               {"children", Json::array({leaf})}}})}};
+}
+
+// A pick-up lying on the ground: a small body on the item layer with its outline and name.
+Json Item(const std::string& a_id, const std::string& a_name, const engine::Vec3& a_at,
+          const engine::Vec3& a_size, Json a_kind)
+{
+    return Json{{"name", a_name},
+                {"id", a_id},
+                {"layer", k_itemLayer},
+                {"position", Vec(a_at.x, a_at.y, a_at.z)},
+                {"components",
+                 Json::array({Component("BoxCollider", {{"m_size", Vec(a_size.x, a_size.y, a_size.z)}}),
+                              Component("RigidBody", {{"m_useGravity", false}}), Component("Outline"),
+                              Component("Vesk_ItemAutoSel", {{"ItemName", a_name}}), std::move(a_kind)})}};
+}
+
+Json Gun(const std::string& a_id, const std::string& a_name, int a_type, const engine::Vec3& a_at,
+         float a_damage, int a_ammo)
+{
+    const std::string muzzle = a_id + "Muzzle";
+    Json gun = Item(a_id, a_name, a_at,
+                    a_type == 0 ? engine::Vec3{0.2f, 0.15f, 0.05f} : engine::Vec3{0.9f, 0.2f, 0.1f},
+                    Component("Vesk_WeaponInfo", {{"GunName", a_name},
+                                                  {"TypeID", a_type},
+                                                  {"Icon", {{"name", a_id + "-icon"}}},
+                                                  {"Damage", a_damage},
+                                                  {"bulletspawn", muzzle},
+                                                  {"BulletSpawner", muzzle},
+                                                  {"Muzzle", muzzle},
+                                                  {"AmmoLeft", a_ammo},
+                                                  {"Totalammo", 2 * a_ammo},
+                                                  {"megazine", a_ammo}}));
+    gun["children"] = Json::array(
+        {Json{{"name", "Muzzle"},
+              {"id", muzzle},
+              {"position", Vec(0.0f, 0.05f, 0.5f * (a_type == 0 ? 0.2f : 0.9f))},
+              {"components", Json::array({Component("ParticleSystem", {{"m_playOnAwake", false}})})}}});
+    return gun;
+}
+
+Json Tool(const std::string& a_id, const std::string& a_name, const char* a_access, const engine::Vec3& a_at,
+          Json a_doors, bool a_all)
+{
+    return Item(a_id, a_name, a_at, {0.1f, 0.02f, 0.06f},
+                Component("Vesk_UnlockDoor", {{"AccessType", a_access},
+                                              {"DoorToUnlock", std::move(a_doors)},
+                                              {"UnlocksAllDoors", a_all},
+                                              {"Icon", {{"name", a_id + "-icon"}}}}));
+}
+
+Json Capsule(float a_radius, float a_height)
+{
+    return Component(
+        "CapsuleCollider",
+        {{"m_radius", a_radius}, {"m_height", a_height}, {"m_center", Vec(0.0f, 0.5f * a_height, 0.0f)}});
+}
+
+Json HitBox(const std::string& a_id, const std::string& a_health)
+{
+    return Json{{"name", "HitBox"},
+                {"id", a_id},
+                {"layer", k_hitBoxLayer},
+                {"position", Vec(0.0f, 1.2f, 0.0f)},
+                {"components", Json::array({Component("BoxCollider", {{"m_size", Vec(0.5f, 0.8f, 0.3f)}}),
+                                            Component("Hitmark", {{"HealthScript", a_health}})})}};
+}
+
+Json UIPanel(const std::string& a_name, const std::string& a_id)
+{
+    return Json{
+        {"name", a_name},
+        {"id", a_id},
+        {"active", false},
+        {"components", Json::array({Component("UIElement"), Component("CanvasGroup", {{"m_alpha", 0.0f}})})},
+        {"children",
+         Json::array({Json{
+             {"name", "Restart"},
+             {"components",
+              Json::array({Component("Image"),
+                           Component("Button",
+                                     {{"m_onClick",
+                                       Json::array({Json{{"target", "ui"},
+                                                         {"operation", "OnPressRestartButton"}}})}})})}}})}};
+}
+
+Json Prompt(const std::string& a_name, const std::string& a_id)
+{
+    return Json{{"name", a_name},
+                {"id", a_id},
+                {"active", false},
+                {"components", Json::array({Component("UIElement")})},
+                {"children", Json::array({Json{{"name", "Label"},
+                                               {"id", a_id + "Text"},
+                                               {"components", Json::array({Component("Text")})}}})}};
+}
+
+// The mission: HUD, game manager, camera rig, the player, the boss behind the key-card door,
+// doors, guns, tools, the worker's folded outfit and the goal beyond the back gate.
+Json MissionNodes()
+{
+    Json nodes = Json::array();
+    Json hudChildren = Json::array(
+        {UIPanel("WinPanel", "winPanel"), UIPanel("LostPanel", "lostPanel"),
+         Json{{"name", "BossMarker"},
+              {"id", "marker"},
+              {"components",
+               Json::array({Component("Image"),
+                            Component("BossIndicator",
+                                      {{"indicator", "marker"}, {"boss", "boss"}, {"offset", 2.2f}})})}},
+         // The objective banner slides in from the top when the level starts.
+         Json{{"name", "Objective"},
+              {"id", "objective"},
+              {"components",
+               Json::array({Component("Image", {{"m_anchoredPosition", Json::array({0.0f, 300.0f})},
+                                                {"m_sizeDelta", Json::array({600.0f, 60.0f})}}),
+                            Component("CanvasGroup", {{"m_alpha", 0.0f}}),
+                            Component("ImageAnimator", {{"imageResource", "objective"},
+                                                        {"desiredEdge", "TOP"},
+                                                        {"distanceFromStart", 80.0f},
+                                                        {"onEnabled", true}})})},
+              {"children",
+               Json::array({Json{{"name", "Text"}, {"components", Json::array({Component("Text")})}}})}},
+         Json{{"name", "HealthBar"},
+              {"id", "healthBar"},
+              {"components", Json::array({Component("Slider", {{"m_maxValue", 100.0f}, {"m_value", 100.0f}}),
+                                          Component("CanvasGroup", {{"m_alpha", 0.0f}})})}},
+         Prompt("InteractPrompt", "interactPrompt"), Prompt("DisguisePrompt", "disguisePrompt"),
+         Prompt("DragPrompt", "dragPrompt"), Prompt("KnockOutPrompt", "knockOutPrompt"),
+         Prompt("PickUpPrompt", "pickUpPrompt"),
+         Json{{"name", "Crosshair"}, {"id", "crosshair"}, {"active", false}},
+         Json{
+             {"name", "Wheel"},
+             {"id", "wheel"},
+             {"active", false},
+             {"children",
+              Json::array(
+                  {Json{
+                       {"name", "Slot0"}, {"id", "slot0"}, {"components", Json::array({Component("Image")})}},
+                   Json{
+                       {"name", "Slot1"}, {"id", "slot1"}, {"components", Json::array({Component("Image")})}},
+                   Json{
+                       {"name", "Slot2"}, {"id", "slot2"}, {"components", Json::array({Component("Image")})}},
+                   Json{
+                       {"name", "Item1"}, {"id", "item1"}, {"components", Json::array({Component("Image")})}},
+                   Json{{"name", "Item2"},
+                        {"id", "item2"},
+                        {"components", Json::array({Component("Image")})}}})}}});
+    nodes.push_back(
+        Json{{"name", "HUD"},
+             {"components",
+              Json::array({Component("Canvas", {{"m_referenceResolution", Json::array({1280, 720})}})})},
+             {"children", hudChildren}});
+    nodes.push_back(Json{
+        {"name", "UI"},
+        {"id", "ui"},
+        {"components",
+         Json::array({Component("UIManager", {{"winPanel", "winPanel"}, {"lostPanel", "lostPanel"}})})}});
+    nodes.push_back(Json{
+        {"name", "GameManager"},
+        {"tag", "GlobalManager"},
+        {"components", Json::array({Component("Vesk_GameManager", {{"LocalPlayer", "player"},
+                                                                   {"Mcamera", "camera"},
+                                                                   {"Crosshair", "crosshair"},
+                                                                   {"WeaponUI",
+                                                                    {{"NotSelected", {{"name", "frame"}}},
+                                                                     {"Selected", {{"name", "frame-lit"}}},
+                                                                     {"Wheel", "wheel"},
+                                                                     {"Slot0", "slot0"},
+                                                                     {"Slot1", "slot1"},
+                                                                     {"Slot2", "slot2"},
+                                                                     {"Item1", "item1"},
+                                                                     {"Item2", "item2"}}}}),
+                                    Component("Vesk_DisplayHelp", {{"Interact_Button", "interactPrompt"},
+                                                                   {"Interact_Text", "interactPromptText"},
+                                                                   {"Disguise_Button", "disguisePrompt"},
+                                                                   {"Disguise_Text", "disguisePromptText"},
+                                                                   {"DragBody_Button", "dragPrompt"},
+                                                                   {"DragBody_Text", "dragPromptText"},
+                                                                   {"KnockOut_Button", "knockOutPrompt"},
+                                                                   {"KnockOut_Text", "knockOutPromptText"},
+                                                                   {"PickUp_Button", "pickUpPrompt"},
+                                                                   {"PickUp_Text", "pickUpPromptText"}}),
+                                    Component("MobileInputKeys")})}});
+    // The camera rig: rig -> pivot -> position -> shake -> main camera.
+    nodes.push_back(Json{
+        {"name", "CameraRig"},
+        {"position", Vec(k_playerStart.x, k_playerStart.y, k_playerStart.z)},
+        {"components", Json::array({Component("Vesk_CameraRig", {{"autoTargetPlayer", true},
+                                                                 {"wallLayers", 1u << k_obstacleLayer}})})},
+        {"children",
+         Json::array({Json{
+             {"name", "Pivot"},
+             {"position", Vec(0.0f, 1.6f, 0.0f)},
+             {"children",
+              Json::array({Json{
+                  {"name", "Position"},
+                  {"position", Vec(0.5f, 0.2f, -3.0f)},
+                  {"children",
+                   Json::array({Json{
+                       {"name", "Shake"},
+                       {"children", Json::array({Json{
+                                        {"name", "Main Camera"},
+                                        {"id", "camera"},
+                                        {"tag", "MainCamera"},
+                                        {"components", Json::array({Component("Camera")})}}})}}})}}})}}})}});
+
+    // The player, on the plaza.
+    const std::uint32_t castLayers = (1u << 0) | (1u << crossing::k_groundLayer) | (1u << k_obstacleLayer) |
+                                     (1u << k_hitBoxLayer) | (1u << k_itemLayer) |
+                                     (1u << crossing::k_ragdollLayer);
+    nodes.push_back(Json{
+        {"name", "Player"},
+        {"id", "player"},
+        {"tag", "Player"},
+        {"layer", k_playerLayer},
+        {"position", Vec(k_playerStart.x, k_playerStart.y, k_playerStart.z)},
+        {"rotation", Vec(0.0f, 45.0f, 0.0f)},
+        {"components",
+         Json::array(
+             {Component("CapsuleController",
+                        {{"m_height", 1.8f}, {"m_radius", 0.35f}, {"m_center", Vec(0.0f, 0.9f, 0.0f)}}),
+              Component("Vesk_Controller", {{"GetInput", true}, {"Mcamera", "camera"}}),
+              Component("Animator"), Component("Vesk_CharacterHieght"),
+              Component("Vesk_Health",
+                        {{"health", 100.0f}, {"healthBar", "healthBar"}, {"collider", "playerBox"}}),
+              Component("Vesk_Inventory", {{"WeaponStorage", "holster"},
+                                           {"WeaponHandPos", "hand"},
+                                           {"RiflePosition", "back"},
+                                           {"AccessToolStorage", "toolBag"},
+                                           {"CastLayer", castLayers},
+                                           {"hitEffect", "effects/hit.json"},
+                                           {"missEffect", "effects/miss.json"},
+                                           {"BrickEffect", "effects/brick.json"},
+                                           {"MetalEffect", "effects/metal.json"},
+                                           {"woodEffect", "effects/wood.json"},
+                                           {"missEffectDestroyTime", 0.5f}}),
+              Component(
+                  "Vesk_OutFit",
+                  {{"OutfitID", 0},
+                   {"Outfits", Json::array({Json{{"OutFitName", "Civilian"}, {"OutFit", "civilian"}},
+                                            Json{{"OutFitName", "Worker"}, {"OutFit", "worker"}},
+                                            Json{{"OutFitName", "Guard A"}, {"OutFit", "uniform"}},
+                                            Json{{"OutFitName", "Guard B"}, {"OutFit", "uniform"}}})}})})},
+        {"children",
+         Json::array({Json{{"name", "Hand"}, {"id", "hand"}, {"position", Vec(0.3f, 1.2f, 0.3f)}},
+                      Json{{"name", "Holster"}, {"id", "holster"}, {"position", Vec(0.2f, 0.9f, 0.0f)}},
+                      Json{{"name", "Back"}, {"id", "back"}, {"position", Vec(0.0f, 1.4f, -0.2f)}},
+                      Json{{"name", "ToolBag"}, {"id", "toolBag"}, {"position", Vec(-0.2f, 0.9f, 0.0f)}},
+                      HitBox("playerBox", "player"), Json{{"name", "Civilian"}, {"id", "civilian"}},
+                      Json{{"name", "Worker"}, {"id", "worker"}, {"active", false}},
+                      Json{{"name", "Uniform"}, {"id", "uniform"}, {"active", false}}})}});
+
+    // The boss, in the room behind the key-card door.
+    nodes.push_back(Json{
+        {"name", "Boss"},
+        {"id", "boss"},
+        {"layer", k_enemyLayer},
+        {"position", Vec(46.0f, 0.0f, 47.0f)},
+        {"rotation", Vec(0.0f, 180.0f, 0.0f)},
+        {"components", Json::array({Capsule(0.3f, 1.8f), Component("Animator"),
+                                    Component("Vesk_Health", {{"health", 100.0f}, {"collider", "bossBox"}}),
+                                    Component("enemy")})},
+        {"children", Json::array({HitBox("bossBox", "boss")})}});
+
+    // Doors: the warehouse's front (unlocked) and back (key), the boss's room (key card), the
+    // shed (only the lock pick opens it).
+    nodes.push_back(Json{
+        {"name", "Doors"},
+        {"children", Json::array({Door("doorWarehouse", "Warehouse door", 21.0f, 18.15f, true, false),
+                                  Door("doorWarehouseBack", "Warehouse back door", 17.0f, 29.85f, true, true),
+                                  Door("doorBoss", "Boss room door", 47.0f, 40.0f, true, true),
+                                  Door("doorShed", "Shed door", 22.85f, 44.0f, false, true)})}});
+    nodes.push_back(Json{
+        {"name", "Items"},
+        {"children",
+         Json::array(
+             {Gun("pistol", "Pistol", 0, {24.0f, 0.1f, 26.0f}, 20.0f, 6),
+              Gun("rifle", "Rifle", 1, {16.0f, 0.1f, 48.0f}, 35.0f, 10),
+              Tool("keyCard", "Key Card", "KeyCard", {20.0f, 0.05f, 22.0f}, Json::array({"doorBoss"}), false),
+              Tool("lockPick", "Lock Pick", "LockPick", {42.0f, 0.05f, 13.0f}, Json::array(), true),
+              Tool("key", "Key", "Key", {18.0f, 0.05f, 46.0f}, Json::array({"doorWarehouseBack"}),
+                   false)})}});
+    nodes.push_back(Json{
+        {"name", "Folded workwear"},
+        {"layer", crossing::k_volumeLayer},
+        {"position", Vec(26.0f, 0.0f, 20.0f)},
+        {"components",
+         Json::array({Component("BoxCollider", {{"m_isTrigger", true}, {"m_size", Vec(2.0f, 2.0f, 2.0f)}}),
+                      Component("Vesk_Disguise", {{"DisguiseID", 1}})})}});
+    nodes.push_back(
+        Json{{"name", "Goal"},
+             {"layer", crossing::k_volumeLayer},
+             {"position", Vec(58.5f, 0.0f, 40.0f)},
+             {"components", Json::array({Component("BoxCollider", {{"m_isTrigger", true},
+                                                                   {"m_size", Vec(3.0f, 3.0f, 4.0f)},
+                                                                   {"m_center", Vec(0.0f, 1.5f, 0.0f)}}),
+                                         Component("Quests", {{"boss", "boss"}})})}});
+    return nodes;
+}
 }  // namespace
 
 void ConfigureCityPhysics(engine::PhysicsWorld& a_physics)
@@ -317,21 +654,20 @@ std::string BuildCityLevel(const CityOptions& a_options)
     }
     scene["layers"][std::to_string(k_obstacleLayer)] = "Obstacle";
     scene["layers"][std::to_string(k_playerLayer)] = "Player";
+    scene["layers"][std::to_string(k_enemyLayer)] = "Enemy";
+    scene["layers"][std::to_string(k_hitBoxLayer)] = "HitBox";
+    scene["layers"][std::to_string(k_itemLayer)] = "Item";
     scene["layers"][std::to_string(k_strollerLayer)] = "Stroller";
+    scene["layers"][std::to_string(k_doorLayer)] = "Door";
 
     Json& nodes = scene["nodes"];
     nodes.push_back(
         Json{{"name", "Render settings"},
              {"components", Json::array({Component("ShadowDistance", {{"shadowDistance", 80.0f}})})}});
-    nodes.push_back(Json{
-        {"name", "Player"},
-        {"tag", "Player"},
-        {"layer", k_playerLayer},
-        {"position", Vec(k_playerStart.x, k_playerStart.y, k_playerStart.z)},
-        {"components",
-         Json::array(
-             {Component("CapsuleController",
-                        {{"m_height", 1.8f}, {"m_radius", 0.35f}, {"m_center", Vec(0.0f, 0.9f, 0.0f)}})})}});
+    for (Json& node : MissionNodes())
+    {
+        nodes.push_back(std::move(node));
+    }
     nodes.push_back(CompoundNodes());
     nodes.push_back(PlazaNodes());
     nodes.push_back(HouseNodes());

@@ -26,7 +26,11 @@ namespace city
 
 inline constexpr int k_obstacleLayer = 9;
 inline constexpr int k_playerLayer = 10;
+inline constexpr int k_enemyLayer = 11;
+inline constexpr int k_hitBoxLayer = 12;
+inline constexpr int k_itemLayer = 13;
 inline constexpr int k_strollerLayer = 17;
+inline constexpr int k_doorLayer = 18;  // door leaves: solid, but not part of the navigation mesh
 
 // Half the side of the square ground, metres; the navigation mesh covers it.
 inline constexpr float k_groundHalf = 60.0f;

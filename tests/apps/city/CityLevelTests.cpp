@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,11 @@
 #include "apps/city/CityRun.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/JobSystem.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
 #include "scenarios/city/CityLevel.h"
+#include "scenarios/city/Stroller.h"
+#include "stealth/Vesk_Health.h"
 
 namespace
 {
@@ -108,6 +113,60 @@ TEST(CityLevel, ABadLevelFileIsRefusedWithOneError)
         EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
         EXPECT_EQ(log.Count(), 1u);
     }
+}
+
+// The lose panel on the player's death ends the run as lost; its restart loads the level again,
+// with the player back at the start and a new crowd, and the run goes on.
+TEST(CityLevel, ThePlayersDeathLosesAndTheRestartLoadsTheLevelAgain)
+{
+    engine::LogCapture log;
+    orvocity::CityRunOptions options = Options(30.0, 4, 1);
+    options.stopAtEnd = false;
+    orvocity::CityRun run(options);
+    ASSERT_TRUE(run.Load());
+    for (int i = 0; i < 60; ++i)
+    {
+        run.StepFrame();
+    }
+    const engine::Node* player = run.World().FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    const engine::Vec3 start = player->Position();
+    player->GetComponent<Vesk_Health>()->TakeDamage(30.0f);
+    run.StepFrame();
+    EXPECT_FLOAT_EQ(run.PlayerHealth(), 70.0f);
+    EXPECT_EQ(run.Outcome(), orvocity::EMissionOutcome::Running);
+    player->GetComponent<Vesk_Health>()->TakeDamage(100.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        run.StepFrame();
+    }
+    EXPECT_EQ(run.Outcome(), orvocity::EMissionOutcome::Lost);
+    const auto has = [&run](const std::string& a_kind)
+    {
+        return std::count_if(run.Events().begin(), run.Events().end(),
+                             [&a_kind](const orvocity::MissionEvent& a_e) { return a_e.kind == a_kind; });
+    };
+    EXPECT_EQ(has("damage"), 2);
+    EXPECT_EQ(has("lose"), 1);
+
+    run.Restart();
+    run.StepFrame();  // the reload happens at the end of this frame
+    run.StepFrame();
+    EXPECT_EQ(has("restart"), 1);
+    EXPECT_EQ(run.Figures().restarts, 1);
+    EXPECT_EQ(run.Outcome(), orvocity::EMissionOutcome::Running);
+    EXPECT_FLOAT_EQ(run.PlayerHealth(), 100.0f);
+    const engine::Node* again = run.World().FindWithTag("Player");
+    ASSERT_NE(again, nullptr);
+    EXPECT_LT(engine::Distance(again->Position(), start), 0.05f);
+    EXPECT_EQ(run.World().FindAll<city::Stroller>().size(), 4u);
+    for (int i = 0; i < 120; ++i)
+    {
+        run.StepFrame();
+    }
+    EXPECT_GT(run.Figures().strollerLegs, 0);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << log.Lines().front().text;
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u) << log.Lines().front().text;
 }
 
 TEST(CityLevel, SameStateForOneTwoAndAllWorkers)
