@@ -66,6 +66,7 @@ struct Rig
         player->SetTag("Player");
         player->SetLayer(k_playerLayer);
         controller = &player->AddComponent<Vesk_Controller>();
+        controller->GetInput = true;  // as the level authors it
         player->AddComponent<engine::BoxCollider>().SetSize({0.6f, 1.8f, 0.6f});
         body = &world.CreateNode("Body", player).AddComponent<engine::SkinnedMeshRenderer>();
         engine::Node& managerNode = world.CreateNode("GameManager");
