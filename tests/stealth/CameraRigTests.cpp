@@ -66,7 +66,6 @@ struct Rig
         player->SetTag("Player");
         player->SetLayer(k_playerLayer);
         controller = &player->AddComponent<Vesk_Controller>();
-        controller->GetInput = true;  // as the level authors it
         player->AddComponent<engine::BoxCollider>().SetSize({0.6f, 1.8f, 0.6f});
         body = &world.CreateNode("Body", player).AddComponent<engine::SkinnedMeshRenderer>();
         engine::Node& managerNode = world.CreateNode("GameManager");
@@ -116,6 +115,7 @@ struct Rig
 TEST(CameraRig, FollowsAndOrbitsWithThePitchClampedFromTheNextFrame)
 {
     Rig r;
+    r.controller->GetInput = true;  // the look follows the player's input switch
     r.rig->cameraSettings.rotationSpeed = 1000.0f;  // the pivot takes each frame's target at once
     EXPECT_EQ(r.reposition->CTRL_script.Get(), r.controller);
     EXPECT_FALSE(r.reposition->recall);
