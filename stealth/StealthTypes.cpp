@@ -1,5 +1,6 @@
 #include "stealth/StealthTypes.h"
 
+#include "engine/animation/AnimationComponent.h"
 #include "engine/animation/Animator.h"
 #include "engine/navigation/NavigationComponents.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -31,6 +32,7 @@ void RegisterStealthTypes()
     RegisterSceneEffectTypes();
     engine::RegisterPhysicsComponents();
     engine::RegisterNavigationComponents();
+    engine::AnimationComponent::RegisterTypes();
     engine::Animator::RegisterTypes();
     engine::ComponentRegistry::Register<Vesk_DisplayHelp>("Vesk_DisplayHelp");
     engine::ComponentRegistry::Register<Vesk_Controller>("Vesk_Controller");

@@ -18,10 +18,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Joystick.h"
 #include "mission/input/MobileInputKeys.h"
-#if __has_include("stealth/Vesk_AIBrain.h")  // TEMP until the guards land
 #include "stealth/Vesk_AIBrain.h"
-#define TEMP_HAS_BRAIN 1
-#endif
 #include "stealth/Vesk_CharacterHieght.h"
 #include "stealth/Vesk_DisplayHelp.h"
 #include "stealth/Vesk_GameManager.h"
@@ -661,16 +658,12 @@ void Vesk_Controller::MatchTargets()
     {
         return;
     }
-#ifdef TEMP_HAS_BRAIN
     const Vesk_AIBrain* brain = guard->GetComponent<Vesk_AIBrain>();
     const float id = animator->GetFloat("TakeDownID");
     const engine::Node* mark = brain == nullptr ? nullptr
                                : id == 0.0f     ? brain->KOPOS.Get()
                                : id == 1.0f     ? brain->KOPOS2.Get()
                                                 : nullptr;
-#else
-    const engine::Node* mark = nullptr;
-#endif
     if (mark != nullptr)
     {
         animator->MatchTarget(mark->Position(), mark->Rotation(), engine::EBodyPart::LeftHand,

@@ -78,6 +78,7 @@ ECollisionFlags CapsuleController::Move(const Vec3& a_displacement)
     {
         node.Translate(a_displacement);
         m_grounded = false;
+        m_rose = a_displacement.y > 0.0f;
         m_flags = ECollisionFlags::None;
         m_velocity = dt > 0.0f ? a_displacement / dt : Vec3::Zero();
         return m_flags;
@@ -90,6 +91,7 @@ ECollisionFlags CapsuleController::Move(const Vec3& a_displacement)
     const Vec3 end = Resolve(*physics, from, a_displacement, state);
     node.SetPosition(node.Position() + (end - start));
     m_grounded = state.grounded;
+    m_rose = a_displacement.y > 0.0f;
     m_flags = state.flags;
     m_velocity = dt > 0.0f ? (end - start) / dt : Vec3::Zero();
     return m_flags;
@@ -201,7 +203,11 @@ Vec3 CapsuleController::Land(PhysicsWorld& a_physics, const Vec3& a_start, Vec3 
                              bool a_stepped, MoveState& a_state) const
 {
     const float walkableY = std::cos(Clamp(m_slopeLimit, 0.0f, 90.0f) * k_deg2Rad);
-    const float reach = a_down + 2.0f * std::max(m_skinWidth, 0.0f);
+    // Snapping keeps a walking capsule on the ground; after a rise it would undo any rise smaller
+    // than the snap distance (root motion lifting a character a little each frame, with a
+    // separate gravity move in between).
+    const float snap = m_rose ? 0.0f : 2.0f * std::max(m_skinWidth, 0.0f);
+    const float reach = a_down + snap;
     PhysicsWorld::SweepHit hit;
     if (reach <= 0.0f || !a_physics.SweepCapsule(*this, ShapeRadius(), ShapeHeight(), a_position,
                                                  Vec3(0.0f, -reach, 0.0f), hit))

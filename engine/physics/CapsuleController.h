@@ -17,7 +17,8 @@
 //      gets further;
 //   3. down: the lift plus any downward part, landing on what it meets. A surface within two
 //      skin widths below is snapped to, so a standing character stays grounded with no
-//      downward motion. A lifted move that lands on a face steeper than the slope limit above
+//      downward motion, unless the last Move rose: a rising capsule is not pulled back onto
+//      the surface it is leaving. A lifted move that lands on a face steeper than the slope limit above
 //      its start is dropped for the unlifted one; falling onto such a face slides down it.
 // The capsule keeps m_skinWidth of clearance from what it touches. The node is moved to the
 // result; the collision flags of the move are returned.
@@ -127,6 +128,7 @@ private:
     bool m_overlapRecovery = true;
     bool m_detectCollisions = true;
     bool m_grounded = false;
+    bool m_rose = false;  // the last Move had an upward part
     Vec3 m_velocity;
     ECollisionFlags m_flags = ECollisionFlags::None;
 };

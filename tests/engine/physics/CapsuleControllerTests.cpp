@@ -53,6 +53,29 @@ TEST(CapsuleController, SettlesOnTheGroundAndStaysGrounded)
     EXPECT_FALSE(scene.controller->IsGrounded());
 }
 
+// Root motion that lifts a character by less than the snap distance per frame, with the game's
+// small gravity move in between, must still lift it: the gravity move after a rise does not
+// snap back onto the ground.
+TEST(CapsuleController, SmallRisesBetweenGravityMovesAreKept)
+{
+    ControllerScene scene;
+    scene.controller->Move({0, -1.0f, 0});
+    ASSERT_TRUE(scene.controller->IsGrounded());
+    const float ground = scene.Feet().y;
+    for (int i = 0; i < 20; ++i)
+    {
+        scene.controller->Move({0, -0.005f, 0});  // gravity
+        scene.controller->Move({0, 0.015f, 0});   // the clip lifting the root
+    }
+    // The first gravity move starts on the ground and goes nowhere; the other 19 fall in full.
+    EXPECT_NEAR(scene.Feet().y - ground, 20 * 0.015f - 19 * 0.005f, 1e-3f);
+    EXPECT_FALSE(scene.controller->IsGrounded());
+    // Level again, the next moves snap onto the ground as before.
+    scene.controller->Move({0, -0.5f, 0});
+    EXPECT_TRUE(scene.controller->IsGrounded());
+    EXPECT_NEAR(scene.Feet().y, ground, 2e-3f);
+}
+
 TEST(CapsuleController, VelocityIsTheActualDisplacementOverDeltaTime)
 {
     ControllerScene scene;

@@ -156,14 +156,17 @@ struct Curves
     std::function<float(float)> colOff;  // "ColOff"; none when absent
 };
 
-// A capsule whose bottom stays k_bottom above the root and whose height follows a_height.
-Curves ParkourCurves(std::function<float(float)> a_height)
+// A capsule whose bottom stays k_bottom above the root and whose height follows a_height; it is
+// switched off ("ColOff" 1) from a_offFrom to a_offTo seconds, while the body is in the air: the
+// root motion then carries the body alone, without the controller's gravity pulling it out of
+// the move (the clip still keeps the capsule's shape clear of the obstacle).
+Curves ParkourCurves(std::function<float(float)> a_height, float a_offFrom = 0.0f, float a_offTo = 0.0f)
 {
     Curves c;
     c.colH = a_height;
     c.colY = [a_height](float a_t) { return k_bottom + 0.5f * a_height(a_t); };
     c.parkourState = 1.0f;
-    c.colOff = [](float) { return 0.0f; };
+    c.colOff = [a_offFrom, a_offTo](float a_t) { return a_t >= a_offFrom && a_t < a_offTo ? 1.0f : 0.0f; };
     return c;
 }
 
@@ -415,7 +418,7 @@ Vec3 ApproachStep(int a_foot, float a_stop, float a_at, float a_t)
     return Swing({s * 0.1f, k_ankle, 0.15f}, {s * 0.1f, k_ankle, a_stop + 0.05f}, 0.35f * a_at, a_at, 0.08f, a_t);
 }
 
-// The vaults: the left hand lands on the wall's front top edge at 47 % of the clip as the body
+// The vaults: the left hand lands on the wall's front top edge at 47 % of the clip and the body
 // springs up; the body crosses with the legs drawn up (the root, which is where the feet are, at
 // 1.05 m) and drops on the far side. a_depth sets how far it travels over the top.
 void Vault(StealthBuilder& a_b, const char* a_name, float a_depth)
@@ -425,9 +428,11 @@ void Vault(StealthBuilder& a_b, const char* a_name, float a_depth)
     const float over = top + 0.05f;
     const float clear = StealthCharacter::k_capsuleRadius + 0.06f + 0.03f;  // capsule front and skin
     const float extra = a_depth - StealthCharacter::k_thinWallDepth;         // more top to cross
-    const float length = FrameLength((1.1f + 0.3f * extra) / 0.53f);
+    // The hand is planted before the body springs up past it (the rise begins 0.05 s after the
+    // contact), so it rests on the edge through the end of the matching window.
+    const float length = FrameLength((1.25f + 0.3f * extra) / 0.53f);
     const float contact = 0.47f * length;
-    const float rise0 = contact - 0.05f;
+    const float rise0 = contact + 0.05f;
     const float rise1 = rise0 + 0.35f;
     const float cross = rise1 + 0.25f + 0.3f * extra;
     const float land = cross + 0.3f;
@@ -482,7 +487,7 @@ void Vault(StealthBuilder& a_b, const char* a_name, float a_depth)
                         {cross, 1.2f},
                         {land + 0.5f * (length - land), 1.55f},
                         {length, k_standH}});
-    a_b.Finish(a_b.Custom(a_name, length, z, y, ankle, shape), ParkourCurves(height));
+    a_b.Finish(a_b.Custom(a_name, length, z, y, ankle, shape), ParkourCurves(height, rise0, land));
 }
 
 // The climb onto a 2 m ledge: a jump with the feet against the wall, the left hand 0.1 m above
@@ -495,8 +500,8 @@ void Climb(StealthBuilder& a_b)
     const float clear = StealthCharacter::k_capsuleRadius + 0.06f + 0.03f;
     const float length = 3.0f;
     const float contact = 0.35f * length;
-    const float stop = face - clear - 0.03f;
-    const Track z({{0.0f, 0.0f}, {0.6f, stop}, {2.0f, face - clear}, {2.5f, face + 0.5f}, {length, face + 0.6f}},
+    const float stop = face - clear - 0.08f;  // room for the matching to shift the body forward
+    const Track z({{0.0f, 0.0f}, {0.6f, stop}, {2.0f, stop}, {2.5f, face + 0.5f}, {length, face + 0.6f}},
                   1.5f, 0.0f);
     const Track y({{0.0f, 0.0f}, {0.55f, 0.0f}, {1.0f, 0.72f}, {1.3f, 0.82f}, {2.0f, top + 0.05f}, {length, top + 0.05f}});
     const auto ankle = [=](int a_foot, float a_t)
@@ -537,13 +542,13 @@ void Climb(StealthBuilder& a_b)
         const float hold = Ramp(a_t, contact + 0.05f, contact + 0.2f, 1.8f, 2.15f);
         a_f.handWeight[0] = std::max(reach, hold);
         // Reaching forward, the palm lies past the wrist: the wrist aims short of the point.
-        a_f.handTarget[0] = reach > hold ? Vec3{-0.15f, top + 0.1f, face - 0.08f}
+        a_f.handTarget[0] = reach > hold ? Vec3{-0.15f, top + 0.1f, face - 0.03f}
                                          : Vec3{-0.18f, top + 0.06f, face + 0.04f};
         a_f.handWeight[1] = Ramp(a_t, 0.6f, contact + 0.1f, 1.8f, 2.15f);
         a_f.handTarget[1] = Vec3{0.18f, top + 0.06f, face + 0.04f};
     };
     const Track height({{0.0f, k_standH}, {0.6f, 1.6f}, {1.3f, 1.5f}, {2.0f, 1.15f}, {2.5f, 1.35f}, {length, k_standH}});
-    a_b.Finish(a_b.Custom("climb", length, z, y, ankle, shape), ParkourCurves(height));
+    a_b.Finish(a_b.Custom("climb", length, z, y, ankle, shape), ParkourCurves(height, 0.55f, 2.5f));
 }
 
 // ---- takedowns, actions, hits ------------------------------------------------------------------

@@ -14,8 +14,9 @@
 //
 // Curves: every player clip carries "ColY" and "ColH" (the capsule's centre height and height:
 // the standing 0.9 / 1.76 outside parkour, so blends between states stay smooth), "ParkourState"
-// (1 in parkour and crouch clips, whose capsule is reshaped) and "ColOff" (0: the player's capsule
-// is never switched off); busy actions carry "BZWep" 1. Guard clips carry "ColOff", rising to 1
+// (1 in parkour and crouch clips, whose capsule is reshaped) and, in the parkour clips, "ColOff"
+// (1 while the body is in the air in the vaults and the climb: the capsule is off, so the
+// controller's gravity does not pull the body out of the move); busy actions carry "BZWep" 1. Guard clips carry "ColOff", rising to 1
 // in the knock-outs once the body drops.
 //
 // Body-part tracks: every humanoid part, in the root-motion frame. The hands' and feet's tracks
