@@ -573,9 +573,12 @@ void Vesk_Controller::GroundedCheck(float a_dt)
 {
     engine::PhysicsWorld* physics = engine::PhysicsWorld::Of(GetWorld());
     const engine::Node* detector = ParkourDetectorJump.Get();
+    if (physics == nullptr || detector == nullptr)
+    {
+        return;  // no ground ray authored: the character neither falls nor lands
+    }
     engine::RaycastHit hit;
-    PJump = physics != nullptr && detector != nullptr &&
-            physics->Raycast(detector->Position(), detector->Forward(), hit, k_groundRayLength);
+    PJump = physics->Raycast(detector->Position(), detector->Forward(), hit, k_groundRayLength);
     // Standing, the fall speed restarts from one step of gravity each frame, which keeps the
     // capsule pressed onto the ground; in the air it grows without bound.
     VerticalVelocity = PJump ? -gravity * a_dt : VerticalVelocity - gravity * a_dt;
