@@ -245,6 +245,12 @@ TEST(GameManager, TheWheelSelectsSlotsAndCyclesWithinThemAndShowsTheIcons)
 
     manager.OpenInventory();
     EXPECT_FALSE(wheel.ActiveSelf());
+    level.keys->OpenInventory();  // the touch inventory's own toggle sounds through the manager
+    level.keys->OpenInventory();
+    const auto& plays = manager.GetComponent<engine::AudioSource>()->Plays();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].clip->Name(), "wheel-open");
+    EXPECT_EQ(plays[1].clip->Name(), "wheel-close");
     level.keys->currentSwipe = {1.0f, 0.0f};
     level.Run(0.05f);
     EXPECT_EQ(level.inventory->SelectedSlot, 0);  // a closed wheel reads no swipe

@@ -1,8 +1,8 @@
 #pragma once
 // The stealth kit's test level (scenes/stealth-kit.json): the player with inventory, outfits
 // and a hit box, the game manager with its prompt board and weapon wheel, three doors, the
-// guns and access tools, a folded uniform. The player's animator gets a small controller that
-// knows the kit's vocabulary: triggers lead to short states, "BZWep" is curve-driven (1 in the
+// guns and access tools, a folded uniform. The player's animator gets a small controller with
+// every parameter of the player's vocabulary (so the player controller's writes land): triggers lead to short states, "BZWep" is curve-driven (1 in the
 // busy, swap, interact and reload clips, 0 otherwise; a_busySwap false leaves it 0 while
 // changing clothes), the bool "Busy" holds a busy state and the firing clip calls FireWeapon
 // 0.1 s in.
@@ -49,7 +49,14 @@ inline std::shared_ptr<engine::AnimatorControllerAsset> PlayerKitController(bool
         {"name": "AccessTrig", "type": "trigger"}, {"name": "AccessType", "type": "float"},
         {"name": "Holster", "type": "trigger"}, {"name": "Fire", "type": "trigger"},
         {"name": "Reload", "type": "trigger"}, {"name": "BZWep", "type": "float"},
-        {"name": "Busy", "type": "bool"}, {"name": "Dead", "type": "bool"}],
+        {"name": "Busy", "type": "bool"}, {"name": "Dead", "type": "bool"},
+        {"name": "TurnAngle", "type": "float"}, {"name": "InputY", "type": "float"}, {"name": "SPD", "type": "float"},
+        {"name": "DIR", "type": "float"}, {"name": "JumpID", "type": "float"}, {"name": "AngleDir", "type": "float"},
+        {"name": "WeaponType", "type": "float"}, {"name": "TakeDownID", "type": "float"},
+        {"name": "Aim", "type": "bool"}, {"name": "Jump", "type": "bool"}, {"name": "Sprint", "type": "bool"},
+        {"name": "Crouch", "type": "bool"}, {"name": "Fall", "type": "bool"}, {"name": "BodyDrag", "type": "bool"},
+        {"name": "Holstered", "type": "bool"}, {"name": "Subdue", "type": "trigger"},
+        {"name": "PickUp_Ground", "type": "trigger"}, {"name": "PickUp_Surface", "type": "trigger"}],
       "layers": [{"name": "Base", "states": [
         {"name": "Movement", "clip": "idle", "transitions": [
           {"to": "Busy", "conditions": [{"parameter": "Busy", "mode": "if"}]},
