@@ -595,7 +595,11 @@ void OrvoAnimator::UpdateEvent()
             break;
         case EEventState::Recovery:
         {
-            const float end = m_eventLength - m_eventStartTimeOffset;
+            // The clock starts at the entry pose, so the record ends at its length less the entry
+            // offset. (m_eventLength already is that; taking the offset off it again cut every
+            // late-entered event short by its offset, skipping the recovery and ending the event
+            // while the character was still in the air.)
+            const float end = m_curEvent.Length - m_eventStartTimeOffset;
             if (t >= end && m_eventType == EOrvoEventType::Loop)
             {
                 m_chosenPose = PoseAt(m_curEvent.StartPoseId);

@@ -217,7 +217,10 @@ TEST_F(EventFixture, ClockRunsThroughThePhasesWithItsCallbacksAndReturnsToMatchi
         EXPECT_EQ(animator->CurrentEventState(), p.after) << p.until;
     }
     EXPECT_EQ(animator->CurrentEventPriority(), -2) << "the recovery lowers the priority by one";
-    RunTo(0.8f);
+    // The record ends 0.9 s after its entry pose, the whole recovery played.
+    RunTo(0.89f);
+    EXPECT_TRUE(InEvent());
+    RunTo(0.9f);
     scene.Step(k_dt);
     EXPECT_FALSE(InEvent());
     EXPECT_EQ(calls, (std::vector<std::string>{"action", "follow", "recovery", "complete"}));

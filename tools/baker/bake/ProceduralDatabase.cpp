@@ -1,6 +1,7 @@
 #include "tools/baker/bake/ProceduralDatabase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string_view>
 
@@ -17,6 +18,22 @@ bool StartsWith(std::string_view a_s, std::string_view a_prefix)
 }
 
 constexpr const char* k_eventClips[] = {"vault", "step_up", "vault_deep", "step_off"};
+
+// The first time from a_from on at which the root stands at its final height (a step's root
+// rises after the foot lands; collision must not return while the capsule is still in the step).
+float SettledAfter(const ProceduralClip& a_clip, float a_from)
+{
+    const float last = a_clip.rootPositions.back().y;
+    for (int f = 0; f < a_clip.frameCount; ++f)
+    {
+        const float t = static_cast<float>(f) / a_clip.sampleRate;
+        if (t >= a_from && std::fabs(a_clip.rootPositions[static_cast<std::size_t>(f)].y - last) < 1e-3f)
+        {
+            return t;
+        }
+    }
+    return a_clip.Length();
+}
 
 bool IsEventClip(std::string_view a_name)
 {
@@ -114,7 +131,7 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
             // the edge it clears.
             RangePlan over;
             over.start = std::max(0.0f, pc.contacts.front().time - 0.55f);
-            over.end = std::min(pc.Length(), pc.contacts.back().time + 0.2f);
+            over.end = std::min(pc.Length(), SettledAfter(pc, pc.contacts.back().time + 0.2f));
             over.userTags = Orvo::EUserTags::UserTag1 | Orvo::EUserTags::UserTag2;
             c.ranges.push_back(over);
         }

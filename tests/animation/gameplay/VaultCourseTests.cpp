@@ -1,0 +1,255 @@
+// The vault course: a stick-steered character on the procedural default database runs at a
+// 0.9 m wall, then walks onto a 0.35 m block and off its far end, 0.5 m down; the detector finds
+// all three and the warping brings the root onto every contact. The same course with every
+// obstacle moved 0.3 m and turned 15 degrees from where the clips were recorded, and with
+// oneTBB workers, must come out the same way.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/core/OrvoAnimator.h"
+#include "animation/gameplay/VaultDetector.h"
+#include "animation/rootmotion/CapsuleControllerWrapper.h"
+#include "animation/rootmotion/OrvoRootMotionApplicator.h"
+#include "animation/trajectory/OrvoTrajectoryGenerator.h"
+#include "engine/animation/AnimationComponent.h"
+#include "engine/core/Log.h"
+#include "engine/core/Mathf.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInputDevice.h"
+#include "engine/jobs/JobSystem.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleController.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+#include "scenarios/databases/DefaultDatabase.h"
+
+namespace
+{
+using engine::Vec3;
+using OrvoGameplay::VaultDetector;
+
+constexpr float k_dt = 1.0f / 60.0f;
+constexpr int k_characterLayer = 8;
+
+struct ContactError
+{
+    std::string event;
+    int contact = 0;
+    float distance = 0.0f;  // metres, the root at the contact's time against the desired root
+    float yaw = 0.0f;       // degrees, likewise
+    float placement = 0.0f;  // metres the contact placement moved the root: the warp's residual
+};
+
+struct CourseRun
+{
+    std::vector<std::string> vaults;  // events started, in order
+    std::vector<std::string> calls;   // callbacks, "<event>: <callback>"
+    std::vector<ContactError> contacts;
+    int restoredAfterVault = 0;  // vaults after which gravity and collision were both on again
+    bool matchingAtEnd = false;
+    Vec3 end;
+    std::size_t errorLines = 0;
+    std::string firstError;
+};
+
+// A box standing at a_base (the middle of its bottom face), turned a_yaw about its own vertical.
+void AddBox(engine::World& a_world, const char* a_name, const Vec3& a_base, const Vec3& a_size, float a_yaw)
+{
+    engine::Node& node = a_world.CreateNode(a_name);
+    node.SetPosition(a_base + Vec3(0.0f, a_size.y * 0.5f, 0.0f));
+    node.SetRotation(engine::Quat::FromYaw(a_yaw));
+    node.AddComponent<engine::BoxCollider>().SetSize(a_size);
+}
+
+std::shared_ptr<OrvoGameplay::VaultDefinition> LoadVault(const char* a_name)
+{
+    std::string error;
+    auto d = OrvoGameplay::VaultDefinition::LoadFile(std::string(ORVO_DATA_DIR) + "/vault/" + a_name + ".json", error);
+    EXPECT_NE(d, nullptr) << error;
+    return d;
+}
+
+// a_shift and a_yaw move and turn every obstacle from its recorded place.
+CourseRun RunCourse(engine::JobSystem& a_jobs, const Vec3& a_shift, float a_yaw)
+{
+    CourseRun run;
+    const scenarios::DefaultDatabase& baked = scenarios::BakedDefaultDatabase();
+    engine::ScopedJobSystem scope(a_jobs);
+    engine::World world;
+    engine::PhysicsWorld physics(world);
+    engine::Input input(world);
+    engine::ScriptedInputDevice stick;
+    input.SetDevice(&stick);
+
+    // Start level (top 0) up to under the block, the lower level (top -0.15) beyond it.
+    AddBox(world, "FloorStart", {0.0f, -1.0f, 4.75f}, {20.0f, 1.0f, 19.5f}, 0.0f);
+    AddBox(world, "FloorLow", {0.0f, -1.15f, 27.0f}, {20.0f, 1.0f, 25.0f}, 0.0f);
+    AddBox(world, "Wall", Vec3(0.0f, 0.0f, 6.175f) + a_shift, {4.0f, 0.9f, 0.35f}, a_yaw);
+    AddBox(world, "Block", Vec3(0.0f, -0.15f, 15.5f) + a_shift, {4.0f, 0.5f, 3.0f}, a_yaw);
+
+    engine::Node& hero = world.CreateNode("Hero");
+    hero.SetLayer(k_characterLayer);  // the probes must not see the character's own capsule
+    auto& capsule = hero.AddComponent<engine::CapsuleController>();
+    capsule.SetHeight(1.8f);
+    capsule.SetRadius(0.3f);
+    capsule.SetCenter({0.0f, 0.9f, 0.0f});
+    auto& wrapper = hero.AddComponent<OrvoGameplay::CapsuleControllerWrapper>();
+    auto& applicator = hero.AddComponent<Orvo::OrvoRootMotionApplicator>();
+    applicator.SetEnableGravity(true);
+    auto& animation = hero.AddComponent<engine::AnimationComponent>();
+    animation.SetSkeleton(baked.skeleton);
+    auto& animator = hero.AddComponent<Orvo::OrvoAnimator>();
+    animator.m_animData.push_back(baked.data);
+    animator.m_rootMotionMode = Orvo::EOrvoRootMotion::RootMotionApplicator;
+    auto& generator = hero.AddComponent<Orvo::OrvoTrajectoryGenerator>();
+    generator.SetMaxSpeed(3.5f);
+    auto& detector = hero.AddComponent<VaultDetector>();
+    detector.m_layerMask = engine::k_defaultRaycastLayers & ~(1u << k_characterLayer);
+    auto config = std::make_shared<OrvoGameplay::VaultDetectionConfig>();
+    std::string error;
+    config = OrvoGameplay::VaultDetectionConfig::LoadFile(std::string(ORVO_DATA_DIR) + "/vault/detection.json", error);
+    EXPECT_NE(config, nullptr) << error;
+    detector.m_vaultConfigurations = {config};
+    detector.m_vaultDefinitions = {LoadVault("vault"), LoadVault("vault_deep"), LoadVault("step_up"),
+                                   LoadVault("step_off")};
+
+    std::string current;
+    // Where the root stands once the contact placement has run (the callbacks of a contact are
+    // raised right after it, before the pass moves the root on).
+    Vec3 placed;
+    float placedYaw = 0.0f;
+    const auto notePlacement = [&]
+    {
+        placed = hero.Position();
+        placedYaw = hero.Rotation().EulerAngles().y;
+    };
+    animator.OnEventStateChanged().Add(
+        [&](Orvo::EEventState a_state)
+        {
+            notePlacement();
+            const char* names[] = {"windup", "action", "follow-through", "recovery"};
+            run.calls.push_back(current + ": " + names[static_cast<int>(a_state)]);
+        });
+    animator.OnEventContactReached().Add(
+        [&](int a_i)
+        {
+            notePlacement();
+            run.calls.push_back(current + ": contact " + std::to_string(a_i));
+        });
+    animator.OnEventComplete().Add([&] { run.calls.push_back(current + ": complete"); });
+
+    engine::LogCapture log;
+    stick.SetAxis(1, "Vertical", 1.0f);
+    bool walking = false;
+    bool wasVaulting = false;
+    for (int frame = 1; frame <= 1500 && hero.Position().z < 24.0f; ++frame)
+    {
+        // Run at the wall, walk over the block.
+        if (!walking && hero.Position().z > 8.5f)
+        {
+            stick.SetAxis(frame, "Vertical", 0.4f);
+            walking = true;
+        }
+        const bool playing = animator.IsEventPlaying();
+        const float t0 = animator.m_timeSinceMotionChosen;
+        const int index0 = animator.CurrentEventContactIndex();
+        const Orvo::EEventState state0 = animator.CurrentEventState();
+        const float contactTime = animator.CurrentEventContactTime();
+        const Orvo::EventContact desired = animator.NextEventContact_Desired_World();
+        const Vec3 p0 = hero.Position();
+        world.Step(k_dt);
+        if (!playing && animator.IsEventPlaying() && detector.LastVault() != nullptr)
+        {
+            current = detector.LastVault()->EventDefinition->EventName;
+            run.vaults.push_back(current);
+        }
+        // A contact happened in this step: compare the root, taken along its path from where
+        // the placement left it to the contact's time, with where it should have been.
+        const bool contactHappened =
+            playing && state0 == Orvo::EEventState::Action &&
+            (animator.CurrentEventContactIndex() != index0 || animator.CurrentEventState() != state0);
+        if (contactHappened)
+        {
+            const float u = engine::Clamp01((contactTime - t0) / k_dt);
+            const Vec3 at = placed + (hero.Position() - placed) * u;
+            const float yaw = placedYaw + engine::DeltaAngle(placedYaw, hero.Rotation().EulerAngles().y) * u;
+            run.contacts.push_back({current, index0, engine::Distance(at, desired.Position),
+                                    std::fabs(engine::DeltaAngle(yaw, desired.RotationY)),
+                                    engine::Distance(placed, p0)});
+        }
+        if (wasVaulting && !detector.IsVaulting() && applicator.EnableGravity() && wrapper.CollisionEnabled())
+        {
+            ++run.restoredAfterVault;
+        }
+        wasVaulting = detector.IsVaulting();
+    }
+    run.end = hero.Position();
+    run.matchingAtEnd = animator.CurrentStateId() == static_cast<std::uint32_t>(Orvo::EOrvoStates::Matching);
+    run.errorLines = log.Count(engine::LogLevel::Error) + log.Count(engine::LogLevel::Warning);
+    run.firstError = log.Count() > 0 ? log.Lines().front().text : "";
+    return run;
+}
+
+void Report(const char* a_label, const CourseRun& a_run)
+{
+    std::printf("%s: end (%.2f, %.2f, %.2f)\n", a_label, a_run.end.x, a_run.end.y, a_run.end.z);
+    for (const ContactError& c : a_run.contacts)
+    {
+        std::printf("  %-9s contact %d: %.1f mm, %.2f deg (the placement at the contact moved the root %.1f mm)\n",
+                    c.event.c_str(), c.contact, 1000.0f * c.distance, c.yaw, 1000.0f * c.placement);
+    }
+}
+
+void ExpectCourse(const CourseRun& a_run)
+{
+    EXPECT_EQ(a_run.vaults, (std::vector<std::string>{"vault", "step_up", "step_off"}));
+    const std::vector<std::string> expected = {
+        "vault: action",    "vault: contact 1",        "vault: follow-through",    "vault: recovery",
+        "vault: complete",  "step_up: action",         "step_up: follow-through",  "step_up: recovery",
+        "step_up: complete", "step_off: action",       "step_off: follow-through", "step_off: recovery",
+        "step_off: complete"};
+    EXPECT_EQ(a_run.calls, expected);
+    ASSERT_EQ(a_run.contacts.size(), 4u);
+    for (const ContactError& c : a_run.contacts)
+    {
+        EXPECT_LT(c.distance, 0.02f) << c.event << " contact " << c.contact;
+        EXPECT_LT(c.yaw, 2.0f) << c.event << " contact " << c.contact;
+    }
+    EXPECT_EQ(a_run.restoredAfterVault, 3) << "gravity and collision on after every vault";
+    EXPECT_TRUE(a_run.matchingAtEnd);
+    EXPECT_EQ(a_run.errorLines, 0u) << a_run.firstError;
+    EXPECT_GT(a_run.end.z, 23.0f);
+    EXPECT_NEAR(a_run.end.y, -0.15f, 0.05f) << "on the lower level at the end";
+}
+
+TEST(VaultCourse, TheDetectorFindsTheWallTheStepAndTheDropAndWarpingReachesEveryContact)
+{
+    ASSERT_NE(scenarios::BakedDefaultDatabase().data, nullptr);
+    engine::JobSystem jobs(engine::JobBackend::Inline);
+    const CourseRun run = RunCourse(jobs, Vec3::Zero(), 0.0f);
+    Report("course as recorded", run);
+    ExpectCourse(run);
+}
+
+TEST(VaultCourse, ObstaclesMovedAndTurnedAreStillReachedAndWorkersDoNotChangeTheRun)
+{
+    ASSERT_NE(scenarios::BakedDefaultDatabase().data, nullptr);
+    const Vec3 shift{0.2f, 0.0f, 0.224f};  // 0.3 m
+    engine::JobSystem inlineJobs(engine::JobBackend::Inline);
+    const CourseRun run = RunCourse(inlineJobs, shift, 15.0f);
+    Report("course moved 0.3 m, turned 15 deg", run);
+    ExpectCourse(run);
+    engine::JobSystem workers(engine::JobBackend::Tbb, 4);
+    const CourseRun parallel = RunCourse(workers, shift, 15.0f);
+    EXPECT_EQ(parallel.end, run.end);
+    EXPECT_EQ(parallel.calls, run.calls);
+}
+
+}  // namespace
