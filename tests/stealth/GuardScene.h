@@ -1,7 +1,7 @@
 #pragma once
 // A guard scene file (tests/stealth/scenes/<name>.json) in a World with physics and navigation,
-// for the guard tests: builds its navigation mesh (once per file), gives the guards the test
-// controller and steps whole frames.
+// for the guard tests: builds its navigation mesh (once per file), gives the guards the guard
+// controller of the stealth animation set and steps whole frames.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "StealthTestKit.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Random.h"
 #include "engine/navigation/NavMeshAgent.h"
@@ -19,6 +18,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
+#include "scenarios/stealth/StealthAssets.h"
 #include "stealth/StealthTypes.h"
 #include "stealth/Vesk_AIBrain.h"
 #include "stealth/Vesk_Controller.h"
@@ -31,50 +31,6 @@ constexpr float k_frame = 1.0f / 60.0f;
 constexpr float k_step = 1.0f / 50.0f;
 constexpr int k_groundLayer = 8;
 constexpr int k_obstacleLayer = 9;
-
-// The guard's animator as the brain needs it: the three states it asks for by name, a shot clip
-// whose event fires WeaponShot, knock-outs (from behind and in front) that end with DeathKO, and
-// a death.
-inline std::shared_ptr<engine::AnimatorControllerAsset> GuardController()
-{
-    static const std::shared_ptr<engine::AnimatorControllerAsset> asset = []
-    {
-        auto shot = stealthtest::CurveClip("shot", 0.5f, false);
-        shot->AddEvent({0.15f, "WeaponShot", {}});
-        auto koBack = stealthtest::CurveClip("koBack", 1.5f, false, {{"ColOff", 1.0f}});
-        koBack->AddEvent({1.4f, "DeathKO", {}});
-        auto koFront = stealthtest::CurveClip("koFront", 1.2f, false, {{"ColOff", 1.0f}});
-        koFront->AddEvent({1.1f, "DeathKO", {}});
-        return stealthtest::Controller(
-            R"({"clips": {"idle": "idle", "walk": "walk", "run": "run", "shot": "shot",
-                          "koBack": "koBack", "koFront": "koFront", "die": "die"},
-              "parameters": [{"name": "TakedDown", "type": "bool"}, {"name": "Subdued", "type": "trigger"},
-                             {"name": "TakeDownID", "type": "float"}, {"name": "Dead", "type": "bool"},
-                             {"name": "ColOff", "type": "float"}],
-              "layers": [{"name": "Base", "states": [
-                {"name": "Idle_AI", "clip": "idle"},
-                {"name": "Walk_AI", "clip": "walk"},
-                {"name": "RunForward_AI", "clip": "run"},
-                {"name": "ShotPistol_AI", "clip": "shot", "transitions": [{"to": "Idle_AI", "exitTime": 1.0}]},
-                {"name": "KnockOutBack", "clip": "koBack"},
-                {"name": "KnockOutFront", "clip": "koFront"},
-                {"name": "Death", "clip": "die"}],
-               "anyState": [
-                {"to": "KnockOutBack", "conditions": [{"parameter": "Subdued", "mode": "if"},
-                                                      {"parameter": "TakeDownID", "mode": "less", "threshold": 0.5}]},
-                {"to": "KnockOutFront", "conditions": [{"parameter": "Subdued", "mode": "if"},
-                                                       {"parameter": "TakeDownID", "mode": "greater", "threshold": 0.5}]},
-                {"to": "Death", "conditions": [{"parameter": "Dead", "mode": "if"}]}]}]})",
-            {{"idle", stealthtest::CurveClip("idle", 1.0f, true)},
-             {"walk", stealthtest::CurveClip("walk", 1.0f, true)},
-             {"run", stealthtest::CurveClip("run", 0.8f, true)},
-             {"shot", shot},
-             {"koBack", koBack},
-             {"koFront", koFront},
-             {"die", stealthtest::CurveClip("die", 1.0f, false)}});
-    }();
-    return asset;
-}
 
 inline engine::NavMeshBuildSettings GuardNavSettings()
 {
@@ -117,7 +73,7 @@ public:
         }
         for (Vesk_AIBrain* brain : world.FindAll<Vesk_AIBrain>())
         {
-            brain->animator->SetControllerAsset(GuardController());
+            brain->animator->SetControllerAsset(scenarios::StealthAssets::Guard());
         }
         player = world.FindFirst<Vesk_Controller>();
         playerHealth = player->GetComponent<Vesk_Health>();
@@ -165,6 +121,11 @@ public:
     bool Playing(const char* a_state) const
     {
         return animator->GetCurrentAnimatorStateInfo().IsName(a_state);
+    }
+    // Playing it, or cross-fading into it.
+    bool PlayingOrEntering(const char* a_state) const
+    {
+        return Playing(a_state) || (animator->IsInTransition() && animator->GetNextAnimatorStateInfo().IsName(a_state));
     }
 
     engine::World world;

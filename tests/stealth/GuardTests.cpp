@@ -318,9 +318,9 @@ TEST(GuardDown, KnockedOutOrDeadGuardsStopAndStillReportReach)
         const char* playing;  // the only state the animator plays from then on
     };
     const Case cases[] = {
-        {"knocked out from behind", EDown::KnockOutFromBehind, {0.0f, 0.05f, -1.2f}, "KnockOutBack"},
-        {"knocked out in front", EDown::KnockOutInFront, {0.0f, 0.05f, 1.2f}, "KnockOutFront"},
-        {"shot dead", EDown::ShotDead, {0.0f, 0.05f, 3.0f}, "Death"},
+        {"knocked out from behind", EDown::KnockOutFromBehind, {0.0f, 0.05f, -1.2f}, "KnockOut"},
+        {"knocked out in front", EDown::KnockOutInFront, {0.0f, 0.05f, 1.2f}, "KnockOut"},
+        {"shot dead", EDown::ShotDead, {0.0f, 0.05f, 3.0f}, "Dying"},
         {"no brain", EDown::NoBrain, {0.0f, 0.05f, 1.2f}, "Idle_AI"},
     };
     for (const Case& c : cases)
@@ -353,10 +353,10 @@ TEST(GuardDown, KnockedOutOrDeadGuardsStopAndStillReportReach)
         }
         s.StepPhysics();  // a death is found in the next physics step
         bool only = true;
-        for (float t = 0.0f; t < 2.5f; t += guardtest::k_frame)
+        for (float t = 0.0f; t < 3.5f; t += guardtest::k_frame)
         {
             s.world.Step(guardtest::k_frame);
-            only = only && s.Playing(c.playing);
+            only = only && s.PlayingOrEntering(c.playing);
         }
         EXPECT_TRUE(only);
         const bool down = c.down != EDown::NoBrain;
