@@ -9,6 +9,7 @@
 #include "mission/input/MissionInputTypes.h"
 #include "stealth/Hitmark.h"
 #include "stealth/Vesk_AIBrain.h"
+#include "stealth/Vesk_AIDisguise.h"
 #include "stealth/Vesk_CameraReposition.h"
 #include "stealth/Vesk_CameraRig.h"
 #include "stealth/Vesk_CharacterHieght.h"
@@ -52,4 +53,5 @@ void RegisterStealthTypes()
     engine::ComponentRegistry::Register<Vesk_ItemAutoSel>("Vesk_ItemAutoSel");
     engine::ComponentRegistry::Register<Vesk_GameManager>("Vesk_GameManager");
     engine::ComponentRegistry::Register<Vesk_AIBrain>("Vesk_AIBrain");
+    engine::ComponentRegistry::Register<Vesk_AIDisguise>("Vesk_AIDisguise");
 }

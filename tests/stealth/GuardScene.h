@@ -125,7 +125,8 @@ public:
     // Playing it, or cross-fading into it.
     bool PlayingOrEntering(const char* a_state) const
     {
-        return Playing(a_state) || (animator->IsInTransition() && animator->GetNextAnimatorStateInfo().IsName(a_state));
+        return Playing(a_state) ||
+               (animator->IsInTransition() && animator->GetNextAnimatorStateInfo().IsName(a_state));
     }
 
     engine::World world;

@@ -1,6 +1,6 @@
 // Guards in small scene files: what a sentry sees, a patrol round its waypoints, the chase, the
 // shots (the shot clip's event hurts the player), the search after losing sight, knock-outs and
-// death.
+// death, and a downed guard's clothes.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,14 @@
 #include <vector>
 
 #include "GuardScene.h"
+#include "StealthLevel.h"
 #include "engine/core/Log.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Text.h"
+#include "stealth/Vesk_AIDisguise.h"
+#include "stealth/Vesk_Disguise.h"
+#include "stealth/Vesk_OutFit.h"
 #include "stealth/Vesk_Ragdoll.h"
 
 namespace
@@ -381,6 +387,92 @@ TEST(GuardDown, KnockedOutOrDeadGuardsStopAndStillReportReach)
         s.PlacePlayer(s.Guard().Position() + engine::Vec3(0.0f, 0.05f, -1.6f));
         s.StepPhysics();
         EXPECT_EQ(s.player->AutoTarget.Get(), nullptr);
+    }
+}
+
+// The guard-outfit scene added to the stealth-kit level: a guard asleep-to-be with its uniform
+// (outfit 3, "Guard B") as a pickup, and a watcher 7 m east of it facing away.
+struct OutfitLevel : stealthtest::StealthLevel
+{
+    OutfitLevel()
+    {
+        EXPECT_TRUE(world.InstantiateScene(stealthtest::ScenePath("guard-outfit.json")));
+        for (Vesk_AIBrain* brain : world.FindAll<Vesk_AIBrain>())
+        {
+            brain->animator->SetControllerAsset(scenarios::StealthAssets::Guard());
+        }
+    }
+    std::string Offer() const { return help->Disguise_Show ? help->Disguise_Text->m_text : std::string(); }
+
+    static constexpr engine::Vec3 k_behindSleeper{20.0f, 0.0f, -21.2f};  // inside its pickup's volume
+};
+
+TEST(GuardOutfit, OnlyADownedGuardCanBeUndressedAndItsClothesStayBehindAsABag)
+{
+    OutfitLevel level;
+    auto& sleeper = level.Get<Vesk_AIBrain>("Sleeper");
+    auto& outfit = level.Get<Vesk_AIDisguise>("Sleeper");
+    auto& pickup = level.Get<Vesk_Disguise>("Sleeper/Pickup");
+    auto& bag = level.Get<engine::Renderer>("Sleeper/Pickup/Bag");
+    engine::Node& pickupNode = pickup.GetNode();
+    auto& outfits = *level.player->GetComponent<Vesk_OutFit>();
+    EXPECT_EQ(pickup.DisguiseID, 3);  // the guard's, copied at creation
+    EXPECT_EQ(outfit.MSRagdoll.Get(), sleeper.GetComponent<Vesk_Ragdoll>());
+
+    level.MovePlayer(OutfitLevel::k_behindSleeper);
+    level.Run(0.5f);
+    EXPECT_EQ(level.controller->AutoTarget.Get(), &sleeper.GetNode());
+    EXPECT_FALSE(pickupNode.ActiveSelf());  // a standing guard keeps its clothes
+    EXPECT_EQ(level.Offer(), "");
+    EXPECT_TRUE(outfit.Outfit->ActiveSelf());
+    EXPECT_FALSE(outfit.Naked->ActiveSelf());
+
+    sleeper.animator->SetTrigger("Subdued");
+    sleeper.animator->SetBool("TakedDown", true);
+    sleeper.animator->SetFloat("TakeDownID", 0.0f);
+    level.Run(3.5f);
+    EXPECT_EQ(sleeper.currentState, StateEnum::DIED);
+    EXPECT_TRUE(pickupNode.ActiveSelf());
+    EXPECT_EQ(level.Offer(), "Guard B");
+    EXPECT_FALSE(bag.IsEnabled());
+
+    level.keys->OnClickButton(0);
+    level.Run(Vesk_Disguise::k_swapSeconds + 0.1f);
+    EXPECT_EQ(outfits.OutfitID, 3);
+    EXPECT_TRUE(outfit.OutfitTaken);
+    EXPECT_FALSE(outfit.Outfit->ActiveSelf());
+    EXPECT_TRUE(outfit.Naked->ActiveSelf());
+    EXPECT_EQ(outfit.DisguiseSetting.Get(), nullptr);
+    EXPECT_EQ(pickupNode.Parent(), nullptr);
+    EXPECT_EQ(pickupNode.Position(), engine::Vec3(20.0f, 0.5f, -20.0f));  // left where the body lies
+    EXPECT_TRUE(bag.IsEnabled());
+
+    // The bag now holds the clothes the player took off, and stays.
+    sleeper.GetNode().SetPosition({22.0f, 0.0f, -20.0f});
+    level.Run(1.0f);
+    EXPECT_TRUE(bag.IsEnabled());
+    EXPECT_TRUE(pickupNode.ActiveSelf());
+    EXPECT_EQ(pickupNode.Position(), engine::Vec3(20.0f, 0.5f, -20.0f));
+    EXPECT_EQ(level.Offer(), "Civilian");
+}
+
+// Guards never look at clothes: a player in a guard's uniform is seen like one in its own.
+TEST(GuardOutfit, GuardsSeeThePlayerWhateverItWears)
+{
+    for (const int worn : {0, 1, 2, 3})
+    {
+        SCOPED_TRACE(worn);
+        OutfitLevel level;
+        auto& watcher = level.Get<Vesk_AIBrain>("Watcher");
+        level.player->GetComponent<Vesk_OutFit>()->OutfitID = worn;
+        level.MovePlayer(OutfitLevel::k_behindSleeper);
+        level.Run(0.2f);
+        EXPECT_EQ(watcher.currentState, StateEnum::IDLE);  // facing away
+        watcher.GetNode().SetRotation(engine::Quat::Euler(0.0f, -90.0f, 0.0f));
+        level.Run(0.1f);
+        EXPECT_EQ(watcher.currentState, StateEnum::WALK);
+        ASSERT_EQ(watcher.visibleTargets.size(), 1u);
+        EXPECT_EQ(watcher.visibleTargets[0].Get(), level.player);
     }
 }
 
