@@ -141,7 +141,7 @@ private:
         a_run = &TPass::Run;
     }
 
-    alignas(64) std::byte m_pose[2048];
+    alignas(64) std::byte m_pose[4096];
     alignas(64) std::byte m_trajectory[1536];
     CostRun m_poseRun = nullptr;
     CostRun m_trajectoryRun = nullptr;

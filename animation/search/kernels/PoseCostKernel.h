@@ -63,6 +63,16 @@ public:
             {
                 m_velocityIndex[u] = TWide::Int::Load(k_velocityIndex.data() + u * k_width);
                 m_positionIndex[u] = TWide::Int::Load(k_positionIndex.data() + u * k_width);
+                if constexpr (k_permutes)
+                {
+                    m_velocityLane[u] = TWide::Int::Load(k_velocityLane.data() + u * k_width);
+                    m_positionLane[u] = TWide::Int::Load(k_positionLane.data() + u * k_width);
+                    for (int v = 0; v < k_vectors; ++v)
+                    {
+                        m_velocityFrom[u][v] = MaskFromFlags<TWide>(k_velocityFrom[static_cast<std::size_t>(v)].data() + u * k_width);
+                        m_positionFrom[u][v] = MaskFromFlags<TWide>(k_positionFrom[static_cast<std::size_t>(v)].data() + u * k_width);
+                    }
+                }
                 m_pairDesired[u] = TWide::Load(pairDesired + u * k_width);
                 m_pairWeights[u] = TWide::Load(pairWeights + u * k_width);
             }
@@ -154,6 +164,47 @@ private:
         }
         return index;
     }();
+    // Where the permuting form finds a pair's floats among the record's vectors: the lane within
+    // its vector, and per vector the flags of the pair lanes it supplies.
+    static constexpr bool k_permutes = requires(TWide a_value, typename TWide::Int a_lanes) { Permute(a_value, a_lanes); };
+    static constexpr std::array<std::int32_t, k_pairVectors * k_width> LanesOf(
+        const std::array<std::int32_t, k_pairVectors * k_width>& a_index)
+    {
+        std::array<std::int32_t, k_pairVectors * k_width> lanes{};
+        for (std::size_t k = 0; k < lanes.size(); ++k)
+        {
+            lanes[k] = a_index[k] % k_width;
+        }
+        return lanes;
+    }
+    static constexpr std::array<std::array<float, k_pairVectors * k_width>, k_vectors> SourcesOf(
+        const std::array<std::int32_t, k_pairVectors * k_width>& a_index)
+    {
+        std::array<std::array<float, k_pairVectors * k_width>, k_vectors> from{};
+        for (std::size_t k = 0; k < a_index.size(); ++k)
+        {
+            from[static_cast<std::size_t>(a_index[k] / k_width)][k] = 1.0f;
+        }
+        return from;
+    }
+    static constexpr auto k_velocityLane = LanesOf(k_velocityIndex);
+    static constexpr auto k_positionLane = LanesOf(k_positionIndex);
+    static constexpr auto k_velocityFrom = SourcesOf(k_velocityIndex);
+    static constexpr auto k_positionFrom = SourcesOf(k_positionIndex);
+    // Whether pair vector a_pairVector takes any lane from record vector a_vector.
+    static constexpr bool Supplies(const std::array<std::array<float, k_pairVectors * k_width>, k_vectors>& a_from,
+                                   int a_pairVector, int a_vector)
+    {
+        for (int k = 0; k < k_width; ++k)
+        {
+            if (a_from[static_cast<std::size_t>(a_vector)][static_cast<std::size_t>(a_pairVector * k_width + k)] != 0.0f)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     static constexpr std::array<float, k_pairVectors* k_width> k_pairFlags = []
     {
         std::array<float, k_pairVectors * k_width> flags{};
@@ -177,10 +228,12 @@ private:
     ORVO_KERNEL_INLINE TWide Sum(const float* a_record) const
     {
         TWide sum = TWide::Zero();
+        TWide rows[k_vectors];
         Unrolled<k_vectors>(
             [&](auto a_vector)
             {
-                TWide delta = TWide::Load(a_record + a_vector * k_width) - m_desired[a_vector];
+                rows[a_vector] = TWide::Load(a_record + a_vector * k_width);
+                TWide delta = rows[a_vector] - m_desired[a_vector];
                 if constexpr (k_partialTail && a_vector == k_vectors - 1)
                 {
                     // The lanes past the record hold the next record: cleared bitwise, so not even
@@ -194,8 +247,20 @@ private:
             Unrolled<k_pairVectors>(
                 [&](auto a_vector)
                 {
-                    const TWide velocity = Gather(a_record, m_velocityIndex[a_vector]);
-                    const TWide position = Gather(a_record, m_positionIndex[a_vector]);
+                    TWide velocity;
+                    TWide position;
+                    if constexpr (k_permutes)
+                    {
+                        // The same floats in the same lanes as the gathers, from the vectors
+                        // already loaded: a permute and a blend per vector they come from.
+                        velocity = Pick<a_vector, true>(rows, m_velocityLane[a_vector], m_velocityFrom[a_vector]);
+                        position = Pick<a_vector, false>(rows, m_positionLane[a_vector], m_positionFrom[a_vector]);
+                    }
+                    else
+                    {
+                        velocity = Gather(a_record, m_velocityIndex[a_vector]);
+                        position = Gather(a_record, m_positionIndex[a_vector]);
+                    }
                     TWide residual = velocity - (position - m_pairDesired[a_vector]) / m_interval;
                     if constexpr (k_partialPairs && a_vector == k_pairVectors - 1)
                     {
@@ -207,12 +272,33 @@ private:
         return sum;
     }
 
+    // Pair vector TPairVector's velocities (or positions) from the record's vectors a_rows.
+    template <int TPairVector, bool TVelocities>
+    ORVO_KERNEL_INLINE static TWide Pick(const TWide* a_rows, typename TWide::Int a_lanes,
+                                         const typename TWide::Mask* a_masks)
+    {
+        TWide picked = TWide::Zero();
+        Unrolled<k_vectors>(
+            [&](auto a_vector)
+            {
+                if constexpr (Supplies(TVelocities ? k_velocityFrom : k_positionFrom, TPairVector, a_vector))
+                {
+                    picked = Select(a_masks[a_vector], Permute(a_rows[a_vector], a_lanes), picked);
+                }
+            });
+        return picked;
+    }
+
     const PoseCostInputs<TRecord>& m_inputs;
     TWide m_desired[k_vectors];
     TWide m_weights[k_vectors];
     typename TWide::Mask m_tailMask;
     typename TWide::Int m_velocityIndex[k_pairVectors];
     typename TWide::Int m_positionIndex[k_pairVectors];
+    typename TWide::Int m_velocityLane[k_pairVectors];
+    typename TWide::Int m_positionLane[k_pairVectors];
+    typename TWide::Mask m_velocityFrom[k_pairVectors][k_vectors];
+    typename TWide::Mask m_positionFrom[k_pairVectors][k_vectors];
     TWide m_pairDesired[k_pairVectors];
     TWide m_pairWeights[k_pairVectors];
     TWide m_interval;

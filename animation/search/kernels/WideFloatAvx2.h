@@ -158,6 +158,12 @@ inline FloatAvx2 Lookup(const float* a_table, IntAvx2 a_index)
 {
     return Gather(a_table, a_index);
 }
+// Lane a_lanes[k] of a_value into lane k (lanes 0 - 7). Only this backend has it: one
+// instruction here, where a gather costs a load per lane.
+inline FloatAvx2 Permute(FloatAvx2 a_value, IntAvx2 a_lanes)
+{
+    return {_mm256_permutevar8x32_ps(a_value.m_value, a_lanes.m_value)};
+}
 
 inline FloatAvx2 SwapHalves(FloatAvx2 a_value)
 {
