@@ -2,7 +2,7 @@
 // searching in the same frames, so the frame pays for every animator's pose search at once.
 //
 // The database is the shared crowd database (scenarios/databases/CrowdDatabase.h: the procedural clip
-// set baked densely with playback-rate variants and mirrors, about 53,500 searched poses). The
+// set baked densely with playback-rate variants and mirrors; --pose-interval scales it). The
 // characters stand on a grid on a large floor with a capsule controller and root motion, each with
 // its own deterministic stick script. The search interval is set so that a search falls due on
 // every second frame for all of them together; the frames in between do everything else a frame
@@ -200,7 +200,7 @@ struct Options
     int animators = 64;
     int frames = 480;
     int warmup = 60;
-    float poseInterval = scenarios::k_crowdPoseInterval;  // about 53,500 searched poses
+    float poseInterval = scenarios::k_crowdPoseInterval;
     Orvo::EPoseMatchMethod poseMethod = Orvo::EPoseMatchMethod::VelocityCosting;
     // Off: the animators never join the batching counter, as in a game where none was ever
     // paused; their jobs then start at the trajectory generators' flush or when phase 2 waits.

@@ -1,6 +1,7 @@
 #pragma once
 // The crowd database the benchmarks share: the procedural default clip set baked densely (a
-// pose every 0.0187 s of its 30 Hz clips gives about 53,500 untagged poses) with playback-rate
+// pose every 0.0187 s of its 30 Hz clips gives tens of thousands of untagged poses; a longer
+// interval gives fewer) with playback-rate
 // variants of every searchable clip (the same motion 0.8 to 1.25 times as fast, so its poses
 // have other velocities and trajectories) and the mirror images of all of them. Crouched poses
 // form another tag set and event clips are never searched.
