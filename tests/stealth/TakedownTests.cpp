@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "PlayerRig.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Log.h"
@@ -39,106 +40,26 @@ namespace
 using engine::Quat;
 using engine::Vec3;
 
-constexpr float k_frame = 1.0f / 60.0f;
+constexpr float k_frame = stealthtest::k_rigFrame;
+using stealthtest::FindBelow;
 
-// Nodes named like the skeleton's joints under a_root, at their bind offsets (the joints the
-// animation component writes).
-void AddJointNodes(engine::World& a_world, engine::Node& a_root, const engine::Skeleton& a_skeleton)
+struct Takedown : stealthtest::PlayerRig
 {
-    std::vector<engine::Node*> nodes(static_cast<std::size_t>(a_skeleton.JointCount()));
-    for (int j = 0; j < a_skeleton.JointCount(); ++j)
-    {
-        const int parent = a_skeleton.JointAt(j).parent;
-        engine::Node& node = a_world.CreateNode(std::string(a_skeleton.JointAt(j).name),
-                                                parent < 0 ? &a_root : nodes[static_cast<std::size_t>(parent)]);
-        node.SetLocalPosition(a_skeleton.BindPose()[static_cast<std::size_t>(j)].translation);
-        nodes[static_cast<std::size_t>(j)] = &node;
-    }
-}
-
-engine::Node* FindBelow(engine::Node& a_node, std::string_view a_name)
-{
-    for (engine::Node* child : a_node.Children())
-    {
-        if (child->Name() == a_name)
-        {
-            return child;
-        }
-        if (engine::Node* found = FindBelow(*child, a_name))
-        {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-struct Takedown
-{
-    engine::World world;
-    engine::PhysicsWorld physics{world};
-    engine::Input input{world};
-    engine::ScriptedInputDevice device;
-    engine::Node* player = nullptr;
-    Vesk_Controller* controller = nullptr;
-    engine::Animator* playerAnimator = nullptr;
-    engine::Joint* hand = nullptr;
     engine::Node* guard = nullptr;
     engine::Animator* guardAnimator = nullptr;
     Vesk_Health* guardHealth = nullptr;
     Vesk_Ragdoll* ragdoll = nullptr;
     std::vector<engine::RigidBody*> bones;
 
-    // The guard stands a_distance ahead of the player (along +z), turned by a_guardYaw.
-    Takedown(float a_distance, float a_guardYaw)
+    // The guard stands at a_at (the player is at the origin facing +z), turned by a_guardYaw.
+    Takedown(const Vec3& a_at, float a_guardYaw)
     {
-        RegisterStealthTypes();
-        world.SetPhysicsDelta(k_frame);
-        input.SetDevice(&device);
-        for (const char* button : {"Melee", "DragBody", "Crouch", "PickUp", "Jump", "Fire2"})
-        {
-            device.SetButton(1, button, false);
-        }
         const auto skeleton = scenarios::StealthAssets::Skeleton();
-        EXPECT_NE(skeleton, nullptr);
-        engine::Node& floor = world.CreateNode("Floor");
-        floor.SetPosition({0, -0.5f, 0});
-        floor.AddComponent<engine::BoxCollider>().SetSize({20, 1, 20});
-
-        player = &world.CreateNode("Player");
-        player->SetTag("Player");
-        player->SetLayer(10);
-        AddJointNodes(world, *player, *skeleton);
-        auto& animation = player->AddComponent<engine::AnimationComponent>();
-        animation.SetSkeleton(skeleton);
-        animation.m_applyRootMotion = true;
-        playerAnimator = &player->AddComponent<engine::Animator>();
-        playerAnimator->SetControllerAsset(scenarios::StealthAssets::Player());
-        auto& capsule = player->AddComponent<engine::CapsuleController>();
-        capsule.SetHeight(1.76f);
-        capsule.SetRadius(0.25f);
-        capsule.SetCenter({0, 0.9f, 0});
-        auto& height = player->AddComponent<Vesk_CharacterHieght>();
-        height.anim = playerAnimator;
-        height.ControllerC = &capsule;
-        height.ColliderCentre = {0, 0.9f, 0};
-        engine::Node& ground = world.CreateNode("ParkourDetectorJump", player);
-        ground.SetLocalPosition({0, 0.5f, 0});
-        ground.SetLocalRotation(Quat::Euler(90, 0, 0));
-        // The hand joint: a kinematic body in the left hand, joined to the dragged body.
-        engine::Node& grip = *FindBelow(*player, "LeftHand");
-        grip.AddComponent<engine::RigidBody>().SetKinematic(true);
-        hand = &grip.AddComponent<engine::Joint>();
-        hand->SetKind(engine::EJointKind::Point);
-        controller = &player->AddComponent<Vesk_Controller>();
-        controller->GetInput = true;
-        controller->ParkourDetectorJump = &ground;
-        controller->HandGrabber = hand;
-
         guard = &world.CreateNode("Guard");
         guard->SetLayer(11);
-        guard->SetPosition({0, 0, a_distance});
+        guard->SetPosition(a_at);
         guard->SetRotation(Quat::FromYaw(a_guardYaw));
-        AddJointNodes(world, *guard, *skeleton);
+        stealthtest::AddJointNodes(world, *guard, *skeleton);
         guard->AddComponent<engine::AnimationComponent>().SetSkeleton(skeleton);
         guardAnimator = &guard->AddComponent<engine::Animator>();
         guardAnimator->SetControllerAsset(scenarios::StealthAssets::Guard());
@@ -202,18 +123,6 @@ struct Takedown
         bones.push_back(&body);
     }
 
-    void Run(float a_seconds)
-    {
-        for (int i = 0; i < static_cast<int>(std::lround(a_seconds / k_frame)); ++i)
-        {
-            world.Step(k_frame);
-        }
-    }
-    void Press(const char* a_button)
-    {
-        const std::uint64_t next = world.GetTime().FrameCount() + 1;
-        device.Press(a_button, next, next + 1);
-    }
     Vec3 Palm() const
     {
         const engine::Node& joint = *FindBelow(*player, "LeftHand");
@@ -226,25 +135,25 @@ TEST(Takedown, FromBehindOrTheFrontTheHandMeetsItsMarkAndTheBodyIsKnockedOutAndD
     const struct
     {
         const char* name;
-        float distance;
+        Vec3 at;
         float guardYaw;
         float id;
         const char* mark;
     } cases[] = {
-        {"behind", 0.9f, 15.0f, 0.0f, "KOPOS"},
-        {"front", 1.05f, 195.0f, 1.0f, "KOPOS2"},
-        {"side-on", 0.8f, 90.0f, 1.0f, "KOPOS2"},  // dot exactly 0 counts as in front
+        {"behind", {0, 0, 0.9f}, 15.0f, 0.0f, "KOPOS"},
+        {"front", {0, 0, 1.05f}, 195.0f, 1.0f, "KOPOS2"},
+        {"side-on", {0.8f, 0, 0}, 0.0f, 1.0f, "KOPOS2"},  // dot exactly 0 counts as in front
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Takedown t(c.distance, c.guardYaw);
+        Takedown t(c.at, c.guardYaw);
         engine::LogCapture log;
         t.Run(0.2f);
         ASSERT_EQ(t.controller->AutoTarget.Get(), t.guard);  // the brain reports reach
         t.Press("Melee");
         t.Run(2 * k_frame);
-        EXPECT_EQ(t.playerAnimator->GetFloat("TakeDownID"), c.id);
+        EXPECT_EQ(t.animator->GetFloat("TakeDownID"), c.id);
         EXPECT_EQ(t.guardAnimator->GetFloat("TakeDownID"), c.id);
         EXPECT_TRUE(t.guardAnimator->GetBool("TakedDown"));
         EXPECT_TRUE(log.Has("KNOCKOUT - False"));
@@ -260,8 +169,8 @@ TEST(Takedown, FromBehindOrTheFrontTheHandMeetsItsMarkAndTheBodyIsKnockedOutAndD
         for (int i = 0; i < 120 && error < 0.0f; ++i)
         {
             t.Run(k_frame);
-            const engine::AnimatorStateInfo state = t.playerAnimator->GetCurrentAnimatorStateInfo(0);
-            if (state.IsName("TakeDown") && !t.playerAnimator->IsInTransition(0))
+            const engine::AnimatorStateInfo state = t.animator->GetCurrentAnimatorStateInfo(0);
+            if (state.IsName("TakeDown") && !t.animator->IsInTransition(0))
             {
                 if (previous < Vesk_Controller::m_TakeDownMatchTargetStop &&
                     state.normalizedTime >= Vesk_Controller::m_TakeDownMatchTargetStop)
