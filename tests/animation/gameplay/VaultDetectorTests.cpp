@@ -1,8 +1,9 @@
-// The vault course: a stick-steered character on the procedural default database runs at a
-// 0.9 m wall, then walks onto a 0.35 m block and off its far end, 0.5 m down; the detector finds
-// all three and the warping brings the root onto every contact. The same course with every
-// obstacle moved 0.3 m and turned 15 degrees from where the clips were recorded, and with
-// oneTBB workers, must come out the same way.
+// The vault detector on the procedural default database. The course: a stick-steered character
+// runs at a 0.9 m wall, then walks onto a 0.35 m block and off its far end, 0.5 m down; the
+// detector finds all three and the warping brings the root onto every contact. The same course
+// with every obstacle moved 0.3 m and turned 15 degrees from where the clips were recorded, and
+// with oneTBB workers, must come out the same way. Then the approach angle, walls too high, the
+// input direction, the set-up failures and the assets' errors.
 
 #include <gtest/gtest.h>
 
@@ -76,11 +77,52 @@ std::shared_ptr<OrvoGameplay::VaultDefinition> LoadVault(const char* a_name)
     return d;
 }
 
+// The character: capsule, wrapper, applicator, animator on the built-in database, input-driven
+// generator and the detector with the built-in vault definitions.
+struct Hero
+{
+    engine::Node* node = nullptr;
+    OrvoGameplay::CapsuleControllerWrapper* wrapper = nullptr;
+    Orvo::OrvoRootMotionApplicator* applicator = nullptr;
+    Orvo::OrvoAnimator* animator = nullptr;
+    VaultDetector* detector = nullptr;
+};
+
+Hero AddHero(engine::World& a_world)
+{
+    const scenarios::DefaultDatabase& baked = scenarios::BakedDefaultDatabase();
+    Hero h;
+    engine::Node& hero = a_world.CreateNode("Hero");
+    h.node = &hero;
+    hero.SetLayer(k_characterLayer);  // the probes must not see the character's own capsule
+    auto& capsule = hero.AddComponent<engine::CapsuleController>();
+    capsule.SetHeight(1.8f);
+    capsule.SetRadius(0.3f);
+    capsule.SetCenter({0.0f, 0.9f, 0.0f});
+    h.wrapper = &hero.AddComponent<OrvoGameplay::CapsuleControllerWrapper>();
+    h.applicator = &hero.AddComponent<Orvo::OrvoRootMotionApplicator>();
+    h.applicator->SetEnableGravity(true);
+    auto& animation = hero.AddComponent<engine::AnimationComponent>();
+    animation.SetSkeleton(baked.skeleton);
+    h.animator = &hero.AddComponent<Orvo::OrvoAnimator>();
+    h.animator->m_animData.push_back(baked.data);
+    h.animator->m_rootMotionMode = Orvo::EOrvoRootMotion::RootMotionApplicator;
+    hero.AddComponent<Orvo::OrvoTrajectoryGenerator>().SetMaxSpeed(3.5f);
+    h.detector = &hero.AddComponent<VaultDetector>();
+    h.detector->m_layerMask = engine::k_defaultRaycastLayers & ~(1u << k_characterLayer);
+    std::string error;
+    auto config = OrvoGameplay::VaultDetectionConfig::LoadFile(std::string(ORVO_DATA_DIR) + "/vault/detection.json", error);
+    EXPECT_NE(config, nullptr) << error;
+    h.detector->m_vaultConfigurations = {config};
+    h.detector->m_vaultDefinitions = {LoadVault("vault"), LoadVault("vault_deep"), LoadVault("step_up"),
+                                      LoadVault("step_off")};
+    return h;
+}
+
 // a_shift and a_yaw move and turn every obstacle from its recorded place.
 CourseRun RunCourse(engine::JobSystem& a_jobs, const Vec3& a_shift, float a_yaw)
 {
     CourseRun run;
-    const scenarios::DefaultDatabase& baked = scenarios::BakedDefaultDatabase();
     engine::ScopedJobSystem scope(a_jobs);
     engine::World world;
     engine::PhysicsWorld physics(world);
@@ -94,32 +136,12 @@ CourseRun RunCourse(engine::JobSystem& a_jobs, const Vec3& a_shift, float a_yaw)
     AddBox(world, "Wall", Vec3(0.0f, 0.0f, 6.175f) + a_shift, {4.0f, 0.9f, 0.35f}, a_yaw);
     AddBox(world, "Block", Vec3(0.0f, -0.15f, 15.5f) + a_shift, {4.0f, 0.5f, 3.0f}, a_yaw);
 
-    engine::Node& hero = world.CreateNode("Hero");
-    hero.SetLayer(k_characterLayer);  // the probes must not see the character's own capsule
-    auto& capsule = hero.AddComponent<engine::CapsuleController>();
-    capsule.SetHeight(1.8f);
-    capsule.SetRadius(0.3f);
-    capsule.SetCenter({0.0f, 0.9f, 0.0f});
-    auto& wrapper = hero.AddComponent<OrvoGameplay::CapsuleControllerWrapper>();
-    auto& applicator = hero.AddComponent<Orvo::OrvoRootMotionApplicator>();
-    applicator.SetEnableGravity(true);
-    auto& animation = hero.AddComponent<engine::AnimationComponent>();
-    animation.SetSkeleton(baked.skeleton);
-    auto& animator = hero.AddComponent<Orvo::OrvoAnimator>();
-    animator.m_animData.push_back(baked.data);
-    animator.m_rootMotionMode = Orvo::EOrvoRootMotion::RootMotionApplicator;
-    auto& generator = hero.AddComponent<Orvo::OrvoTrajectoryGenerator>();
-    generator.SetMaxSpeed(3.5f);
-    auto& detector = hero.AddComponent<VaultDetector>();
-    detector.m_layerMask = engine::k_defaultRaycastLayers & ~(1u << k_characterLayer);
-    auto config = std::make_shared<OrvoGameplay::VaultDetectionConfig>();
-    std::string error;
-    config = OrvoGameplay::VaultDetectionConfig::LoadFile(std::string(ORVO_DATA_DIR) + "/vault/detection.json", error);
-    EXPECT_NE(config, nullptr) << error;
-    detector.m_vaultConfigurations = {config};
-    detector.m_vaultDefinitions = {LoadVault("vault"), LoadVault("vault_deep"), LoadVault("step_up"),
-                                   LoadVault("step_off")};
-
+    const Hero h = AddHero(world);
+    engine::Node& hero = *h.node;
+    auto& wrapper = *h.wrapper;
+    auto& applicator = *h.applicator;
+    auto& animator = *h.animator;
+    auto& detector = *h.detector;
     std::string current;
     // Where the root stands once the contact placement has run (the callbacks of a contact are
     // raised right after it, before the pass moves the root on).
@@ -250,6 +272,158 @@ TEST(VaultCourse, ObstaclesMovedAndTurnedAreStillReachedAndWorkersDoNotChangeThe
     const CourseRun parallel = RunCourse(workers, shift, 15.0f);
     EXPECT_EQ(parallel.end, run.end);
     EXPECT_EQ(parallel.calls, run.calls);
+}
+
+}  // namespace
+
+namespace
+{
+
+// A character running at one wall for three seconds: whether it vaulted and the first contact.
+struct WallRun
+{
+    bool vaulted = false;
+    float contactYaw = 0.0f;
+};
+
+WallRun RunAtWall(float a_wallYaw, float a_wallHeight, const Vec3& a_stick = {0.0f, 0.0f, 1.0f})
+{
+    engine::JobSystem jobs(engine::JobBackend::Inline);
+    engine::ScopedJobSystem scope(jobs);
+    engine::World world;
+    engine::PhysicsWorld physics(world);
+    engine::Input input(world);
+    engine::ScriptedInputDevice stick;
+    input.SetDevice(&stick);
+    AddBox(world, "Floor", {0.0f, -1.0f, 0.0f}, {20.0f, 1.0f, 20.0f}, 0.0f);
+    AddBox(world, "Wall", {0.0f, 0.0f, 5.0f}, {4.0f, a_wallHeight, 0.35f}, a_wallYaw);
+    const Hero h = AddHero(world);
+    stick.SetAxis(1, "Horizontal", a_stick.x);
+    stick.SetAxis(1, "Vertical", a_stick.z);
+    WallRun run;
+    for (int frame = 1; frame <= 180 && !run.vaulted; ++frame)
+    {
+        world.Step(k_dt);
+        if (h.animator->IsEventPlaying() && h.animator->CurEventContacts() != nullptr)
+        {
+            run.vaulted = true;
+            run.contactYaw = engine::DeltaAngle(0.0f, (*h.animator->CurEventContacts())[0].RotationY);
+        }
+    }
+    return run;
+}
+
+TEST(VaultDetector, ApproachAngleWallHeightAndInputDirectionDecide)
+{
+    ASSERT_NE(scenarios::BakedDefaultDatabase().data, nullptr);
+    // The built-in definitions line the vault up with the wall; the detector allows 60 degrees.
+    const WallRun turned = RunAtWall(30.0f, 0.9f);
+    EXPECT_TRUE(turned.vaulted);
+    EXPECT_NEAR(turned.contactYaw, 30.0f, 1.0f) << "the character's yaw plus the signed approach angle";
+    EXPECT_FALSE(RunAtWall(70.0f, 0.9f).vaulted) << "beyond the largest approach angle";
+    EXPECT_FALSE(RunAtWall(0.0f, 2.0f).vaulted) << "a wall too high for any definition";
+    EXPECT_FALSE(RunAtWall(0.0f, 0.9f, {1.0f, 0.0f, 0.0f}).vaulted);
+}
+
+TEST(VaultDetector, SetUpFailuresRemoveTheDetectorWithOneLine)
+{
+    struct Case
+    {
+        const char* what;
+        bool config, definition, animator, generator;
+        const char* names;  // a word the line must carry
+    };
+    const Case cases[] = {
+        {"no configuration", false, true, true, true, "m_vaultConfiguration"},
+        {"no definition", true, false, true, true, "m_vaultDefinitions"},
+        {"no animator", true, true, false, true, "OrvoAnimator"},
+        {"no generator", true, true, true, false, "IOrvoTrajectory"},
+    };
+    for (const Case& c : cases)
+    {
+        engine::World world;
+        engine::Node& node = world.CreateNode("Hero");
+        if (c.animator)
+        {
+            node.AddComponent<Orvo::OrvoAnimator>().SetEnabled(false);
+        }
+        if (c.generator)
+        {
+            node.AddComponent<Orvo::OrvoTrajectoryGenerator>().SetEnabled(false);
+        }
+        auto& detector = node.AddComponent<VaultDetector>();
+        if (c.config)
+        {
+            detector.m_vaultConfigurations = {std::make_shared<OrvoGameplay::VaultDetectionConfig>()};
+        }
+        if (c.definition)
+        {
+            detector.m_vaultDefinitions = {std::make_shared<OrvoGameplay::VaultDefinition>()};
+        }
+        engine::LogCapture log;
+        world.Step(k_dt);
+        ASSERT_EQ(log.Count(), 1u) << c.what;
+        const std::string line = log.Lines()[0].text;
+        EXPECT_EQ(line.rfind("VaultDetector: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.names), std::string::npos) << line;
+        world.Step(k_dt);
+        EXPECT_EQ(node.GetComponent<VaultDetector>(), nullptr) << c.what;
+    }
+}
+
+TEST(VaultDetector, WithoutAStepOverDefinitionTheAnalysisHasOneIteration)
+{
+    engine::World world;
+    engine::Node& node = world.CreateNode("Hero");
+    node.AddComponent<Orvo::OrvoAnimator>().SetEnabled(false);
+    node.AddComponent<Orvo::OrvoTrajectoryGenerator>().SetEnabled(false);
+    auto& detector = node.AddComponent<VaultDetector>();
+    auto config = std::make_shared<OrvoGameplay::VaultDetectionConfig>();
+    config->ShapeAnalysisSpacing = 0.1f;
+    detector.m_vaultConfigurations = {config};
+    auto stepUp = std::make_shared<OrvoGameplay::VaultDefinition>();
+    stepUp->VaultType = OrvoGameplay::EVaultType::StepUp;
+    stepUp->MaxDepth = 5.0f;  // only a StepOver definition sets the deepest depth
+    detector.m_vaultDefinitions = {stepUp};
+    world.Step(k_dt);
+    EXPECT_EQ(detector.VaultAnalysisIterations(), 1);
+    config->ShapeAnalysisSpacing = 0.0f;
+    auto over = std::make_shared<OrvoGameplay::VaultDefinition>();
+    over->VaultType = OrvoGameplay::EVaultType::StepOver;
+    over->MaxDepth = 1.2f;
+    VaultDetector& second = node.AddComponent<VaultDetector>();
+    second.m_vaultConfigurations = {config};
+    second.m_vaultDefinitions = {over};
+    world.Step(k_dt);
+    EXPECT_EQ(second.VaultAnalysisIterations(), 1) << "a zero spacing";
+}
+
+TEST(VaultAssets, ErrorsNameTheFileAndTheField)
+{
+    std::string error;
+    EXPECT_NE(OrvoGameplay::VaultDefinition::Parse(R"({"VaultType": "StepUp", "Offset_Contact1": [0, 0, 0.2]})",
+                                                   "v.json", error),
+              nullptr)
+        << error;
+    struct Case
+    {
+        const char* json;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"VaultType": "Climb"})",
+         "v.json: VaultType must be one of Invalid, StepUp, StepOver, StepOff, StepOverGap, StepOverFall"},
+        {R"({"Offset_Contact1": [0, 1]})", "v.json: Offset_Contact1 must be an array of three finite numbers"},
+        {R"({"EventDefinition": {"Priority": "high"}})", "v.json: EventDefinition: Priority must be a whole number"},
+        {R"({"MinRise": 0.2, "MaxRice": 1})", "v.json: MaxRice is not a known field"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(OrvoGameplay::VaultDefinition::Parse(c.json, "v.json", error), nullptr) << c.json;
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(OrvoGameplay::VaultDetectionConfig::Parse(R"({"DetectProbeRadius": null})", "c.json", error), nullptr);
+    EXPECT_EQ(error, "c.json: DetectProbeRadius must be a finite number");
 }
 
 }  // namespace
