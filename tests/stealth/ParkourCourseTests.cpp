@@ -160,7 +160,7 @@ TEST(ParkourCourse, DrawsTheRun)
         const auto& m = run.moves[i];
         const float left = 20.0f + static_cast<float>(i) * 370.0f;
         const float base = closeTop + static_cast<float>(closeSize) - 20.0f;
-        const float zFrom = m.target.z - 1.6f;
+        const float zFrom = m.target.z - 1.3f;
         const auto cx = [&](float a_z) { return left + (a_z - zFrom) * closeScale; };
         const auto cy = [&](float a_y) { return base - a_y * closeScale; };
         canvas.Text(left, closeTop - 18.0f, names[m.jumpId], ink, 1.5f);
@@ -182,11 +182,16 @@ TEST(ParkourCourse, DrawsTheRun)
                 continue;
             }
             const float r = run.capsuleRadius;
+            const float top = cy(p.capsuleCentre.y + 0.5f * p.capsuleHeight);
+            if (cx(p.capsuleCentre.z - r) < left || cx(p.capsuleCentre.z + r) > left + 340.0f || top < closeTop)
+            {
+                continue;  // only capsules wholly inside the panel
+            }
             const float shade = static_cast<float>(std::clamp((p.time - m.time + 1.5) / 3.5, 0.0, 1.0));
             const orvoapp::Colour c{static_cast<std::uint8_t>(40 + 180 * shade), 70,
                                     static_cast<std::uint8_t>(210 - 160 * shade)};
-            canvas.Rect(cx(p.capsuleCentre.z - r), cy(p.capsuleCentre.y + 0.5f * p.capsuleHeight),
-                        cx(p.capsuleCentre.z + r), cy(p.capsuleCentre.y - 0.5f * p.capsuleHeight), c);
+            canvas.Rect(cx(p.capsuleCentre.z - r), top, cx(p.capsuleCentre.z + r),
+                        cy(p.capsuleCentre.y - 0.5f * p.capsuleHeight), c);
             canvas.Circle(cx(p.position.z), cy(p.position.y), 2.0f, c, true);
         }
         canvas.Circle(cx(m.target.z), cy(m.target.y), 7.0f, {220, 30, 30}, false);
