@@ -30,6 +30,10 @@ constexpr Colour k_red{220, 40, 40};
 constexpr Colour k_yellow{230, 190, 20};
 constexpr Colour k_green{30, 170, 60};
 constexpr Colour k_dark{60, 60, 60};
+constexpr Colour k_guardCalm{40, 40, 40};
+constexpr Colour k_route{90, 90, 90};
+// The player's path by outfit: civilian, worker, guard A, guard B.
+constexpr Colour k_outfitColours[] = {{220, 70, 40}, {230, 150, 20}, {60, 60, 200}, {60, 60, 200}};
 // One colour per recorded instant, early to late.
 constexpr Colour k_instantColours[] = {{70, 70, 200}, {30, 150, 150}, {150, 110, 20}, {160, 50, 150}};
 
@@ -110,6 +114,31 @@ void DrawCar(Canvas& a_canvas, const TopView& a_view, const engine::Vec3& a_posi
     orvoapp::FillQuad(a_canvas, xs, ys, a_colour);
 }
 
+// A guard's sight: the cone of lookAngle out to lookRadius, as rays, and the guard as a dot
+// coloured by what it does.
+void DrawGuard(Canvas& a_canvas, const TopView& a_view, const GuardState& a_guard, Colour a_instant)
+{
+    const float half = 0.5f * (a_guard.lookAngle > 0.0f ? a_guard.lookAngle : 360.0f);
+    const int rays = std::max(4, static_cast<int>(half / 4.0f));
+    const float x0 = a_view.X(a_guard.position.x);
+    const float y0 = a_view.Y(a_guard.position.z);
+    if (a_guard.state != 4)
+    {
+        for (int i = 0; i <= rays; ++i)
+        {
+            const float yaw =
+                (a_guard.yaw - half + 2.0f * half * static_cast<float>(i) / static_cast<float>(rays)) *
+                3.14159265f / 180.0f;
+            const float x = a_guard.position.x + std::sin(yaw) * a_guard.lookRadius;
+            const float z = a_guard.position.z + std::cos(yaw) * a_guard.lookRadius;
+            a_canvas.Line(x0, y0, a_view.X(x), a_view.Y(z), a_instant, 1.0f, 0.18f);
+        }
+    }
+    const Colour state = a_guard.state == 4 ? k_dark : a_guard.state == 2 ? k_guardCalm : k_red;
+    a_canvas.Circle(x0, y0, 0.45f * a_view.scale, state, true);
+    a_canvas.Circle(x0, y0, 0.45f * a_view.scale, a_instant, false);
+}
+
 // The crossing at one instant, in a box of the picture.
 void DrawCrossingInset(Canvas& a_canvas, const MapSnapshot& a_snap, float a_left, float a_top, float a_size,
                        Colour a_frame)
@@ -168,6 +197,23 @@ bool CityPictures::WriteMap(const CityRun& a_run, const std::filesystem::path& a
         FillBox(canvas, view, f, k_building);
     }
 
+    for (const auto& [hinge, locked] : a_run.Doors())
+    {
+        canvas.Circle(view.X(hinge.x), view.Y(hinge.z), 4.0f, locked ? k_red : k_green, true);
+    }
+    for (const std::vector<engine::Vec3>& route : a_run.PatrolRoutes())
+    {
+        for (std::size_t i = 0; i + 1 < route.size() + (route.size() > 2 ? 1 : 0); ++i)
+        {
+            const engine::Vec3& a = route[i];
+            const engine::Vec3& b = route[(i + 1) % route.size()];
+            canvas.Line(view.X(a.x), view.Y(a.z), view.X(b.x), view.Y(b.z), k_route, 1.0f, 0.6f);
+        }
+        for (const engine::Vec3& p : route)
+        {
+            canvas.Circle(view.X(p.x), view.Y(p.z), 2.5f, k_route, true);
+        }
+    }
     const std::vector<MapSnapshot>& snaps = a_run.Snapshots();
     for (std::size_t s = 0; s < snaps.size(); ++s)
     {
@@ -175,13 +221,18 @@ bool CityPictures::WriteMap(const CityRun& a_run, const std::filesystem::path& a
         {
             canvas.Circle(view.X(p.x), view.Y(p.z), 0.35f * view.scale, InstantColour(s), true, 0.8f);
         }
+        for (const GuardState& guard : snaps[s].guards)
+        {
+            DrawGuard(canvas, view, guard, InstantColour(s));
+        }
     }
     const std::vector<FrameSample>& samples = a_run.Samples();
     for (std::size_t i = 1; i < samples.size(); ++i)
     {
         const engine::Vec3& a = samples[i - 1].player;
         const engine::Vec3& b = samples[i].player;
-        canvas.Line(view.X(a.x), view.Y(a.z), view.X(b.x), view.Y(b.z), k_playerPath, 2.5f);
+        const Colour colour = k_outfitColours[static_cast<std::size_t>(std::clamp(samples[i].outfit, 0, 3))];
+        canvas.Line(view.X(a.x), view.Y(a.z), view.X(b.x), view.Y(b.z), colour, 2.5f);
     }
     if (!samples.empty())
     {
@@ -192,24 +243,30 @@ bool CityPictures::WriteMap(const CityRun& a_run, const std::filesystem::path& a
 
     const CityFigures figures = a_run.Figures();
     canvas.Text(margin, 14.0f, "orvo-city: the city level from above", k_ink, 2.0f);
-    canvas.Text(
-        margin, 42.0f,
-        Format("%.1f s simulated", figures.simulated) + ", " + std::to_string(figures.strollers) +
-            " strollers, " + std::to_string(figures.cars) + " cars, " + std::to_string(figures.pedestrians) +
-            " pedestrians; " + std::to_string(figures.carCrossings) + " car and " +
-            std::to_string(figures.pedestrianCrossings) + " pedestrian crossings, " +
-            std::to_string(figures.redCrossings) + " on red, " + std::to_string(figures.hits) + " hits",
-        k_ink, 1.5f);
+    canvas.Text(margin, 42.0f,
+                Format("%.1f s simulated", figures.simulated) + ", " + std::to_string(figures.strollers) +
+                    " strollers, " + std::to_string(figures.guards) + " guards, " +
+                    std::to_string(figures.cars) + " cars, " + std::to_string(figures.pedestrians) +
+                    " pedestrians; " + std::to_string(figures.carCrossings) + " car and " +
+                    std::to_string(figures.pedestrianCrossings) + " pedestrian crossings, " +
+                    std::to_string(figures.redCrossings) + " on red, " + std::to_string(figures.hits) +
+                    " hits",
+                k_ink, 1.5f);
 
     // Legend, in the plaza's corner of the map (south-west).
     const float lx = view.X(ground.minX) + 12.0f;
-    float ly = view.Y(ground.minZ) - 150.0f;
-    canvas.FillRect(lx - 8.0f, ly - 8.0f, lx + 300.0f, ly + 140.0f, {255, 255, 255}, 0.9f);
+    float ly = view.Y(ground.minZ) - 250.0f;
+    canvas.FillRect(lx - 8.0f, ly - 8.0f, lx + 330.0f, ly + 240.0f, {255, 255, 255}, 0.9f);
     orvoapp::LegendEntry(canvas, lx, ly, k_building, "buildings and walls", true);
-    orvoapp::LegendEntry(canvas, lx, ly, k_playerPath, "player's path", false);
+    orvoapp::LegendEntry(canvas, lx, ly, k_playerPath, "player: civilian clothes", false);
+    orvoapp::LegendEntry(canvas, lx, ly, k_outfitColours[1], "player: workwear", false);
+    orvoapp::LegendEntry(canvas, lx, ly, k_outfitColours[2], "player: guard's uniform", false);
+    orvoapp::LegendEntry(canvas, lx, ly, k_route, "guards' patrol routes", false);
+    orvoapp::LegendEntry(canvas, lx, ly, k_red, "locked door / alerted guard", true);
+    orvoapp::LegendEntry(canvas, lx, ly, k_green, "unlocked door", true);
     for (std::size_t s = 0; s < snaps.size() && s < std::size(k_instantColours); ++s)
     {
-        const std::string text = "strollers at " + Format("%.0f s", snaps[s].time);
+        const std::string text = "strollers, guards' sight at " + Format("%.0f s", snaps[s].time);
         orvoapp::LegendEntry(canvas, lx, ly, InstantColour(s), text.c_str(), true);
     }
 
@@ -232,7 +289,7 @@ bool CityPictures::WriteTimeline(const CityRun& a_run, const std::filesystem::pa
                                  std::string& a_why)
 {
     const int width = 1600;
-    const int height = 900;
+    const int height = 1130;
     const float left = 90.0f;
     const float right = static_cast<float>(width) - 30.0f;
     const float header = 70.0f;
@@ -273,7 +330,10 @@ bool CityPictures::WriteTimeline(const CityRun& a_run, const std::filesystem::pa
     for (const MissionEvent& e : a_run.Events())
     {
         const float x = axis.X(static_cast<float>(e.time));
-        const Colour colour = e.kind == "hit" || e.kind == "red" ? k_red : e.kind == "end" ? k_dark : k_green;
+        const Colour colour = e.kind == "hit" || e.kind == "red" || e.kind == "lose" || e.kind == "damage"
+                                  ? k_red
+                              : e.kind == "end" ? k_dark
+                                                : k_green;
         canvas.Line(x, panels[0].top, x, panels[0].bottom, colour, 2.0f);
         canvas.Text(x + 4.0f, panels[0].top + 8.0f + 34.0f * static_cast<float>(row % 3), e.kind, colour,
                     1.4f);

@@ -38,8 +38,11 @@
 #include "scenarios/databases/DefaultDatabase.h"
 #include "scenarios/stealth/StealthAssets.h"
 #include "stealth/StealthTypes.h"
+#include "stealth/Vesk_AIBrain.h"
 #include "stealth/Vesk_Controller.h"
+#include "stealth/Vesk_Door.h"
 #include "stealth/Vesk_Health.h"
+#include "stealth/Vesk_OutFit.h"
 #include "traffic/TrafficTypes.h"
 #include "traffic/ViewCarSemaphore.h"
 #include "traffic/ViewPeopleSemaphore.h"
@@ -182,11 +185,29 @@ bool CityRun::Load()
             }
         });
 
+    for (const Vesk_AIBrain* brain : world.FindAll<Vesk_AIBrain>())
+    {
+        std::vector<engine::Vec3> route;
+        for (const engine::Handle<engine::Node>& point : brain->walkingPath)
+        {
+            if (point)
+            {
+                route.push_back(point->Position());
+            }
+        }
+        m_routes.push_back(std::move(route));
+    }
+    for (const Vesk_Door* door : world.FindAll<Vesk_Door>())
+    {
+        m_doors.emplace_back(door->Pivot ? door->Pivot->Position() : door->GetNode().Position(),
+                             door->Locked);
+    }
     m_loadSeconds = Seconds(start);
     Record(0.0, "start",
            "city level loaded: " + std::to_string(world.FindAll<engine::CarDriver>().size()) + " cars, " +
                std::to_string(world.FindAll<engine::Walker>().size()) + " pedestrians, " +
-               std::to_string(m_scene->strollers.size()) + " strollers; navigation mesh of " +
+               std::to_string(m_scene->strollers.size()) + " strollers, " +
+               std::to_string(world.FindAll<Vesk_AIBrain>().size()) + " guards; navigation mesh of " +
                std::to_string(m_scene->nav->Mesh()->TileCount()) + " tiles baked in " +
                orvoapp::Format("%.2f", m_navBakeSeconds) + " s");
     m_snapshots.push_back(Snapshot());
@@ -336,6 +357,17 @@ void CityRun::Observe()
     sample.time = static_cast<float>(now);
     sample.player = m_scene->player->Position();
     sample.health = m_scene->mission->PlayerHealth();
+    if (const Vesk_OutFit* outfit = m_scene->player->GetComponent<Vesk_OutFit>())
+    {
+        sample.outfit = outfit->OutfitID;
+    }
+    for (const Vesk_AIBrain* brain : world.FindAll<Vesk_AIBrain>())
+    {
+        const StateEnum state = brain->currentState;
+        sample.alerted +=
+            state == StateEnum::WALK || state == StateEnum::SHOOT || state == StateEnum::FINDING ? 1 : 0;
+        sample.guardsDown += state == StateEnum::DIED ? 1 : 0;
+    }
     m_strollerLast.resize(m_scene->strollers.size());
     float speedSum = 0.0f;
     for (std::size_t i = 0; i < m_scene->strollers.size(); ++i)
@@ -384,6 +416,12 @@ MapSnapshot CityRun::Snapshot() const
     {
         snap.strollers.push_back(stroller->GetNode().Position());
     }
+    for (const Vesk_AIBrain* brain : world.FindAll<Vesk_AIBrain>())
+    {
+        const engine::Node& node = brain->GetNode();
+        snap.guards.push_back({node.Position(), node.Yaw(), brain->lookRadius, brain->lookAngle,
+                               static_cast<int>(brain->currentState)});
+    }
     for (const ViewCarSemaphore* head : world.FindAll<ViewCarSemaphore>())
     {
         const char lit = Lit(head->greenMat)    ? 'g'
@@ -412,6 +450,7 @@ CityFigures CityRun::Figures() const
     f.simulated = world.GetTime().FrameTime();
     f.frames = m_frames;
     f.strollers = static_cast<int>(m_scene->strollers.size());
+    f.guards = static_cast<int>(world.FindAll<Vesk_AIBrain>().size());
     for (const city::Stroller* stroller : m_scene->strollers)
     {
         f.strollerLegs += stroller->Legs();
@@ -451,6 +490,11 @@ std::uint64_t CityRun::StateHash() const
     for (const engine::CarDriver* car : world.FindAll<engine::CarDriver>())
     {
         hash = Fnv(Fnv(hash, car->GetNode().Position()), car->CurrentSpeed());
+    }
+    for (const Vesk_AIBrain* brain : world.FindAll<Vesk_AIBrain>())
+    {
+        hash = Fnv(Fnv(hash, brain->GetNode().Position()), brain->GetNode().Rotation());
+        hash = Fnv(hash, static_cast<std::uint32_t>(brain->currentState));
     }
     for (const engine::Walker* walker : world.FindAll<engine::Walker>())
     {

@@ -56,6 +56,16 @@ struct LightState
     bool pedestrian = false;
 };
 
+// A guard at an instant: where it stands and looks, how far and wide it sees, what it does.
+struct GuardState
+{
+    engine::Vec3 position;
+    float yaw = 0.0f;
+    float lookRadius = 0.0f;
+    float lookAngle = 0.0f;  // full cone, degrees
+    int state = 0;           // StateEnum: 0 chase, 1 shoot, 2 patrol, 3 search, 4 down
+};
+
 // Where the movers were at an instant, for the map.
 struct MapSnapshot
 {
@@ -65,6 +75,7 @@ struct MapSnapshot
     std::vector<engine::Vec3> pedestrians;
     std::vector<engine::Vec3> strollers;
     std::vector<LightState> lights;
+    std::vector<GuardState> guards;
 };
 
 struct FrameSample
@@ -75,6 +86,9 @@ struct FrameSample
     int walkingStrollers = 0;
     int waitingPedestrians = 0;
     float health = 100.0f;  // the player's
+    int outfit = 0;         // the player's outfit (Vesk_OutFit::OutfitID)
+    int alerted = 0;        // guards chasing, shooting or searching
+    int guardsDown = 0;     // knocked out or dead
 };
 
 struct CityFigures
@@ -82,6 +96,7 @@ struct CityFigures
     double simulated = 0.0;
     int frames = 0;
     int strollers = 0;
+    int guards = 0;
     int strollerLegs = 0;
     int strollerFailedLegs = 0;
     int strollersOffMesh = 0;        // ended more than 1 m from the navigation mesh
@@ -132,6 +147,10 @@ public:
     const std::vector<FrameSample>& Samples() const { return m_samples; }
     // Solid footprints of the level (buildings, walls, obstacles), and the ground's extent.
     const std::vector<orvoapp::GroundBox>& Footprints() const { return m_footprints; }
+    // Each guard's waypoints, in route order.
+    const std::vector<std::vector<engine::Vec3>>& PatrolRoutes() const { return m_routes; }
+    // The doors' hinge positions and whether they are locked at the start.
+    const std::vector<std::pair<engine::Vec3, bool>>& Doors() const { return m_doors; }
     orvoapp::GroundBox Ground() const;
     // The figures so far (final after Run).
     CityFigures Figures() const;
@@ -155,6 +174,8 @@ private:
     std::vector<MapSnapshot> m_snapshots;
     std::vector<FrameSample> m_samples;
     std::vector<orvoapp::GroundBox> m_footprints;
+    std::vector<std::vector<engine::Vec3>> m_routes;
+    std::vector<std::pair<engine::Vec3, bool>> m_doors;
     std::vector<double> m_frameMillis;
     std::vector<engine::Vec3> m_strollerLast;  // positions at the end of the last frame
     double m_driftSum = 0.0;

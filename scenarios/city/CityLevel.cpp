@@ -418,6 +418,109 @@ Json Prompt(const std::string& a_name, const std::string& a_id)
                                                {"components", Json::array({Component("Text")})}}})}};
 }
 
+struct GuardPost
+{
+    std::string id;
+    std::string name;
+    float yaw;                        // facing at the start, degrees
+    std::vector<engine::Vec3> route;  // the first is where it stands; one point: a sentry
+};
+
+// The level's guards: three in the compound (a sentry in the office hall facing the boss's door,
+// a patrol in the yard between the shed and the office, a sentry at the shed) and patrols of the
+// house blocks' back streets, out of sight of the plaza, the junction and the compound's gate.
+std::vector<GuardPost> GuardPosts()
+{
+    std::vector<GuardPost> posts = {
+        {"hallSentry", "Hall sentry", 0.0f, {{47.0f, 0.0f, 36.5f}}},
+        {"yardPatrol",
+         "Yard patrol",
+         90.0f,
+         {{27.0f, 0.0f, 36.0f}, {33.0f, 0.0f, 46.0f}, {38.0f, 0.0f, 46.0f}}},
+        {"shedSentry", "Shed sentry", 270.0f, {{27.0f, 0.0f, 47.0f}}},
+    };
+    // Back streets: north-west behind the houses (z 26 to 40), south-east likewise.
+    int index = 0;
+    for (const float s : {-1.0f, 1.0f})
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const float x0 = s * (14.0f + 10.0f * static_cast<float>(i));
+                const float z = -s * (28.0f + 8.0f * static_cast<float>(lane));
+                posts.push_back({"street" + std::to_string(index),
+                                 "Street patrol " + std::to_string(index),
+                                 s > 0.0f ? 90.0f : 270.0f,
+                                 {{x0, 0.0f, z}, {x0 + s * 8.0f, 0.0f, z}}});
+                ++index;
+            }
+        }
+    }
+    // The seventeenth street patrol walks the far end of the east-west street's north side.
+    posts.push_back({"street16", "Street patrol 16", 90.0f, {{40.0f, 0.0f, 7.0f}, {52.0f, 0.0f, 7.0f}}});
+    return posts;
+}
+
+Json GuardNodes()
+{
+    Json guards = Json::array();
+    Json routes = Json::array();
+    for (const GuardPost& post : GuardPosts())
+    {
+        const std::string id = post.id;
+        Json path = Json::array();
+        Json points = Json::array();
+        for (std::size_t i = 0; i < post.route.size(); ++i)
+        {
+            const std::string point = id + "Wp" + std::to_string(i);
+            path.push_back(point);
+            points.push_back(Json{{"name", "Waypoint " + std::to_string(i)},
+                                  {"id", point},
+                                  {"position", Vec(post.route[i].x, post.route[i].y, post.route[i].z)}});
+        }
+        routes.push_back(Json{{"name", post.name + " route"}, {"children", points}});
+        Json brain{{"KOPOS", id + "Kopos"},
+                   {"KOPOS2", id + "Kopos2"},
+                   {"lookRadius", 10.0f},
+                   {"lookAngle", 90.0f},
+                   {"targetMask", 1u << k_playerLayer},
+                   {"obstacleMask", 1u << k_obstacleLayer},
+                   {"ground", 1u << crossing::k_groundLayer},
+                   {"shotParticle", id + "Flash"},
+                   {"walkingPath", path}};
+        const engine::Vec3& at = post.route.front();
+        guards.push_back(
+            Json{{"name", post.name},
+                 {"id", id},
+                 {"layer", k_enemyLayer},
+                 {"position", Vec(at.x, at.y, at.z)},
+                 {"rotation", Vec(0.0f, post.yaw, 0.0f)},
+                 {"components", Json::array({Capsule(0.3f, 1.8f),
+                                             Component("NavMeshAgent", {{"m_speed", 2.0f},
+                                                                        {"m_acceleration", 8.0f},
+                                                                        {"m_angularSpeed", 360.0f},
+                                                                        {"m_stoppingDistance", 0.5f},
+                                                                        {"m_radius", 0.3f},
+                                                                        {"m_height", 1.8f}}),
+                                             Component("Animator"), Component("Vesk_Ragdoll"),
+                                             Component("Vesk_Health", {{"collider", id + "Box"}}),
+                                             Component("Vesk_AIBrain", brain)})},
+                 {"children",
+                  Json::array(
+                      {Json{{"name", "KOPOS"}, {"id", id + "Kopos"}, {"position", Vec(0.0f, 1.0f, -0.5f)}},
+                       Json{{"name", "KOPOS2"}, {"id", id + "Kopos2"}, {"position", Vec(0.0f, 1.0f, 0.5f)}},
+                       HitBox(id + "Box", id),
+                       Json{{"name", "Muzzle"},
+                            {"id", id + "Flash"},
+                            {"position", Vec(0.2f, 1.3f, 0.5f)},
+                            {"components",
+                             Json::array({Component("ParticleSystem", {{"m_playOnAwake", false}})})}}})}});
+    }
+    return Json::array({Json{{"name", "Guard routes"}, {"children", routes}},
+                        Json{{"name", "Guards"}, {"children", guards}}});
+}
+
 // The mission: HUD, game manager, camera rig, the player, the boss behind the key-card door,
 // doors, guns, tools, the worker's folded outfit and the goal beyond the back gate.
 Json MissionNodes()
@@ -604,6 +707,10 @@ Json MissionNodes()
               Tool("lockPick", "Lock Pick", "LockPick", {42.0f, 0.05f, 13.0f}, Json::array(), true),
               Tool("key", "Key", "Key", {18.0f, 0.05f, 46.0f}, Json::array({"doorWarehouseBack"}),
                    false)})}});
+    for (Json& node : GuardNodes())
+    {
+        nodes.push_back(std::move(node));
+    }
     nodes.push_back(Json{
         {"name", "Folded workwear"},
         {"layer", crossing::k_volumeLayer},
