@@ -137,8 +137,36 @@ bool CityRun::Load()
         }
         m_scene->input.SetDevice(m_scene->device.get());
     }
+    // The level names the stealth characters' skeleton and controllers by paths relative to
+    // itself: it is run from a copy beside the tree StealthAssets writes (with its effects).
+    const std::filesystem::path& root = scenarios::StealthAssets::Root();
+    if (root.empty())
+    {
+        return false;  // the asset tree logged why
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(m_options.level, ec))
+    {
+        engine::Log::Error("City level '" + m_options.level.string() + "': cannot read the file");
+        return false;
+    }
+    const std::filesystem::path level = root / "city-level.json";
+    std::filesystem::copy_file(m_options.level, level, std::filesystem::copy_options::overwrite_existing, ec);
+    const std::filesystem::path effects = m_options.level.parent_path() / "effects";
+    if (!ec && std::filesystem::is_directory(effects))
+    {
+        std::filesystem::copy(
+            effects, root / "effects",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    if (ec)
+    {
+        engine::Log::Error("City level '" + m_options.level.string() +
+                           "': cannot be copied beside the stealth assets (" + ec.message() + ")");
+        return false;
+    }
     // The level is the build list's only scene, so that the panels' restart reloads it.
-    world.SetBuildList({m_options.level});
+    world.SetBuildList({level});
     if (!world.LoadScene(0))
     {
         return false;
@@ -222,10 +250,10 @@ void CityRun::Bind()
     // The characters' animators are authored bare; their controllers are the stealth set's.
     for (Vesk_Health* health : world.FindAll<Vesk_Health>(true))
     {
-        if (engine::Animator* animator = health->GetComponent<engine::Animator>())
+        engine::Animator* animator = health->GetComponent<engine::Animator>();
+        if (animator != nullptr && animator->Controller() == nullptr)
         {
-            animator->SetControllerAsset(health->isPlayer ? scenarios::StealthAssets::Player()
-                                                          : scenarios::StealthAssets::Guard());
+            animator->SetControllerAsset(scenarios::StealthAssets::Guard());
         }
     }
     crossing::InstallPedestrianBuilders(world, m_options.seed + 1000u);

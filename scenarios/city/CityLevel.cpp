@@ -8,11 +8,14 @@
 
 #include "engine/physics/PhysicsWorld.h"
 #include "scenarios/crossing/CrossingScene.h"
+#include "tools/baker/procedural/ProceduralSkeleton.h"
 
 namespace city
 {
 namespace
 {
+// The stealth characters' assets, where scenarios::StealthAssets writes them beside the level.
+constexpr const char* k_stealthSkeleton = "clips/stealth/humanoid.orvoskel";
 using Json = nlohmann::ordered_json;
 
 constexpr float k_wallThickness = 0.3f;
@@ -521,6 +524,36 @@ Json GuardNodes()
                         Json{{"name", "Guards"}, {"children", guards}}});
 }
 
+// The humanoid's joints as nodes under the character, in its bind pose: the animation drives
+// them, and the controller reaches the spine, hands and feet by name.
+Json BoneNodes()
+{
+    const OrvoBake::ProceduralSkeleton skeleton = OrvoBake::ProceduralSkeleton::Humanoid();
+    std::vector<Json> nodes(skeleton.joints.size());
+    for (std::size_t j = 0; j < skeleton.joints.size(); ++j)
+    {
+        const OrvoBake::ProceduralJoint& joint = skeleton.joints[j];
+        nodes[j] =
+            Json{{"name", joint.name}, {"position", Vec(joint.offset.x, joint.offset.y, joint.offset.z)}};
+        if (joint.name == "Spine1")
+        {
+            nodes[j]["id"] = "playerSpine";
+        }
+    }
+    // Children after their parents: fold the list up from its end.
+    for (std::size_t j = skeleton.joints.size(); j-- > 1;)
+    {
+        const int parent = skeleton.joints[j].parent;
+        Json& children = nodes[static_cast<std::size_t>(parent)]["children"];
+        if (children.is_null())
+        {
+            children = Json::array();
+        }
+        children.insert(children.begin(), std::move(nodes[j]));
+    }
+    return nodes[0];
+}
+
 // The mission: HUD, game manager, camera rig, the player, the boss behind the key-card door,
 // doors, guns, tools, the worker's folded outfit and the goal beyond the back gate.
 Json MissionNodes()
@@ -643,39 +676,70 @@ Json MissionNodes()
         {"position", Vec(k_playerStart.x, k_playerStart.y, k_playerStart.z)},
         {"rotation", Vec(0.0f, 45.0f, 0.0f)},
         {"components",
-         Json::array(
-             {Component("CapsuleController",
-                        {{"m_height", 1.8f}, {"m_radius", 0.35f}, {"m_center", Vec(0.0f, 0.9f, 0.0f)}}),
-              Component("Vesk_Controller", {{"GetInput", true}, {"Mcamera", "camera"}}),
-              Component("Animator"), Component("Vesk_CharacterHieght"),
-              Component("Vesk_Health",
-                        {{"health", 100.0f}, {"healthBar", "healthBar"}, {"collider", "playerBox"}}),
-              Component("Vesk_Inventory", {{"WeaponStorage", "holster"},
-                                           {"WeaponHandPos", "hand"},
-                                           {"RiflePosition", "back"},
-                                           {"AccessToolStorage", "toolBag"},
-                                           {"CastLayer", castLayers},
-                                           {"hitEffect", "effects/hit.json"},
-                                           {"missEffect", "effects/miss.json"},
-                                           {"BrickEffect", "effects/brick.json"},
-                                           {"MetalEffect", "effects/metal.json"},
-                                           {"woodEffect", "effects/wood.json"},
-                                           {"missEffectDestroyTime", 0.5f}}),
-              Component(
-                  "Vesk_OutFit",
-                  {{"OutfitID", 0},
-                   {"Outfits", Json::array({Json{{"OutFitName", "Civilian"}, {"OutFit", "civilian"}},
-                                            Json{{"OutFitName", "Worker"}, {"OutFit", "worker"}},
-                                            Json{{"OutFitName", "Guard A"}, {"OutFit", "uniform"}},
-                                            Json{{"OutFitName", "Guard B"}, {"OutFit", "uniform"}}})}})})},
+         Json::array({Component("AnimationComponent",
+                                {{"m_applyRootMotion", true}, {"m_skeleton", k_stealthSkeleton}}),
+                      Component("Animator", {{"m_controller", "controllers/player.json"}}),
+                      Component("CapsuleController", {{"m_height", 1.76f},
+                                                      {"m_radius", 0.25f},
+                                                      {"m_stepOffset", 0.2f},
+                                                      {"m_center", Vec(0.0f, 0.9f, 0.0f)}}),
+                      Component("Vesk_CharacterHieght", {{"anim", "player"},
+                                                         {"ControllerC", "player"},
+                                                         {"ColliderCentre", Vec(0.0f, 0.9f, 0.0f)},
+                                                         {"ColliderHieght", 1.76f}}),
+                      Component("Vesk_Controller", {{"GetInput", true},
+                                                    {"Mcamera", "camera"},
+                                                    {"spine", "playerSpine"},
+                                                    {"target", "playerTarget"},
+                                                    {"ParkourDetector", "playerLow"},
+                                                    {"ParkourDetectorTop", "playerTop"},
+                                                    {"ParkourDetectorDense", "playerDense"},
+                                                    {"ParkourDetectorStep", "playerStep"},
+                                                    {"ParkourDetectorJump", "playerGround"},
+                                                    {"prkrdtector", 0.6f},
+                                                    {"gravity", 19.0f}}),
+                      Component("Vesk_Health",
+                                {{"health", 100.0f}, {"healthBar", "healthBar"}, {"collider", "playerBox"}}),
+                      Component("Vesk_Inventory", {{"WeaponStorage", "holster"},
+                                                   {"WeaponHandPos", "hand"},
+                                                   {"RiflePosition", "back"},
+                                                   {"AccessToolStorage", "toolBag"},
+                                                   {"CastLayer", castLayers},
+                                                   {"hitEffect", "effects/hit.json"},
+                                                   {"missEffect", "effects/miss.json"},
+                                                   {"BrickEffect", "effects/brick.json"},
+                                                   {"MetalEffect", "effects/metal.json"},
+                                                   {"woodEffect", "effects/wood.json"},
+                                                   {"missEffectDestroyTime", 0.5f}}),
+                      Component("Vesk_OutFit",
+                                {{"OutfitID", 0},
+                                 {"Outfits",
+                                  Json::array({Json{{"OutFitName", "Civilian"}, {"OutFit", "civilian"}},
+                                               Json{{"OutFitName", "Worker"}, {"OutFit", "worker"}},
+                                               Json{{"OutFitName", "Guard A"}, {"OutFit", "uniform"}},
+                                               Json{{"OutFitName", "Guard B"}, {"OutFit", "uniform"}}})}})})},
         {"children",
-         Json::array({Json{{"name", "Hand"}, {"id", "hand"}, {"position", Vec(0.3f, 1.2f, 0.3f)}},
-                      Json{{"name", "Holster"}, {"id", "holster"}, {"position", Vec(0.2f, 0.9f, 0.0f)}},
-                      Json{{"name", "Back"}, {"id", "back"}, {"position", Vec(0.0f, 1.4f, -0.2f)}},
-                      Json{{"name", "ToolBag"}, {"id", "toolBag"}, {"position", Vec(-0.2f, 0.9f, 0.0f)}},
-                      HitBox("playerBox", "player"), Json{{"name", "Civilian"}, {"id", "civilian"}},
-                      Json{{"name", "Worker"}, {"id", "worker"}, {"active", false}},
-                      Json{{"name", "Uniform"}, {"id", "uniform"}, {"active", false}}})}});
+         Json::array(
+             {Json{{"name", "ParkourDetector"}, {"id", "playerLow"}, {"position", Vec(0.0f, 0.9f, 0.2f)}},
+              Json{{"name", "ParkourDetectorTop"}, {"id", "playerTop"}, {"position", Vec(0.0f, 1.9f, 0.2f)}},
+              Json{{"name", "ParkourDetectorDense"},
+                   {"id", "playerDense"},
+                   {"position", Vec(0.0f, 1.35f, 1.3f)},
+                   {"rotation", Vec(90.0f, 0.0f, 0.0f)}},
+              Json{
+                  {"name", "ParkourDetectorStep"}, {"id", "playerStep"}, {"position", Vec(0.0f, 0.2f, 0.2f)}},
+              Json{{"name", "ParkourDetectorJump"},
+                   {"id", "playerGround"},
+                   {"position", Vec(0.0f, 0.5f, 0.0f)},
+                   {"rotation", Vec(90.0f, 0.0f, 0.0f)}},
+              Json{{"name", "Target"}, {"id", "playerTarget"}, {"position", Vec(0.0f, 1.4f, 0.0f)}},
+              BoneNodes(), Json{{"name", "Hand"}, {"id", "hand"}, {"position", Vec(0.3f, 1.2f, 0.3f)}},
+              Json{{"name", "Holster"}, {"id", "holster"}, {"position", Vec(0.2f, 0.9f, 0.0f)}},
+              Json{{"name", "Back"}, {"id", "back"}, {"position", Vec(0.0f, 1.4f, -0.2f)}},
+              Json{{"name", "ToolBag"}, {"id", "toolBag"}, {"position", Vec(-0.2f, 0.9f, 0.0f)}},
+              HitBox("playerBox", "player"), Json{{"name", "Civilian"}, {"id", "civilian"}},
+              Json{{"name", "Worker"}, {"id", "worker"}, {"active", false}},
+              Json{{"name", "Uniform"}, {"id", "uniform"}, {"active", false}}})}});
 
     // The boss, in the room behind the key-card door.
     nodes.push_back(Json{
@@ -684,10 +748,17 @@ Json MissionNodes()
         {"layer", k_enemyLayer},
         {"position", Vec(46.0f, 0.0f, 47.0f)},
         {"rotation", Vec(0.0f, 180.0f, 0.0f)},
-        {"components", Json::array({Capsule(0.3f, 1.8f), Component("Animator"),
-                                    Component("Vesk_Health", {{"health", 100.0f}, {"collider", "bossBox"}}),
-                                    Component("enemy")})},
-        {"children", Json::array({HitBox("bossBox", "boss")})}});
+        {"components",
+         Json::array({Capsule(0.3f, 1.8f), Component("Animator"),
+                      Component("Vesk_Health", {{"health", 100.0f}, {"collider", "bossBox"}}),
+                      Component("enemy"), Component("Vesk_Ragdoll"),
+                      // A brain that never acts: it only offers the boss for a takedown.
+                      Component("Vesk_AIBrain",
+                                {{"isIsAI", false}, {"KOPOS", "bossKopos"}, {"KOPOS2", "bossKopos2"}})})},
+        {"children",
+         Json::array({Json{{"name", "KOPOS"}, {"id", "bossKopos"}, {"position", Vec(0.0f, 1.0f, -0.5f)}},
+                      Json{{"name", "KOPOS2"}, {"id", "bossKopos2"}, {"position", Vec(0.0f, 1.0f, 0.5f)}},
+                      HitBox("bossBox", "boss")})}});
 
     // Doors: the warehouse's front (unlocked) and back (key), the boss's room (key card), the
     // shed (only the lock pick opens it).
@@ -733,6 +804,8 @@ Json MissionNodes()
 void ConfigureCityPhysics(engine::PhysicsWorld& a_physics)
 {
     crossing::ConfigureCrossingPhysics(a_physics);
+    // A character's hit boxes are its children: its own capsule must not push itself out of them.
+    a_physics.SetLayerCollision(k_playerLayer, k_hitBoxLayer, false);
     a_physics.SetLayerCollision(k_strollerLayer, k_strollerLayer, false);
     a_physics.SetLayerCollision(k_strollerLayer, crossing::k_pedestrianLayer, false);
     a_physics.SetLayerCollision(k_strollerLayer, crossing::k_ragdollLayer, false);

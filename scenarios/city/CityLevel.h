@@ -52,7 +52,8 @@ struct CityOptions
 // The scene file text (JSON).
 std::string BuildCityLevel(const CityOptions& a_options);
 
-// The crossing's layer pairs, plus strollers among themselves (the navigation crowd keeps them
+// The crossing's layer pairs, plus the player against hit boxes (its own are its children),
+// strollers among themselves (the navigation crowd keeps them
 // apart) and strollers against the crossing's pedestrians and cars (they never meet: the
 // plaza has no street).
 void ConfigureCityPhysics(engine::PhysicsWorld& a_physics);
