@@ -17,6 +17,7 @@
 #include "engine/render/Outline.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "stealth/Vesk_Health.h"
 #include "stealth/Vesk_ItemAutoSel.h"
 #include "stealth/Vesk_UnlockDoor.h"
@@ -101,6 +102,51 @@ TEST(ItemAutoSel, ALooseItemInReachIsHighlightedAndOfferedAndACarriedOneNever)
     EXPECT_TRUE(pistol.ActiveInHierarchy());
     EXPECT_FALSE(pistol.GetComponent<engine::BoxCollider>()->IsEnabled());
     EXPECT_TRUE(pistol.GetComponent<engine::RigidBody>()->IsKinematic());
+}
+
+TEST(Inventory, ThePlayerPicksUpEachItemIntoItsFreeSlot)
+{
+    StealthLevel level;
+    level.controller->GetInput = true;
+    Vesk_Inventory& inventory = *level.inventory;
+    struct Case
+    {
+        const char* item;
+        engine::Handle<engine::Node>* slot;  // null: the slot is taken, nothing is offered
+        const char* prompt;
+        bool touchButton;  // weapons light the pick-up touch button, tools only show the prompt
+    };
+    const Case cases[] = {
+        {"Pistol", &inventory.PrimaryGun, "Pistol", true},
+        {"Rifle", &inventory.SecondaryGun, "Rifle", true},
+        {"KeyCard", &inventory.AccessToolKeyCard, "Key Card", false},
+        {"SparePistol", nullptr, "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.item);
+        engine::Node& item = level.Node(c.item);
+        level.MovePlayer(item.Position() + engine::Vec3{0.0f, -0.5f, 0.8f});
+        level.Run(0.1f);
+        EXPECT_EQ(level.help->PickUp_Show ? level.help->PickUp_Text->m_text : std::string(), c.prompt);
+        EXPECT_EQ(level.Node("HUD/PickUpButton").ActiveSelf(), c.touchButton);
+        level.Press("PickUp");
+        level.Run(0.1f);
+        if (c.slot != nullptr)
+        {
+            EXPECT_EQ(c.slot->Get(), &item);
+            EXPECT_FALSE(level.help->PickUp_Show);
+            EXPECT_NE(item.Parent(), nullptr);  // on the body now, no longer in reach
+            EXPECT_NE(level.controller->AutoItem.Get(), &item);
+        }
+        else
+        {
+            EXPECT_EQ(item.Parent(), nullptr);
+            EXPECT_EQ(level.controller->AutoItem.Get(), &item);
+        }
+        level.Run(1.0f);  // the pick-up clip
+    }
+    EXPECT_EQ(inventory.PrimaryGun.Get(), &level.Node("Player/Holster/Pistol"));
 }
 
 TEST(Inventory, GunsAreDrawnSwitchedAndStowedOnTheBody)

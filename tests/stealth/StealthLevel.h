@@ -53,6 +53,7 @@ inline std::shared_ptr<engine::AnimatorControllerAsset> PlayerKitController(bool
         {"name": "TurnAngle", "type": "float"}, {"name": "InputY", "type": "float"}, {"name": "SPD", "type": "float"},
         {"name": "DIR", "type": "float"}, {"name": "JumpID", "type": "float"}, {"name": "AngleDir", "type": "float"},
         {"name": "WeaponType", "type": "float"}, {"name": "TakeDownID", "type": "float"},
+        {"name": "ParkourState", "type": "float"},
         {"name": "Aim", "type": "bool"}, {"name": "Jump", "type": "bool"}, {"name": "Sprint", "type": "bool"},
         {"name": "Crouch", "type": "bool"}, {"name": "Fall", "type": "bool"}, {"name": "BodyDrag", "type": "bool"},
         {"name": "Holstered", "type": "bool"}, {"name": "Subdue", "type": "trigger"},
@@ -104,6 +105,10 @@ struct StealthLevel
         input.BindButton("Interact", engine::EKey::E);
         input.BindButton("Holster", engine::EKey::H);
         input.BindButton("Reload", engine::EKey::R);
+        input.BindButton("PickUp", engine::EKey::F);
+        input.BindButton("Crouch", engine::EKey::C);
+        input.BindButton("DragBody", engine::EKey::B);
+        input.BindButton("Melee", engine::EKey::V);
         EXPECT_TRUE(world.LoadScene(ScenePath(a_scene)));
         player = world.FindWithTag("Player");
         controller = player->GetComponent<Vesk_Controller>();
