@@ -303,8 +303,8 @@ TEST(GuardSearch, SearchesThreePointsAroundThePlayerWhereverItIsThenPatrolsFromT
     EXPECT_EQ(log.Count(engine::LogLevel::Error) + log.Count(engine::LogLevel::Warning), 0u);
 }
 
-// A guard knocked out (the takedown sets "Subdued", "TakedDown" and "TakeDownID" on its animator,
-// the knock-out clip's event marks it Subdued) or shot dead lies still for good, asks its
+// A guard knocked out (the player's takedown sets "Subdued", "TakedDown" and "TakeDownID" on its
+// animator, the knock-out clip's event marks it Subdued) or shot dead lies still for good, asks its
 // animator for nothing more from the takedown on, and keeps telling the player when it is within
 // reach, so its body can be dragged. The boss (isIsAI off) only reports reach.
 TEST(GuardDown, KnockedOutOrDeadGuardsStopAndStillReportReach)
@@ -347,9 +347,12 @@ TEST(GuardDown, KnockedOutOrDeadGuardsStopAndStillReportReach)
         {
             case EDown::KnockOutFromBehind:
             case EDown::KnockOutInFront:
-                s.animator->SetTrigger("Subdued");
-                s.animator->SetBool("TakedDown", true);
-                s.animator->SetFloat("TakeDownID", c.down == EDown::KnockOutFromBehind ? 0.0f : 1.0f);
+                // The player's takedown on the guard in reach: "Subdued", "TakedDown", "TakeDownID".
+                s.player->MeleeAttack(
+                    engine::Dot(s.PlayerNode().Position() - s.Guard().Position(), s.Guard().Forward()));
+                EXPECT_TRUE(s.animator->GetBool("TakedDown"));
+                EXPECT_EQ(s.animator->GetFloat("TakeDownID"),
+                          c.down == EDown::KnockOutFromBehind ? 0.0f : 1.0f);
                 break;
             case EDown::ShotDead:
                 health->TakeDamage(100.0f);
@@ -427,9 +430,7 @@ TEST(GuardOutfit, OnlyADownedGuardCanBeUndressedAndItsClothesStayBehindAsABag)
     EXPECT_TRUE(outfit.Outfit->ActiveSelf());
     EXPECT_FALSE(outfit.Naked->ActiveSelf());
 
-    sleeper.animator->SetTrigger("Subdued");
-    sleeper.animator->SetBool("TakedDown", true);
-    sleeper.animator->SetFloat("TakeDownID", 0.0f);
+    level.controller->MeleeAttack(-1.0f);  // from behind
     level.Run(3.5f);
     EXPECT_EQ(sleeper.currentState, StateEnum::DIED);
     EXPECT_TRUE(pickupNode.ActiveSelf());
