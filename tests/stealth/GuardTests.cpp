@@ -15,8 +15,10 @@
 #include "engine/ui/Text.h"
 #include "stealth/Vesk_AIDisguise.h"
 #include "stealth/Vesk_Disguise.h"
+#include "stealth/Vesk_Inventory.h"
 #include "stealth/Vesk_OutFit.h"
 #include "stealth/Vesk_Ragdoll.h"
+#include "stealth/Vesk_WeaponInfo.h"
 
 namespace
 {
@@ -332,6 +334,7 @@ TEST(GuardDown, KnockedOutOrDeadGuardsStopAndStillReportReach)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        engine::LogCapture log;  // the takedown's "KNOCKOUT - False"
         GuardScene s("guard-sentry");
         ASSERT_TRUE(s.loaded);
         s.guard->isIsAI = c.down != EDown::NoBrain;
@@ -412,6 +415,7 @@ struct OutfitLevel : stealthtest::StealthLevel
 
 TEST(GuardOutfit, OnlyADownedGuardCanBeUndressedAndItsClothesStayBehindAsABag)
 {
+    engine::LogCapture log;
     OutfitLevel level;
     auto& sleeper = level.Get<Vesk_AIBrain>("Sleeper");
     auto& outfit = level.Get<Vesk_AIDisguise>("Sleeper");
@@ -475,6 +479,35 @@ TEST(GuardOutfit, GuardsSeeThePlayerWhateverItWears)
         ASSERT_EQ(watcher.visibleTargets.size(), 1u);
         EXPECT_EQ(watcher.visibleTargets[0].Get(), level.player);
     }
+}
+
+// The player's pistol (20 damage) into the watcher's hit box (+80): one shot kills it, the brain
+// stops it for good and the destroyed hit box takes no further shots.
+TEST(GuardDown, APistolShotThroughItsHitBoxKillsTheGuard)
+{
+    OutfitLevel level;
+    auto& watcher = level.Get<Vesk_AIBrain>("Watcher");
+    auto& health = *watcher.enemyHeath;
+    auto& pistol = level.Get<Vesk_WeaponInfo>("Pistol");
+    level.inventory->PrimaryGun = &pistol.GetNode();
+    level.MovePlayer({23.0f, 0.0f, -21.0f});  // behind the watcher, unseen
+    level.Run(0.05f);
+    level.Press("Holster");
+    level.Run(0.1f);
+    const engine::Vec3 box = level.Node("Watcher/HitBox").Position();
+    pistol.BulletSpawner->LookAt(box);
+    level.inventory->FireWeapon();  // the firing clip's shot event
+    EXPECT_FLOAT_EQ(health.health, 0.0f);
+    level.Run(0.1f);
+    EXPECT_FALSE(health.Alive);
+    EXPECT_EQ(watcher.currentState, StateEnum::DIED);
+    EXPECT_TRUE(watcher.GetComponent<Vesk_Ragdoll>()->Ragdoll);
+    EXPECT_EQ(level.world.FindByPath("Watcher/HitBox"), nullptr);
+
+    // Turned toward the player, the body sees nothing and does nothing.
+    watcher.GetNode().SetRotation(engine::Quat::Euler(0.0f, -90.0f, 0.0f));
+    level.Run(1.0f);
+    EXPECT_EQ(watcher.currentState, StateEnum::DIED);
 }
 
 }  // namespace
