@@ -640,22 +640,17 @@ void RunCrowdSearch(EPoseSearchPath a_path, const OrvoNativeAnimData& a_native, 
         }
         return;
     }
-    // Up to k_crowdGroup queries at a time evaluate each batch while its records are in cache.
-    for (std::size_t first = 0; first < a_queries.size(); first += k_crowdGroup)
+    RunCrowdBatches(a_native, a_queries, a_numPoses, 0, (a_numPoses + k_batch - 1) / k_batch);
+    for (const CrowdSearchQuery& entry : a_queries)
     {
-        const std::span<const CrowdSearchQuery> group =
-            a_queries.subspan(first, std::min(k_crowdGroup, a_queries.size() - first));
-        RunCrowdBatches(a_native, group, a_numPoses, 0, (a_numPoses + k_batch - 1) / k_batch);
-        for (const CrowdSearchQuery& entry : group)
-        {
-            *entry.m_result = CrowdSearchResult(a_native, entry.m_buffers, a_numPoses);
-        }
+        *entry.m_result = CrowdSearchResult(a_native, entry.m_buffers, a_numPoses);
     }
 }
 
 void RunCrowdBatches(const OrvoNativeAnimData& a_native, std::span<const CrowdSearchQuery> a_queries,
                      int a_numPoses, int a_firstBatch, int a_batchCount)
 {
+    // Up to k_crowdGroup queries at a time evaluate each batch while its records are in cache.
     for (std::size_t first = 0; first < a_queries.size(); first += k_crowdGroup)
     {
         const std::span<const CrowdSearchQuery> group =

@@ -10,8 +10,11 @@
 //            The winner and its cost are the batch jobs' (the earliest used index among equal
 //            totals, NaN never winning, favours and the enforced clip change as there); the
 //            winner's batch slot holds them and every other slot the largest float.
+//   Fused    OneJob for several queries of one copy at once (RunCrowdSearch, RunCrowdBatches):
+//            each batch is evaluated for every query in turn while it is in cache; the slots
+//            and winners are OneJob's.
 //
-// Both compute each cost with the batch jobs' kernels over ranges aligned as theirs, so every
+// All compute each cost with the batch jobs' kernels over ranges aligned as theirs, so every
 // evaluated total is the same float as the batch jobs compute, and the current-pose favour is
 // applied to the same costs. RunCrowdSearch runs several queries of one copy in one pass over
 // it, each with its own buffers and results as if run alone.
