@@ -441,6 +441,19 @@ private:
     float m_stackingMin[33] = {};
 };
 
+// Asks for a parent's child values ahead of their pass: the bounds are megabytes, read a few
+// kilobytes at a time in an order the hardware cannot guess.
+void PrefetchChildValues(const PoseSearchBounds& a_bounds, int a_level, int a_parent)
+{
+    const float* values = a_bounds.ChildValues(a_level, a_parent);
+    const int floats = a_bounds.Layout().Stride() * Kernels::k_boundChildren;
+    constexpr int k_lineFloats = 16;
+    for (int f = 0; f < floats; f += k_lineFloats)
+    {
+        __builtin_prefetch(values + f);
+    }
+}
+
 void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds)
 {
     const BoundSearch bounds(a_bounds, a_search.m_native, a_search.m_query);
@@ -484,6 +497,10 @@ void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds)
             {
                 continue;
             }
+            if (r + 1 < static_cast<int>(regions.size()))
+            {
+                PrefetchChildValues(a_bounds, 2, r + 1);
+            }
             count += bounds.RankChildren(2, r, order + count);
         }
         // Taken from a heap, smallest bound (then index) first: usually only a few groups are
@@ -501,6 +518,10 @@ void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds)
             }
             if (!bounds.CanSkip(groups[static_cast<std::size_t>(next.m_index)], next.m_bound, a_search.m_result))
             {
+                if (left > 1)
+                {
+                    PrefetchChildValues(a_bounds, 1, order[0].m_index);  // the likely next group
+                }
                 visitGroup(next.m_index);
             }
         }
