@@ -3,6 +3,7 @@
 #include "animation/core/OrvoAnimator.h"
 #include "animation/core/OrvoEventDefinition.h"
 #include "animation/gameplay/LocomotionSpeedRamp.h"
+#include "animation/gameplay/VaultDetector.h"
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/trajectory/OrvoInputProfile.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
@@ -34,6 +35,7 @@ void ExampleDemoInput::OnCreate()
     m_controller.Reset(node.GetComponent<engine::CapsuleController>());
     m_trajectoryGenerator.Reset(node.GetComponent<Orvo::OrvoTrajectoryGenerator>());
     m_rootMotionAplicator.Reset(node.GetComponent<Orvo::OrvoRootMotionApplicator>());
+    m_vaultDetector.Reset(node.GetComponent<VaultDetector>());
     m_locomotionSpeedRamp.Reset(node.GetComponent<LocomotionSpeedRamp>());
     if (engine::CapsuleController* capsule = m_controller.Get())
     {
@@ -167,6 +169,10 @@ void ExampleDemoInput::BeginSliding()
         capsule->SetHeight(m_defaultControllerHeight * 0.5f);
         capsule->SetCenter({0.0f, m_defaultControllerCenter * 0.5f + 0.05f, 0.0f});
     }
+    if (VaultDetector* detector = m_vaultDetector.Get())
+    {
+        detector->SetEnabled(false);
+    }
 }
 
 void ExampleDemoInput::SlidingStep()
@@ -181,6 +187,10 @@ void ExampleDemoInput::SlidingStep()
     {
         capsule->SetCenter({0.0f, m_defaultControllerCenter, 0.0f});
         capsule->SetHeight(m_defaultControllerHeight);
+    }
+    if (VaultDetector* detector = m_vaultDetector.Get())
+    {
+        detector->SetEnabled(true);
     }
 }
 

@@ -6,10 +6,10 @@
 // Space jumps, each by starting its event definition.
 //
 // Found on creation on the same node: the OrvoAnimator, the capsule controller, the input
-// trajectory generator, the OrvoRootMotionApplicator and the LocomotionSpeedRamp (optional).
-// The slide and jump definitions and the two input profiles are authored; a missing slide or
-// jump definition leaves that action out. A vault detector is not part of this build, so the
-// slide does not switch one off.
+// trajectory generator, the OrvoRootMotionApplicator, the VaultDetector (switched off while
+// sliding) and the LocomotionSpeedRamp (the last two optional). The slide and jump definitions
+// and the two input profiles are authored; a missing slide or jump definition leaves that
+// action out.
 //
 // States: General, or Sliding / Jumping while their event plays (gravity is off during a jump,
 // and the capsule is half height while sliding). Keys come from the world's engine::Input.
@@ -41,6 +41,7 @@ namespace OrvoGameplay
 {
 
 class LocomotionSpeedRamp;
+class VaultDetector;
 
 class ExampleDemoInput : public engine::Component
 {
@@ -85,6 +86,7 @@ private:
     engine::Handle<engine::CapsuleController> m_controller;
     engine::Handle<Orvo::OrvoTrajectoryGenerator> m_trajectoryGenerator;
     engine::Handle<Orvo::OrvoRootMotionApplicator> m_rootMotionAplicator;
+    engine::Handle<VaultDetector> m_vaultDetector;
     engine::Handle<LocomotionSpeedRamp> m_locomotionSpeedRamp;
     EState m_curState = EState::General;
     engine::Vec3 m_lastPosition;
