@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "animation/core/OrvoAnimator.h"
+#include "apps/city/Autopilot.h"
 #include "apps/city/MissionMonitor.h"
 #include "apps/common/StateHash.h"
 #include "engine/animation/AnimationComponent.h"
@@ -16,7 +17,6 @@
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
-#include "engine/input/ScriptedInputDevice.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshAgent.h"
@@ -86,7 +86,7 @@ struct CityRun::Scene
     engine::Display display{world};
     engine::Tweener tweener{world};
     engine::Input input{world};
-    std::unique_ptr<engine::ScriptedInputDevice> device;
+    std::unique_ptr<Autopilot> autopilot;
     std::unique_ptr<engine::NavWorld> nav;
     std::unique_ptr<MissionMonitor> mission;
     std::unique_ptr<crossing::CrossingMonitor> monitor;
@@ -130,12 +130,14 @@ bool CityRun::Load()
     }
     if (!m_options.input.empty())
     {
-        m_scene->device = engine::ScriptedInputDevice::Load(m_options.input);
-        if (m_scene->device == nullptr)
+        m_scene->autopilot = Autopilot::Load(m_options.input);
+        if (m_scene->autopilot == nullptr)
         {
             return false;
         }
-        m_scene->input.SetDevice(m_scene->device.get());
+        m_scene->autopilot->Attach(world, [this](const std::string& a_kind, const std::string& a_text)
+                                   { Record(m_scene->world.GetTime().FrameTime(), a_kind, a_text); });
+        m_scene->input.SetDevice(m_scene->autopilot.get());
     }
     // The level names the stealth characters' skeleton and controllers by paths relative to
     // itself: it is run from a copy beside the tree StealthAssets writes (with its effects).
@@ -285,6 +287,10 @@ void CityRun::Bind()
     }
     m_strollerLast.clear();
     m_scene->mission->Rebind();
+    if (m_scene->autopilot != nullptr)
+    {
+        m_scene->autopilot->Reset();
+    }
 }
 
 void CityRun::Restart()

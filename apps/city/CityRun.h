@@ -36,7 +36,7 @@ struct CityRunOptions
     unsigned seed = 1;
     int threads = 0;              // job-system workers; 0: all
     int strollers = 64;           // motion-matched pedestrians on the plaza (at most the level's points)
-    std::filesystem::path input;  // the autopilot's input timeline (ScriptedInputDevice JSON); none: no input
+    std::filesystem::path input;  // the autopilot's timeline (Autopilot.h); none: the player gets no input
     bool quiet = false;           // no mission log on stdout while running
     bool stopAtEnd = true;        // stop at a win or a loss
 };

@@ -77,14 +77,14 @@ bool WriteSummary(const orvocity::CityRun& a_run, const orvocity::CityFigures& a
     j["hash"] = orvoapp::Hex(a_f.stateHash);
     j["errorLines"] = a_f.errorLines;
     j["warningLines"] = a_f.warningLines;
-    return orvoapp::WriteFileAtomically(a_file, j.dump(2) + "\n", a_why);
+    return orvoapp::WriteTextAtomically(a_file, j.dump(2) + "\n", a_why);
 }
 
 bool WriteLevel(const std::filesystem::path& a_directory)
 {
     std::string why;
     const std::filesystem::path file = a_directory / "city.json";
-    if (!orvoapp::WriteFileAtomically(file, city::BuildCityLevel({}), why))
+    if (!orvoapp::WriteTextAtomically(file, city::BuildCityLevel({}), why))
     {
         std::fprintf(stderr, "%s\n", why.c_str());
         return false;
@@ -106,8 +106,9 @@ int main(int a_argc, char** a_argv)
         ->capture_default_str()
         ->check(orvoapp::FiniteRange(0.0, 3600.0));
     std::string input;
-    app.add_option("--input", input,
-                   "The player's input timeline (JSON); without it the player stands still");
+    app.add_option(
+        "--input", input,
+        "The autopilot's timeline (JSON steps: go, green, press, wait); without it the player stands still");
     app.add_option("--seed", options.seed, "Seed of the engine's random numbers and the strollers' walks")
         ->capture_default_str();
     app.add_option("--threads", options.threads, "Job-system worker threads (0: all)")

@@ -1,20 +1,21 @@
 #pragma once
 // What the headless apps share when they report: hashes in hex, numbers for JSON summaries
-// (NaN as null), files written through a temporary file and a rename (a crash never leaves half
-// a file), and the captured log printed once per distinct line.
+// (NaN as null), text files written through a temporary file and a rename, and the captured log printed once
+// per distinct line.
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FileContents.h"
 #include "engine/core/Log.h"
 
 namespace orvoapp
@@ -33,25 +34,15 @@ inline nlohmann::json Number(double a_value)
     return std::isfinite(a_value) ? nlohmann::json(a_value) : nlohmann::json(nullptr);
 }
 
-// False with a reason in a_why.
-inline bool WriteFileAtomically(const std::filesystem::path& a_file, std::string_view a_text,
+// The text through a temporary file and a rename (engine/core/FileContents.h); false with a
+// reason in a_why.
+inline bool WriteTextAtomically(const std::filesystem::path& a_file, std::string_view a_text,
                                 std::string& a_why)
 {
-    const std::filesystem::path temporary = a_file.string() + ".tmp";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(a_text.data());
+    if (!engine::WriteFileAtomically(a_file, std::span<const std::uint8_t>(bytes, a_text.size()), a_why))
     {
-        std::ofstream out(temporary, std::ios::binary);
-        out << a_text;
-        if (!out)
-        {
-            a_why = temporary.string() + ": cannot be written";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, a_file, ec);
-    if (ec)
-    {
-        a_why = a_file.string() + ": " + ec.message();
+        a_why = a_file.string() + ": " + a_why;
         return false;
     }
     return true;

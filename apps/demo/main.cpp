@@ -113,7 +113,7 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     }
     j["errorLines"] = a_s.errorLines;
     j["warningLines"] = a_s.warningLines;
-    return orvoapp::WriteFileAtomically(a_file, j.dump(2) + "\n", a_why);
+    return orvoapp::WriteTextAtomically(a_file, j.dump(2) + "\n", a_why);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "apps/city/Autopilot.h"
 #include "apps/city/CityPictures.h"
 #include "apps/city/CityRun.h"
 #include "engine/core/Log.h"
@@ -167,6 +168,71 @@ TEST(CityLevel, ThePlayersDeathLosesAndTheRestartLoadsTheLevelAgain)
     EXPECT_GT(run.Figures().strollerLegs, 0);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u) << log.Lines().front().text;
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u) << log.Lines().front().text;
+}
+
+// The autopilot crosses both streets on the pedestrians' green and walks along the compound's
+// wall into the view of the street patrol there, which shoots the player dead: the run ends
+// lost, with the lose panel.
+TEST(CityLevel, TheAutopilotWalkingIntoAGuardsViewDies)
+{
+    engine::LogCapture log;
+    orvocity::CityRunOptions options = Options(150.0, 0, 2);
+    options.input = ORVO_DATA_DIR "/levels/city-lose.json";
+    orvocity::CityRun run(options);
+    ASSERT_TRUE(run.Load()) << (log.Count() > 0 ? log.Lines().front().text : "");
+    run.Run();
+    EXPECT_EQ(run.Outcome(), orvocity::EMissionOutcome::Lost);
+    std::vector<std::string> crossings;
+    int shots = 0;
+    for (const orvocity::MissionEvent& e : run.Events())
+    {
+        crossings.insert(crossings.end(),
+                         e.kind == "crossing" && e.text.find("steps onto") != std::string::npos ? 1 : 0,
+                         e.text);
+        shots += e.kind == "damage" ? 1 : 0;
+    }
+    ASSERT_EQ(crossings.size(), 2u);
+    EXPECT_EQ(crossings[0], "the player steps onto the west street on green");
+    EXPECT_EQ(crossings[1], "the player steps onto the north street on green");
+    // Five shots of 20.
+    EXPECT_EQ(shots, 5);
+    EXPECT_FLOAT_EQ(run.PlayerHealth(), 0.0f);
+    EXPECT_EQ(run.Events().back().kind, "end");
+    EXPECT_LT(run.Figures().simulated, 150.0);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+}
+
+TEST(CityLevel, ABadAutopilotTimelineIsRefusedWithOneErrorNamingTheStep)
+{
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"steps": [{"wait": 1}, {"go": [1]}]})", "step 2: \"go\" is not [x, z] in metres"},
+        {R"({"steps": [{"press": "Fly"}]})", "step 1: \"press\" names no button of the game"},
+        {R"({"steps": [{"wait": 1, "go": [0, 0]}]})",
+         "step 1: needs exactly one of \"go\", \"green\", \"press\", \"wait\""},
+        {R"({"steps": [{"go": [0, 0], "stick": 3}]})",
+         "step 1: \"stick\" must be in [0.05, 1], \"within\" in [0.05, 100] m, \"timeout\" in [0.1, 3600] s"},
+        {R"({"steps": [{"wait": -1}]})", "step 1: \"wait\" must be seconds in [0, 3600]"},
+        {R"({"steps": [{"green": true, "speed": 2}]})", "step 1: unknown field \"speed\""},
+        {R"({"frames": []})", "needs an object with one field, \"steps\": an array"},
+    };
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvo-city-autopilot.json";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        {
+            std::ofstream out(file);
+            out << c.text;
+        }
+        engine::LogCapture log;
+        EXPECT_EQ(orvocity::Autopilot::Load(file), nullptr);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Lines().front().text, "Autopilot '" + file.string() + "': " + c.error);
+    }
 }
 
 TEST(CityLevel, SameStateForOneTwoAndAllWorkers)
