@@ -8,14 +8,9 @@
 #include "apps/viewer/WorldDrawer.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/HumanBone.h"
-#include "engine/input/Input.h"
 #include "engine/render/Display.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
-#include "engine/ui/Joystick.h"
-#include "engine/ui/Text.h"
-#include "engine/ui/UISystem.h"
-#include "engine/ui/UITypes.h"
 
 namespace orvoviewer
 {
@@ -62,14 +57,8 @@ DemoMode::DemoMode(orvodemo::DemoOptions a_options, engine::IInputDevice& a_devi
 {
 }
 
-DemoMode::~DemoMode()
-{
-    // These go before the world they are part of (DemoRun owns the world), the UI before the
-    // input it reads.
-    m_ui.reset();
-    m_input.reset();
-    m_display.reset();
-}
+// Members go in reverse order: the controls before the display, both before the run's world.
+DemoMode::~DemoMode() = default;
 
 bool DemoMode::Load()
 {
@@ -77,25 +66,8 @@ bool DemoMode::Load()
     {
         return false;
     }
-    engine::World& world = m_run.World();
-    m_display = std::make_unique<engine::Display>(world);
-    m_input = std::make_unique<engine::Input>(world);
-    m_input->SetDevice(&m_device);
-    m_ui = std::make_unique<engine::UISystem>(world);
-    if (!m_hud.empty())
-    {
-        engine::RegisterUITypes();
-        std::vector<engine::Node*> roots;
-        if (!world.InstantiateScene(m_hud, nullptr, &roots))
-        {
-            return false;  // the loader logged the reason
-        }
-        if (engine::Node* status = world.FindByName("Status"))
-        {
-            m_status = status->GetComponent<engine::Text>();
-        }
-    }
-    return true;
+    m_display = std::make_unique<engine::Display>(m_run.World());
+    return m_controls.Attach(m_run.World(), m_device, m_hud);
 }
 
 void DemoMode::SetScreenSize(int a_width, int a_height)
@@ -105,19 +77,7 @@ void DemoMode::SetScreenSize(int a_width, int a_height)
 
 bool DemoMode::StepOne(const engine::Vec3& a_cameraForward, const engine::Vec3& a_cameraRight)
 {
-    float h = m_input->GetAxis("Horizontal");
-    float v = m_input->GetAxis("Vertical");
-    // The joystick's own value (its Horizontal() would add the axes a second time).
-    if (const engine::Joystick* joystick = engine::Joystick::Current(m_run.World()))
-    {
-        h += joystick->Direction().x;
-        v += joystick->Direction().y;
-    }
-    engine::Vec3 stick = a_cameraRight * h + a_cameraForward * v;
-    if (stick.Length() > 1.0f)
-    {
-        stick = stick.Normalized();
-    }
+    const engine::Vec3 stick = m_controls.Stick(a_cameraForward, a_cameraRight);
     if (stick.Length() > k_liveThreshold)
     {
         m_live = true;
@@ -135,16 +95,14 @@ bool DemoMode::StepOne(const engine::Vec3& a_cameraForward, const engine::Vec3& 
         m_attached = m_recorder.Attach(character.Animator());
     }
     m_recorder.EndFrame(m_run.Frames(), m_run.World().GetTime().FrameTime(), character.WorldJoints());
-    if (m_status != nullptr)
-    {
-        const int clip = character.ChosenClip();
-        const std::vector<std::string>& names = m_run.ClipNames();
-        char text[160];
-        std::snprintf(text, sizeof(text), "%.2f m/s   %s   %s", character.Speed(),
-                      clip >= 0 && static_cast<std::size_t>(clip) < names.size() ? names[static_cast<std::size_t>(clip)].c_str() : "-",
-                      m_live ? "live stick" : "stick timeline");
-        m_status->m_text = text;
-    }
+    const int clip = character.ChosenClip();
+    const std::vector<std::string>& names = m_run.ClipNames();
+    char text[160];
+    std::snprintf(text, sizeof(text), "%.2f m/s   %s   %s", character.Speed(),
+                  clip >= 0 && static_cast<std::size_t>(clip) < names.size() ? names[static_cast<std::size_t>(clip)].c_str()
+                                                                             : "-",
+                  m_live ? "live stick" : "stick timeline");
+    m_controls.SetStatus(text);
     return true;
 }
 

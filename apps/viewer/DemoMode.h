@@ -4,11 +4,9 @@
 // a player's stick in place of the timeline when asked, pause / one-frame steps / slow motion,
 // and the search record of character 0 for the inspector.
 //
-// The stick: the on-screen joystick of the HUD (a UI scene file, dragged by a finger or the
-// mouse) plus the engine's Input on the demo world reading "Horizontal" and "Vertical" (keys, or
-// the game controller through the input device's profile), taken relative to the camera's ground
-// directions. It replaces the timeline while live; the first push of the stick makes it live.
-// The HUD's text node "status" shows the inspected character's speed and clip.
+// The stick (WorldControls: keys, game controller, the HUD's on-screen joystick) replaces the
+// timeline while live; the first push of the stick makes it live. The HUD's status line shows the
+// inspected character's speed and clip.
 //
 // Main thread only. The input device must outlive this mode.
 
@@ -20,15 +18,13 @@
 #include "apps/demo/DemoRun.h"
 #include "apps/viewer/SearchRecorder.h"
 #include "apps/viewer/ViewerMode.h"
+#include "apps/viewer/WorldControls.h"
 #include "engine/core/Vec3.h"
 
 namespace engine
 {
 class Display;
 class IInputDevice;
-class Input;
-class Text;
-class UISystem;
 }  // namespace engine
 
 namespace orvoviewer
@@ -69,9 +65,7 @@ private:
     engine::IInputDevice& m_device;
     std::filesystem::path m_hud;
     std::unique_ptr<engine::Display> m_display;
-    std::unique_ptr<engine::Input> m_input;
-    std::unique_ptr<engine::UISystem> m_ui;
-    engine::Text* m_status = nullptr;
+    WorldControls m_controls;
     SearchRecorder m_recorder;
     bool m_attached = false;
     bool m_live = false;

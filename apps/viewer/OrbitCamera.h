@@ -24,6 +24,7 @@ public:
     void SetDistance(float a_distance);
     const engine::Vec3& Target() const { return m_target; }
     float Yaw() const { return m_yaw; }
+    float Pitch() const { return m_pitch; }
     engine::Vec3 Eye() const;
     Mat4 View() const { return Mat4::LookAt(Eye(), m_target, engine::Vec3::Up()); }
     // The ground directions the camera looks along and to its right (unit, y = 0).

@@ -158,7 +158,8 @@ void WorldDrawer::DrawSkeleton(GlRenderer& a_r, const engine::Skeleton& a_skelet
         const int parent = a_skeleton.JointAt(static_cast<int>(j)).parent;
         if (parent >= 0 && static_cast<std::size_t>(parent) < count && a_body[static_cast<std::size_t>(parent)] != 0)
         {
-            a_r.Capsule(a_worldJoints[static_cast<std::size_t>(parent)], a_worldJoints[j], k_boneRadius, a_boneColour);
+            // A cylinder: the joint spheres, wider than the bone, cap it.
+            a_r.Cylinder(a_worldJoints[static_cast<std::size_t>(parent)], a_worldJoints[j], k_boneRadius, a_boneColour);
         }
     }
 }
@@ -187,7 +188,10 @@ void WorldDrawer::Draw(GlRenderer& a_r, const engine::World& a_world, const engi
     DrawGrid(a_r, a_gridCentre);
     for (const engine::Collider* collider : a_world.FindAll<engine::Collider>())
     {
-        if (collider->IsEnabled())
+        // A node drawn by its renderer shows that; its collider would only fight it for depth.
+        const engine::Renderer* look = collider->GetNode().GetComponent<engine::Renderer>();
+        const bool controller = dynamic_cast<const engine::CapsuleController*>(collider) != nullptr;
+        if (collider->IsEnabled() && (controller || look == nullptr || !look->IsEnabled()))
         {
             DrawCollider(a_r, *collider);
         }

@@ -1,16 +1,17 @@
 #pragma once
 // Draws what an engine World holds, as the viewer shows it:
 //   floor grid       1 m lines, every 5th brighter, around the camera's target;
-//   colliders        boxes, spheres and capsules in stone grey (triggers translucent yellow);
-//                    mesh colliders are not drawn;
+//   colliders        boxes, spheres and capsules in stone grey (triggers translucent yellow), on
+//                    nodes that no enabled renderer draws; mesh colliders are not drawn;
 //   renderers        their mesh ("Box", "Sphere", "Capsule", "Cylinder") in the first slot's
 //                    "_Color"; a renderer with a lens slot (slot 1, as lamps have) is drawn in
 //                    the lens: glowing in its emission colour while "_EMISSION" is on, dark off;
 //   lights           a small glowing sphere in the light's colour while lit;
 //   capsule controllers  a translucent green capsule;
-//   characters       every animation component with a skeleton, as a stick figure: a capsule
+//   characters       every animation component with a skeleton, as a stick figure: a bone
 //                    from each joint to its parent (the joints above the root-motion joint,
 //                    which carry the extracted root, are left out) and a sphere per joint.
+// Every shape is one draw call: a crowd of skeletons costs two per joint.
 // Main (GL) thread only; reads the world, changes nothing.
 
 #include <span>
@@ -40,7 +41,7 @@ struct WorldColours
     static constexpr engine::Color k_floor{0.24f, 0.25f, 0.27f, 1.0f};
     static constexpr engine::Color k_collider{0.62f, 0.60f, 0.56f, 1.0f};
     static constexpr engine::Color k_trigger{0.95f, 0.85f, 0.20f, 0.07f};
-    static constexpr engine::Color k_controller{0.30f, 0.85f, 0.45f, 0.22f};
+    static constexpr engine::Color k_controller{0.30f, 0.85f, 0.45f, 0.13f};
     static constexpr engine::Color k_bone{0.95f, 0.55f, 0.15f, 1.0f};  // the inspected character
     static constexpr engine::Color k_otherBone{0.55f, 0.70f, 0.90f, 1.0f};
     static constexpr engine::Color k_joint{0.98f, 0.92f, 0.80f, 1.0f};

@@ -23,6 +23,7 @@
 #include <stb_image_write.h>
 
 #include "apps/common/CommandLine.h"
+#include "apps/viewer/CityMode.h"
 #include "apps/viewer/CrossingMode.h"
 #include "apps/viewer/DemoMode.h"
 #include "apps/viewer/GlRenderer.h"
@@ -183,14 +184,24 @@ int main(int a_argc, char** a_argv)
         ->capture_default_str()
         ->check(CLI::Range(0, 10000000));
     app.add_option("--screenshot", viewer.screenshot, "Write the last drawn frame to this PNG on quitting");
+    std::vector<float> view;
+    app.add_option("--camera", view, "The camera's start: yaw, pitch (degrees) and distance (m) from the followed point")
+        ->expected(3)
+        ->check(orvoapp::FiniteRange(-360.0, 360.0));
     app.add_option("--width", viewer.width, "Window width, pixels")->capture_default_str()->check(CLI::Range(160, 7680));
     app.add_option("--height", viewer.height, "Window height, pixels")->capture_default_str()->check(CLI::Range(120, 4320));
     app.add_flag("--inspector,!--no-inspector", viewer.inspector, "Show the motion-matching inspector (default: on)");
     app.add_flag("--live", viewer.live, "Steer by keyboard or game controller from the start");
     std::string crossingKind;
-    app.add_option("--crossing", crossingKind,
-                   "Instead of the demo: a traffic crossing with its signals, cars and pedestrians")
-        ->check(CLI::IsMember({"standard", "arrow", "oneway"}));
+    CLI::Option* crossingOption =
+        app.add_option("--crossing", crossingKind,
+                       "Instead of the demo: a traffic crossing with its signals, cars and pedestrians")
+            ->check(CLI::IsMember({"standard", "arrow", "oneway"}));
+    bool city = false;
+    std::string cityLevel = ORVO_CITY_DATA_DIR "/city.json";
+    app.add_flag("--city", city, "Instead of the demo: the city level, the player moved by the stick")
+        ->excludes(crossingOption);
+    app.add_option("--city-level", cityLevel, "The city level file (JSON)")->capture_default_str();
     app.footer("Exit codes: 0 done; 1 the run failed; 2 bad options or input files; 3 the screenshot could not be "
                "written; 4 no window or OpenGL 3.3 context (no display).\n"
                "Keys: W A S D / arrows or the left stick move (camera-relative); P pause; N one frame; [ ] slower / "
@@ -238,8 +249,24 @@ int main(int a_argc, char** a_argv)
     }
     orvoviewer::SdlInputDevice device(std::move(profile));
     std::unique_ptr<orvoviewer::ViewerMode> mode;
-    orvoviewer::DemoMode* demoMode = nullptr;  // the inspector's; null in the crossing
-    if (!crossingKind.empty())
+    orvoviewer::DemoMode* demoMode = nullptr;  // the inspector's; null in the other modes
+    if (city)
+    {
+        orvocity::CityRunOptions options;
+        options.level = cityLevel;
+        options.seconds = 24.0 * 3600.0;
+        options.seed = static_cast<unsigned>(demo.seed);
+        options.threads = demo.threads;
+        options.quiet = true;
+        auto cityMode = std::make_unique<orvoviewer::CityMode>(options, device, hud);
+        if (!cityMode->Load())
+        {
+            printLog();
+            return k_exitUsage;
+        }
+        mode = std::move(cityMode);
+    }
+    else if (!crossingKind.empty())
     {
         const crossing::ECrossingKind kind = crossingKind == "standard" ? crossing::ECrossingKind::Standard
                                              : crossingKind == "arrow"  ? crossing::ECrossingKind::TogetherArrow
@@ -288,10 +315,20 @@ int main(int a_argc, char** a_argv)
 
     orvoviewer::OrbitCamera camera;
     camera.SetTarget(mode->Focus());
-    if (demoMode == nullptr)
+    if (!crossingKind.empty())
     {
         camera.SetDistance(34.0f);
         camera.Orbit(0.0f, 14.0f);
+    }
+    else if (city)
+    {
+        camera.SetDistance(12.0f);
+        camera.Orbit(80.0f, 4.0f);  // from the plaza's corner towards the junction
+    }
+    if (view.size() == 3)
+    {
+        camera.Orbit(view[0] - camera.Yaw(), view[1] - camera.Pitch());
+        camera.SetDistance(view[2]);
     }
     orvoviewer::WorldDrawer drawer;
     orvoviewer::Inspector inspector;

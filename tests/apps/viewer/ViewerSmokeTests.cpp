@@ -118,6 +118,33 @@ TEST(ViewerSmoke, DrawsTheCrossingsLitLensesInTheirEmissionColours)
     std::filesystem::remove(shot);
 }
 
+// The city level with its player: the run goes (no error), the signal heads glow and the HUD's
+// status line shows where the player is.
+TEST(ViewerSmoke, DrawsTheCityLevel)
+{
+    const std::filesystem::path shot =
+        std::filesystem::temp_directory_path() / ("orvo-viewer-city-" + std::to_string(::getpid()) + ".png");
+    std::string output;
+    const int code = RunViewer(
+        "--city --frames 10 --width 640 --height 360 --camera 225 30 16 --threads 2 --screenshot " + shot.string(),
+        output);
+    if (code == k_noDisplay)
+    {
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made here (SDL offscreen driver with Mesa): " << output;
+    }
+    ASSERT_EQ(code, 0) << output;
+    EXPECT_EQ(output.find("error"), std::string::npos) << output;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* rgb = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << shot;
+    EXPECT_GT(CountNear(rgb, width * height, 255, 0, 0, 15), 10) << "no lit red lens";
+    EXPECT_GT(CountNear(rgb, width * height, 255, 255, 255, 10), 20) << "no status line";
+    stbi_image_free(rgb);
+    std::filesystem::remove(shot);
+}
+
 TEST(ViewerSmoke, RefusesABadInputProfileBeforeOpeningAWindow)
 {
     std::string output;
