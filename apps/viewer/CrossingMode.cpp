@@ -56,9 +56,9 @@ bool CrossingMode::Update(Playback& a_playback, const engine::Vec3& /*a_cameraFo
 }
 
 void CrossingMode::Draw(GlRenderer& a_renderer, WorldDrawer& a_drawer, const engine::Vec3& a_gridCentre,
-                        const Playback& /*a_playback*/, bool /*a_inspecting*/) const
+                        const engine::Vec3& a_eye, const Playback& /*a_playback*/, bool /*a_inspecting*/) const
 {
-    a_drawer.Draw(a_renderer, *m_world, a_gridCentre, nullptr);
+    a_drawer.Draw(a_renderer, *m_world, a_gridCentre, a_eye, nullptr);
 }
 
 }  // namespace orvoviewer

@@ -30,7 +30,7 @@ public:
     // False after one line in the engine log.
     bool Load();
     bool Update(Playback& a_playback, const engine::Vec3& a_cameraForward, const engine::Vec3& a_cameraRight) override;
-    void Draw(GlRenderer& a_renderer, WorldDrawer& a_drawer, const engine::Vec3& a_gridCentre,
+    void Draw(GlRenderer& a_renderer, WorldDrawer& a_drawer, const engine::Vec3& a_gridCentre, const engine::Vec3& a_eye,
               const Playback& a_playback, bool a_inspecting) const override;
     engine::Vec3 Focus() const override { return {0.0f, 1.0f, 0.0f}; }
     engine::World& World() override;

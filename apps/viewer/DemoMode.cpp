@@ -124,7 +124,7 @@ engine::Vec3 DemoMode::Focus() const
 }
 
 void DemoMode::Draw(GlRenderer& a_r, WorldDrawer& a_drawer, const engine::Vec3& a_gridCentre,
-                    const Playback& a_playback, bool a_inspecting) const
+                    const engine::Vec3& a_eye, const Playback& a_playback, bool a_inspecting) const
 {
     const orvodemo::DemoCharacter& character = Inspected();
     const engine::AnimationComponent* inspected = character.Node().GetComponent<engine::AnimationComponent>();
@@ -136,7 +136,7 @@ void DemoMode::Draw(GlRenderer& a_r, WorldDrawer& a_drawer, const engine::Vec3& 
                                      [&](const FrameRecord& a_f) { return a_f.frame == a_playback.inspectFrame; });
         past = it != frames.end() ? &*it : nullptr;
     }
-    a_drawer.Draw(a_r, World(), a_gridCentre, inspected, past != nullptr);
+    a_drawer.Draw(a_r, World(), a_gridCentre, a_eye, inspected, past != nullptr);
     if (past != nullptr)
     {
         WorldDrawer::DrawSkeleton(a_r, character.Skeleton(), past->joints, character.BodyJoints(), WorldColours::k_bone);

@@ -45,7 +45,7 @@ public:
     bool Update(Playback& a_playback, const engine::Vec3& a_cameraForward, const engine::Vec3& a_cameraRight) override;
     // The world, and over it the inspected character as recorded at a_playback.inspectFrame
     // when set, its trajectories and foot markers when a_inspecting.
-    void Draw(GlRenderer& a_renderer, WorldDrawer& a_drawer, const engine::Vec3& a_gridCentre,
+    void Draw(GlRenderer& a_renderer, WorldDrawer& a_drawer, const engine::Vec3& a_gridCentre, const engine::Vec3& a_eye,
               const Playback& a_playback, bool a_inspecting) const override;
 
     bool LiveStick() const { return m_live; }

@@ -58,8 +58,11 @@ void DrawNode(ImDrawList& a_draw, const engine::Node& a_node, float a_height, fl
         ImVec2 min;
         ImVec2 max;
         flip(text->ScreenRect(), min, max);
-        a_draw.AddText(ImGui::GetFont(), text->m_fontSize * a_scale, min, ToImGui(text->m_color, alpha),
-                       text->m_text.c_str());
+        // A dark shadow keeps a light text readable on a light panel (levels often leave both white).
+        const float size = text->m_fontSize * a_scale;
+        a_draw.AddText(ImGui::GetFont(), size, ImVec2(min.x + 1.0f, min.y + 1.0f),
+                       ToImGui(engine::Color{0.0f, 0.0f, 0.0f, 0.8f}, alpha), text->m_text.c_str());
+        a_draw.AddText(ImGui::GetFont(), size, min, ToImGui(text->m_color, alpha), text->m_text.c_str());
     }
     for (const engine::Node* child : a_node.Children())
     {

@@ -4,7 +4,8 @@
 // creation order), each subtree depth first, parents before children, as the model lays it out.
 //   Image   a rectangle in its colour, tinted by its sprite's texture colour; a Filled image
 //           only its fill amount's share, from the left (health bars);
-//   Text    its text in its colour, at its font size times the canvas scale, from the top left.
+//   Text    its text in its colour, at its font size times the canvas scale, from the top left,
+//           over a dark shadow.
 // Both fade with their CanvasGroup alpha. Sprites have no pixels headless, so none are drawn.
 //
 // Screen space: the engine's is pixels with the origin bottom-left; ImGui's is top-left.

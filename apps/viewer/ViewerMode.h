@@ -8,6 +8,7 @@
 
 namespace engine
 {
+class Camera;
 class World;
 }
 
@@ -35,13 +36,16 @@ public:
     // a_cameraRight are the camera's ground directions, for a camera-relative stick.
     virtual bool Update(Playback& a_playback, const engine::Vec3& a_cameraForward,
                         const engine::Vec3& a_cameraRight) = 0;
+    // a_eye: the camera's world position.
     virtual void Draw(GlRenderer& a_renderer, WorldDrawer& a_drawer, const engine::Vec3& a_gridCentre,
-                      const Playback& a_playback, bool a_inspecting) const = 0;
+                      const engine::Vec3& a_eye, const Playback& a_playback, bool a_inspecting) const = 0;
     // Where the camera looks when it follows.
     virtual engine::Vec3 Focus() const = 0;
     virtual engine::World& World() = 0;
     // The window's drawable size in pixels, for the world's screen (cameras, UI layout).
     virtual void SetScreenSize(int /*a_width*/, int /*a_height*/) {}
+    // The game's own camera (its camera rig's), when the mode has one.
+    virtual const engine::Camera* GameCamera() const { return nullptr; }
 
 protected:
     // How many fixed frames to run now under a_playback, counting slow motion's fractions in

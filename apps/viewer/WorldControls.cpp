@@ -18,15 +18,27 @@ WorldControls::WorldControls() = default;
 WorldControls::~WorldControls()
 {
     m_ui.reset();
-    m_input.reset();
+    if (m_input != nullptr)
+    {
+        m_input->SetDevice(nullptr);  // the world's own Input may outlive the device
+    }
+    m_ownInput.reset();
 }
 
 bool WorldControls::Attach(engine::World& a_world, engine::IInputDevice& a_device, const std::filesystem::path& a_hud)
 {
     m_world = &a_world;
-    m_input = std::make_unique<engine::Input>(a_world);
+    m_input = engine::Input::Of(a_world);
+    if (m_input == nullptr)
+    {
+        m_ownInput = std::make_unique<engine::Input>(a_world);
+        m_input = m_ownInput.get();
+    }
     m_input->SetDevice(&a_device);
-    m_ui = std::make_unique<engine::UISystem>(a_world);
+    if (engine::UISystem::Of(a_world) == nullptr)
+    {
+        m_ui = std::make_unique<engine::UISystem>(a_world);
+    }
     if (a_hud.empty())
     {
         return true;

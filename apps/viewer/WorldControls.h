@@ -1,7 +1,7 @@
 #pragma once
-// What a played world needs from the viewer: the engine's Input fed by the SDL device, UI pointer
-// routing, the screen size, and an optional HUD (a UI scene file) with an on-screen joystick and a
-// text node named "Status".
+// What a played world needs from the viewer: the engine's Input fed by the SDL device (the world's
+// own Input when it has one), UI pointer routing (made when the world has none), and an optional
+// HUD (a UI scene file) with an on-screen joystick and a text node named "Status".
 //
 // The stick: the joystick's own value (dragged with the mouse or a finger) plus the "Horizontal"
 // and "Vertical" axes (keys, or the game controller through the device's profile), taken relative
@@ -45,7 +45,8 @@ public:
 
 private:
     engine::World* m_world = nullptr;
-    std::unique_ptr<engine::Input> m_input;
+    engine::Input* m_input = nullptr;
+    std::unique_ptr<engine::Input> m_ownInput;
     std::unique_ptr<engine::UISystem> m_ui;
     engine::Text* m_status = nullptr;
 };

@@ -95,10 +95,24 @@ void DrawRenderer(GlRenderer& a_r, const engine::Renderer& a_renderer)
     }
 }
 
-void DrawCollider(GlRenderer& a_r, const engine::Collider& a_collider)
+// Whether a_point lies inside the capsule of a_g (a capsule shape).
+bool InsideCapsule(const engine::ColliderGeometry& a_g, const engine::Vec3& a_point)
+{
+    const float half = std::max(0.0f, 0.5f * a_g.height - a_g.radius);
+    const engine::Vec3 axis = a_g.rotation * engine::Vec3(0.0f, 1.0f, 0.0f);
+    const float along = std::clamp(engine::Dot(a_point - a_g.position, axis), -half, half);
+    return engine::Distance(a_point, a_g.position + axis * along) < a_g.radius;
+}
+
+void DrawCollider(GlRenderer& a_r, const engine::Collider& a_collider, const engine::Vec3& a_eye)
 {
     const engine::ColliderGeometry g = a_collider.Geometry();
     const bool controller = dynamic_cast<const engine::CapsuleController*>(&a_collider) != nullptr;
+    // A camera inside a character's capsule (a close camera rig) would see the world through it.
+    if (controller && InsideCapsule(g, a_eye))
+    {
+        return;
+    }
     const engine::Color colour = controller             ? WorldColours::k_controller
                                  : a_collider.IsTrigger() ? WorldColours::k_trigger
                                  : g.shape == engine::EColliderShape::Box && g.position.y + g.halfExtents.y <= 0.01f
@@ -183,7 +197,7 @@ void WorldDrawer::DrawGrid(GlRenderer& a_r, const engine::Vec3& a_centre)
 }
 
 void WorldDrawer::Draw(GlRenderer& a_r, const engine::World& a_world, const engine::Vec3& a_gridCentre,
-                       const engine::AnimationComponent* a_highlight, bool a_hideHighlight)
+                       const engine::Vec3& a_eye, const engine::AnimationComponent* a_highlight, bool a_hideHighlight)
 {
     DrawGrid(a_r, a_gridCentre);
     for (const engine::Collider* collider : a_world.FindAll<engine::Collider>())
@@ -193,7 +207,7 @@ void WorldDrawer::Draw(GlRenderer& a_r, const engine::World& a_world, const engi
         const bool controller = dynamic_cast<const engine::CapsuleController*>(collider) != nullptr;
         if (collider->IsEnabled() && (controller || look == nullptr || !look->IsEnabled()))
         {
-            DrawCollider(a_r, *collider);
+            DrawCollider(a_r, *collider, a_eye);
         }
     }
     for (const engine::Renderer* renderer : a_world.FindAll<engine::Renderer>())

@@ -7,7 +7,7 @@
 //                    "_Color"; a renderer with a lens slot (slot 1, as lamps have) is drawn in
 //                    the lens: glowing in its emission colour while "_EMISSION" is on, dark off;
 //   lights           a small glowing sphere in the light's colour while lit;
-//   capsule controllers  a translucent green capsule;
+//   capsule controllers  a translucent green capsule (not the one the camera is inside);
 //   characters       every animation component with a skeleton, as a stick figure: a bone
 //                    from each joint to its parent (the joints above the root-motion joint,
 //                    which carry the extracted root, are left out) and a sphere per joint.
@@ -52,8 +52,9 @@ class WorldDrawer
 public:
     // a_highlight: the animation component drawn in the inspected character's colour (may be
     // null); a_hideHighlight leaves its skeleton out (a recorded pose is drawn instead).
+    // a_eye: the camera's world position.
     void Draw(GlRenderer& a_renderer, const engine::World& a_world, const engine::Vec3& a_gridCentre,
-              const engine::AnimationComponent* a_highlight, bool a_hideHighlight = false);
+              const engine::Vec3& a_eye, const engine::AnimationComponent* a_highlight, bool a_hideHighlight = false);
 
     // A stick figure from world joint positions (a_body[j] 0 leaves joint j and its bone out).
     static void DrawSkeleton(GlRenderer& a_renderer, const engine::Skeleton& a_skeleton,

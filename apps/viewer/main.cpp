@@ -34,6 +34,8 @@
 #include "apps/viewer/WorldDrawer.h"
 #include "engine/core/FileContents.h"
 #include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Node.h"
 #include "engine/ui/UISystem.h"
 #include "tools/baker/bake/DefaultDatabase.h"
 
@@ -130,7 +132,7 @@ struct Window
 
 // The viewer's own keys (the stick keys go to the engine's input instead).
 void HandleViewerKey(SDL_Keycode a_key, orvoviewer::Playback& a_playback, orvoviewer::DemoMode* a_demo,
-                     bool& a_inspector, bool& a_follow, bool& a_quit)
+                     bool& a_inspector, bool& a_follow, bool& a_gameCamera, bool& a_quit)
 {
     switch (a_key)
     {
@@ -148,7 +150,8 @@ void HandleViewerKey(SDL_Keycode a_key, orvoviewer::Playback& a_playback, orvovi
         }
         break;
     case SDLK_i: a_inspector = !a_inspector; break;
-    case SDLK_f: a_follow = !a_follow; break;
+    case SDLK_F1: a_follow = !a_follow; break;
+    case SDLK_F2: a_gameCamera = !a_gameCamera; break;
     case SDLK_ESCAPE: a_quit = true; break;
     default: break;
     }
@@ -184,8 +187,8 @@ int main(int a_argc, char** a_argv)
         ->capture_default_str()
         ->check(CLI::Range(0, 10000000));
     app.add_option("--screenshot", viewer.screenshot, "Write the last drawn frame to this PNG on quitting");
-    std::vector<float> view;
-    app.add_option("--camera", view, "The camera's start: yaw, pitch (degrees) and distance (m) from the followed point")
+    std::vector<float> startView;
+    app.add_option("--camera", startView, "The camera's start: yaw, pitch (degrees) and distance (m) from the followed point")
         ->expected(3)
         ->check(orvoapp::FiniteRange(-360.0, 360.0));
     app.add_option("--width", viewer.width, "Window width, pixels")->capture_default_str()->check(CLI::Range(160, 7680));
@@ -199,14 +202,14 @@ int main(int a_argc, char** a_argv)
             ->check(CLI::IsMember({"standard", "arrow", "oneway"}));
     bool city = false;
     std::string cityLevel = ORVO_CITY_DATA_DIR "/city.json";
-    app.add_flag("--city", city, "Instead of the demo: the city level, the player moved by the stick")
+    app.add_flag("--city", city, "Instead of the demo: the city level, played")
         ->excludes(crossingOption);
     app.add_option("--city-level", cityLevel, "The city level file (JSON)")->capture_default_str();
     app.footer("Exit codes: 0 done; 1 the run failed; 2 bad options or input files; 3 the screenshot could not be "
                "written; 4 no window or OpenGL 3.3 context (no display).\n"
                "Keys: W A S D / arrows or the left stick move (camera-relative); P pause; N one frame; [ ] slower / "
-               "faster; L live stick on/off; I inspector; F camera follow; Esc quit. Mouse: left drag orbits, right "
-               "drag pans, wheel zooms.");
+               "faster; L live stick on/off; I inspector; F1 camera follow; F2 the game's camera / the free camera; Esc "
+               "quit. Mouse: left drag orbits, right drag pans, wheel zooms (the free camera).");
     try
     {
         app.parse(a_argc, a_argv);
@@ -258,7 +261,8 @@ int main(int a_argc, char** a_argv)
         options.seed = static_cast<unsigned>(demo.seed);
         options.threads = demo.threads;
         options.quiet = true;
-        auto cityMode = std::make_unique<orvoviewer::CityMode>(options, device, hud);
+        options.stopAtEnd = false;  // a win or a loss shows its panel; its restart plays again
+        auto cityMode = std::make_unique<orvoviewer::CityMode>(options, device);
         if (!cityMode->Load())
         {
             printLog();
@@ -325,15 +329,16 @@ int main(int a_argc, char** a_argv)
         camera.SetDistance(12.0f);
         camera.Orbit(80.0f, 4.0f);  // from the plaza's corner towards the junction
     }
-    if (view.size() == 3)
+    if (startView.size() == 3)
     {
-        camera.Orbit(view[0] - camera.Yaw(), view[1] - camera.Pitch());
-        camera.SetDistance(view[2]);
+        camera.Orbit(startView[0] - camera.Yaw(), startView[1] - camera.Pitch());
+        camera.SetDistance(startView[2]);
     }
     orvoviewer::WorldDrawer drawer;
     orvoviewer::Inspector inspector;
     orvoviewer::Playback playback;
     bool follow = true;
+    bool gameCamera = mode->GameCamera() != nullptr;  // the game's camera rig where there is one
     bool trajectories = true;
     bool quit = false;
     bool uiDrag = false;  // the left button went down on the UI: it drags a control, not the camera
@@ -371,7 +376,7 @@ int main(int a_argc, char** a_argv)
             }
             else if (event.type == SDL_KEYDOWN && !io.WantCaptureKeyboard && event.key.repeat == 0)
             {
-                HandleViewerKey(event.key.keysym.sym, playback, demoMode, viewer.inspector, follow, quit);
+                HandleViewerKey(event.key.keysym.sym, playback, demoMode, viewer.inspector, follow, gameCamera, quit);
             }
             else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
             {
@@ -379,7 +384,8 @@ int main(int a_argc, char** a_argv)
                                          static_cast<float>(height - event.button.y)};
                 uiDrag = engine::UISystem::RaycastTop(mode->World(), point) != nullptr;
             }
-            else if (event.type == SDL_MOUSEMOTION && !io.WantCaptureMouse)
+            // With the game's camera the mouse is the game's: its rig turns with "Mouse X" / "Mouse Y".
+            else if (event.type == SDL_MOUSEMOTION && !io.WantCaptureMouse && !(gameCamera && mode->GameCamera()))
             {
                 if ((event.motion.state & SDL_BUTTON_LMASK) != 0 && !uiDrag)
                 {
@@ -416,11 +422,20 @@ int main(int a_argc, char** a_argv)
         const float aspect = static_cast<float>(width) / static_cast<float>(std::max(1, height));
         const bool inspecting = viewer.inspector && demoMode != nullptr;
         const float panel = inspecting ? orvoviewer::Inspector::PanelWidth(static_cast<float>(width)) : 0.0f;
-        renderer.BeginFrame(width, height, camera.View(),
-                            orvoviewer::Mat4::Perspective(50.0f, aspect, 0.05f, 500.0f)
-                                .ShiftedX(-panel / static_cast<float>(std::max(1, width))),
-                            orvoviewer::WorldColours::k_background);
-        mode->Draw(renderer, drawer, camera.Target(), playback, inspecting && trajectories);
+        orvoviewer::Mat4 view = camera.View();
+        engine::Vec3 eye = camera.Eye();
+        orvoviewer::Mat4 projection = orvoviewer::Mat4::Perspective(50.0f, aspect, 0.05f, 500.0f)
+                                          .ShiftedX(-panel / static_cast<float>(std::max(1, width)));
+        if (const engine::Camera* game = gameCamera ? mode->GameCamera() : nullptr)
+        {
+            const engine::Node& node = game->GetNode();
+            eye = node.Position();
+            view = orvoviewer::Mat4::LookAt(eye, eye + node.Forward(), node.Up());
+            projection = orvoviewer::Mat4::Perspective(game->m_fieldOfView, aspect, game->m_nearClipPlane,
+                                                       game->m_farClipPlane);
+        }
+        renderer.BeginFrame(width, height, view, projection, orvoviewer::WorldColours::k_background);
+        mode->Draw(renderer, drawer, camera.Target(), eye, playback, inspecting && trajectories);
         renderer.EndFrame();
 
         ImGui_ImplOpenGL3_NewFrame();

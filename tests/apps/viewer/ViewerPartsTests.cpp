@@ -16,6 +16,8 @@
 #include "apps/viewer/SdlInputDevice.h"
 #include "apps/viewer/SearchRecorder.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/animation/Animator.h"
 #include "engine/input/InputState.h"
 #include "engine/input/ScriptedInputDevice.h"
 #include "engine/scene/Node.h"
@@ -117,47 +119,40 @@ TEST(SearchRecorder, RecordsEverySearchOfTheDemoCharacterAndKeepsOnlyTheLastSeco
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
-// The city level played: the stick moves the player's capsule camera-relative at walking speed,
-// faster with the run button, and the world goes on (the traffic, the strollers) meanwhile.
-TEST(CityMode, TheStickWalksAndRunsThePlayerAcrossTheLevel)
+// The city level played through the viewer's device: the level's own Input reads it, so the
+// game's player controller takes the pushed stick (its animator leaves standing for the movement
+// state at the stick's speed), and the world goes on (traffic, strollers) without an error.
+TEST(CityMode, TheGamesPlayerControllerTakesTheViewersInput)
 {
     engine::Log::SetQuiet(true);
     engine::LogCapture log;
     engine::ScriptedInputDevice device;
-    device.SetAxis(1, "Vertical", 1.0f);
-    device.SetButton(61, "Fire3", true);  // run from the second second on
+    device.SetAxis(61, "Vertical", 0.5f);  // stand for a second, then walk
     orvocity::CityRunOptions options;
     options.level = ORVO_CITY_DATA_DIR "/city.json";
     options.seconds = 10.0;
     options.threads = 2;
     options.strollers = 4;
     options.quiet = true;
-    orvoviewer::CityMode city(options, device, {});
+    orvoviewer::CityMode city(options, device);
     ASSERT_TRUE(city.Load());
-    const engine::Node* player = city.World().FindWithTag("Player");
-    ASSERT_NE(player, nullptr);
-    const engine::Vec3 start = player->Position();
+    ASSERT_NE(city.GameCamera(), nullptr);
+    const engine::Animator* animator = city.World().FindWithTag("Player")->GetComponent<engine::Animator>();
+    ASSERT_NE(animator, nullptr);
     orvoviewer::Playback playback;
-    // The camera looks east: forward on the stick is +x.
-    const engine::Vec3 east{1.0f, 0.0f, 0.0f};
-    const engine::Vec3 south{0.0f, 0.0f, -1.0f};
     const auto runSeconds = [&](int a_seconds)
     {
         for (int f = 0; f < 60 * a_seconds; ++f)
         {
-            ASSERT_TRUE(city.Update(playback, east, south));
+            ASSERT_TRUE(city.Update(playback, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}));
         }
     };
     runSeconds(1);
-    const engine::Vec3 walked = player->Position() - start;
-    runSeconds(1);
-    const engine::Vec3 ran = player->Position() - start - walked;
-    // The stick is read before each frame from the last sample: the first frame stands.
-    EXPECT_NEAR(walked.x, 3.5f * 59.0f / 60.0f, 0.1f);
-    EXPECT_NEAR(walked.z, 0.0f, 0.05f);
-    EXPECT_NEAR(ran.x, 6.0f, 0.25f);
-    EXPECT_NEAR(player->Position().y, start.y, 0.05f);  // on the ground, not falling through it
-    EXPECT_GT(player->Forward().x, 0.99f);              // facing where it goes
+    EXPECT_NEAR(animator->GetFloat("SPD"), 0.0f, 1e-3f);
+    runSeconds(2);
+    EXPECT_EQ(engine::Input::Of(city.World())->GetAxis("Vertical"), 0.5f);
+    EXPECT_NEAR(animator->GetFloat("SPD"), 1.0f, 0.05f);  // walking (a stick past 0.8 sprints: 2)
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo().IsName("Movement"));
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
 }
 
