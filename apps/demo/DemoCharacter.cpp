@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/core/OrvoAnimator.h"
+#include "animation/gameplay/VaultDetector.h"
 #include "animation/records/OrvoAnimData.h"
 #include "animation/rigging/OrvoFootLockRig.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
@@ -17,6 +18,7 @@
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/Clip.h"
 #include "engine/physics/CapsuleController.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 
@@ -99,6 +101,14 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
         // The capsule moves along the model's generator's prediction of the stick.
         auto& control = node.AddComponent<OrvoExamples::ExampleDecoupleMovementControl>();
         decoupler->OnUpdateMoveLogic().Add([&control](float a_dt) { control.UpdateMovementLogic(a_dt); });
+    }
+    if (!a_setup.vaults.empty())
+    {
+        node.SetLayer(k_characterLayer);
+        m_vaultDetector = &node.AddComponent<OrvoGameplay::VaultDetector>();
+        m_vaultDetector->m_vaultDefinitions = a_setup.vaults;
+        m_vaultDetector->m_vaultConfigurations = {a_setup.vaultConfig};
+        m_vaultDetector->m_layerMask = engine::k_defaultRaycastLayers & ~(1u << k_characterLayer);
     }
     // The delegates exist once the animator has set up; wrap them before its first search.
     m_animator->OnSetupComplete().Add([this] { WrapSearchDelegates(); });
@@ -240,6 +250,13 @@ float DemoCharacter::ModelOffset() const
 
 void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
 {
+    const bool vaulting = m_vaultDetector != nullptr && m_vaultDetector->IsVaulting();
+    if (vaulting && !m_wasVaulting && m_vaultDetector->LastVault() != nullptr &&
+        m_vaultDetector->LastVault()->EventDefinition != nullptr)
+    {
+        m_vaults.push_back(m_vaultDetector->LastVault()->EventDefinition->EventName);
+    }
+    m_wasVaulting = vaulting;
     const engine::Vec3 position = m_modelNode->Position();
     m_maxModelOffset = std::max(m_maxModelOffset, ModelOffset());
     m_speed =

@@ -35,6 +35,13 @@ class OrvoAnimator;
 class OrvoTrajectoryGenerator;
 }  // namespace Orvo
 
+namespace OrvoGameplay
+{
+class VaultDefinition;
+class VaultDetectionConfig;
+class VaultDetector;
+}  // namespace OrvoGameplay
+
 namespace orvodemo
 {
 
@@ -91,7 +98,13 @@ public:
         // of it (OrvoAnimationDecoupler); otherwise root motion moves the capsule.
         bool decoupled = false;
         float maxDecouple = 0.3f;
+        // With definitions, a vault detector on the capsule (the character then stands on its
+        // own physics layer, which the probes leave out).
+        std::vector<std::shared_ptr<OrvoGameplay::VaultDefinition>> vaults;
+        std::shared_ptr<OrvoGameplay::VaultDetectionConfig> vaultConfig;
     };
+
+    static constexpr int k_characterLayer = 8;
 
     static constexpr double k_snapshotInterval = 0.5;  // seconds between skeleton snapshots
     // Seconds between searches (a clip running out still searches at once). Searching at the
@@ -113,6 +126,8 @@ public:
     bool CanSearch() const;
     // The capsule's node, and the node of the animated model (the same one unless decoupled).
     engine::Node& Node() const { return *m_node; }
+    // The vault events started so far, by name.
+    const std::vector<std::string>& Vaults() const { return m_vaults; }
     engine::Node& ModelNode() const { return *m_modelNode; }
     Orvo::OrvoAnimator& Animator() const { return *m_animator; }
     float Speed() const { return m_speed; }
@@ -144,6 +159,9 @@ public:
 
 private:
     void WrapSearchDelegates();
+    std::vector<std::string> m_vaults;
+    OrvoGameplay::VaultDetector* m_vaultDetector = nullptr;
+    bool m_wasVaulting = false;
     void ComputeWorldJoints();
     std::pair<bool, bool> PlantedByTrack() const;
 

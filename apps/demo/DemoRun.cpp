@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "animation/core/OrvoAnimator.h"
+#include "animation/gameplay/VaultDefinition.h"
+#include "animation/gameplay/VaultDetectionConfig.h"
 #include "animation/records/DatabaseFile.h"
 #include "animation/records/OrvoAnimData.h"
 #include "apps/common/StateHash.h"
@@ -95,6 +97,48 @@ float FastestClipJointSpeed(const Orvo::OrvoAnimData& a_data, const engine::Skel
 }
 
 // The skeleton the bake wrote beside the database: the procedural default's or an imported one.
+// The detection configuration (detection.json) and every other .json of a_folder as a vault
+// definition, in name order; false after one line on stderr.
+bool LoadVaults(const std::filesystem::path& a_folder,
+                std::vector<std::shared_ptr<OrvoGameplay::VaultDefinition>>& a_vaults,
+                std::shared_ptr<OrvoGameplay::VaultDetectionConfig>& a_config)
+{
+    std::string error;
+    a_config = OrvoGameplay::VaultDetectionConfig::LoadFile(a_folder / "detection.json", error);
+    std::vector<std::filesystem::path> files;
+    std::error_code listing;
+    for (const auto& entry : std::filesystem::directory_iterator(a_folder, listing))
+    {
+        if (entry.path().extension() == ".json" && entry.path().filename() != "detection.json")
+        {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files)
+    {
+        if (a_config == nullptr)
+        {
+            break;
+        }
+        std::shared_ptr<OrvoGameplay::VaultDefinition> vault = OrvoGameplay::VaultDefinition::LoadFile(file, error);
+        if (vault == nullptr)
+        {
+            a_config = nullptr;
+            break;
+        }
+        a_vaults.push_back(std::move(vault));
+    }
+    if (a_config == nullptr || listing || a_vaults.empty())
+    {
+        std::fprintf(stderr, "%s\n",
+                     !error.empty() ? error.c_str()
+                                    : (a_folder.string() + ": no vault definitions (*.json beside detection.json)").c_str());
+        return false;
+    }
+    return true;
+}
+
 std::filesystem::path FindSkeleton(const std::filesystem::path& a_database)
 {
     const std::filesystem::path clips =
@@ -192,6 +236,12 @@ bool DemoRun::Load()
     // A pop is a joint moving faster than twice the fastest it moves in any clip.
     const float fastest = FastestClipJointSpeed(*m_scene->database.data, *m_scene->skeleton);
     m_summary.popSpeedMps = fastest > 0.0f ? 2.0f * fastest : MotionQuality::k_defaultPopSpeed;
+    std::vector<std::shared_ptr<OrvoGameplay::VaultDefinition>> vaults;
+    std::shared_ptr<OrvoGameplay::VaultDetectionConfig> vaultConfig;
+    if (!m_options.vaults.empty() && !LoadVaults(m_options.vaults, vaults, vaultConfig))
+    {
+        return false;
+    }
     engine::Random random(m_options.seed);
     engine::Random::Global().Seed(m_options.seed);
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(m_options.characters))));
@@ -212,6 +262,8 @@ bool DemoRun::Load()
         setup.waveClip = m_options.waveClip;
         setup.decoupled = m_options.decoupled;
         setup.maxDecouple = m_options.maxDecouple;
+        setup.vaults = vaults;
+        setup.vaultConfig = vaultConfig;
         m_characters.push_back(
             std::make_unique<DemoCharacter>(world, "Character" + std::to_string(i), setup));
     }
@@ -399,6 +451,7 @@ void DemoRun::Summarise()
         m_summary.characterHashes.push_back(character->HashState(orvoapp::k_fnvOffset));
         m_summary.fallen += character->Node().Position().y < -0.5f ? 1 : 0;
     }
+    m_summary.vaults = m_characters.front()->Vaults();
     const auto mean = [](double a_sum, int a_count)
     { return a_count > 0 ? a_sum / a_count : std::numeric_limits<double>::quiet_NaN(); };
     m_summary.searches = static_cast<int>(searchMicros.size());

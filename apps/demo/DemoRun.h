@@ -42,6 +42,9 @@ struct DemoOptions
     std::string waveClip = "wave";  // the database clip the wave layer plays
     bool decoupled = false;          // the capsule follows the stick's prediction (DemoCharacter::Setup)
     float maxDecouple = 0.3f;        // metres the model may be from the capsule when decoupled
+    // A folder of vault assets (detection.json and vault definitions): the characters vault,
+    // step up and step off by the vault detector. Empty: no vault detection.
+    std::filesystem::path vaults;
 };
 
 struct DemoSummary
@@ -78,6 +81,7 @@ struct DemoSummary
     double finalDistanceToStickPathM = 0.0;            // character 0's model
     double finalControllerDistanceToStickPathM = 0.0;  // character 0's capsule
     int fallen = 0;                              // characters that ended below the floor
+    std::vector<std::string> vaults;             // character 0's vault events, in order
     std::uint64_t hash = 0;                      // all characters, in creation order
     std::vector<std::uint64_t> characterHashes;  // each character on its own
     int errorLines = 0;

@@ -105,6 +105,7 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["finalDistanceToStickPathM"] = Number(a_s.finalDistanceToStickPathM);
     j["finalControllerDistanceToStickPathM"] = Number(a_s.finalControllerDistanceToStickPathM);
     j["fallen"] = a_s.fallen;
+    j["vaults"] = a_s.vaults;
     j["hash"] = Hex(a_s.hash);
     j["characterHashes"] = nlohmann::json::array();
     for (const std::uint64_t hash : a_s.characterHashes)
@@ -185,6 +186,11 @@ int main(int a_argc, char** a_argv)
                    "Metres the decoupled model may be from its capsule")
         ->capture_default_str()
         ->check(orvoapp::FiniteRange(0.0, 10.0));
+    std::string vaults;
+    app.add_option("--vaults", vaults,
+                   "Folder of vault assets (detection.json and vault definitions, e.g. data/vault): the "
+                   "characters vault, step up and step off what the detector finds (the course: --level "
+                   "data/demo/vault-course.json --input data/demo/vault-stick.json)");
     try
     {
         app.parse(a_argc, a_argv);
@@ -201,6 +207,7 @@ int main(int a_argc, char** a_argv)
     options.inertialTransitions = transition == "inertial";
     options.footLock = footLock == "on";
     options.decoupled = rootMotion == "decoupled";
+    options.vaults = vaults;
 
     engine::Log::SetQuiet(true);
     engine::LogCapture log;
@@ -252,6 +259,15 @@ int main(int a_argc, char** a_argv)
     std::printf("  end vs stick path   %.2f m model, %.2f m capsule (character 0)\n",
                 summary.finalDistanceToStickPathM, summary.finalControllerDistanceToStickPathM);
     std::printf("  fell off the level  %d character(s)\n", summary.fallen);
+    if (!summary.vaults.empty())
+    {
+        std::string names;
+        for (const std::string& v : summary.vaults)
+        {
+            names += (names.empty() ? "" : ", ") + v;
+        }
+        std::printf("  vaults              %zu: %s\n", summary.vaults.size(), names.c_str());
+    }
     std::printf("  held sections       (character 0; moving: speeds after the first second)\n");
     for (const orvodemo::HeldSection& h : summary.heldSections)
     {

@@ -26,6 +26,7 @@
 #include "engine/jobs/JobSystem.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleController.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
@@ -119,8 +120,8 @@ Hero AddHero(engine::World& a_world)
     return h;
 }
 
-// a_shift and a_yaw move and turn every obstacle from its recorded place.
-CourseRun RunCourse(engine::JobSystem& a_jobs, const Vec3& a_shift, float a_yaw)
+// Runs the course of a_level (a scene file of data/demo, the one orvo-demo shows).
+CourseRun RunCourse(engine::JobSystem& a_jobs, const char* a_level)
 {
     CourseRun run;
     engine::ScopedJobSystem scope(a_jobs);
@@ -129,12 +130,10 @@ CourseRun RunCourse(engine::JobSystem& a_jobs, const Vec3& a_shift, float a_yaw)
     engine::Input input(world);
     engine::ScriptedInputDevice stick;
     input.SetDevice(&stick);
-
-    // Start level (top 0) up to under the block, the lower level (top -0.15) beyond it.
-    AddBox(world, "FloorStart", {0.0f, -1.0f, 4.75f}, {20.0f, 1.0f, 19.5f}, 0.0f);
-    AddBox(world, "FloorLow", {0.0f, -1.15f, 27.0f}, {20.0f, 1.0f, 25.0f}, 0.0f);
-    AddBox(world, "Wall", Vec3(0.0f, 0.0f, 6.175f) + a_shift, {4.0f, 0.9f, 0.35f}, a_yaw);
-    AddBox(world, "Block", Vec3(0.0f, -0.15f, 15.5f) + a_shift, {4.0f, 0.5f, 3.0f}, a_yaw);
+    // Start level (top 0) up to under the block, the lower level (top -0.15) beyond it; the
+    // wall's front face at z = 6, the block from z = 14 to 17.
+    engine::RegisterPhysicsComponents();
+    EXPECT_TRUE(world.InstantiateScene(std::string(ORVO_DATA_DIR) + "/demo/" + a_level, nullptr, nullptr));
 
     const Hero h = AddHero(world);
     engine::Node& hero = *h.node;
@@ -255,7 +254,7 @@ TEST(VaultCourse, TheDetectorFindsTheWallTheStepAndTheDropAndWarpingReachesEvery
 {
     ASSERT_NE(scenarios::BakedDefaultDatabase().data, nullptr);
     engine::JobSystem jobs(engine::JobBackend::Inline);
-    const CourseRun run = RunCourse(jobs, Vec3::Zero(), 0.0f);
+    const CourseRun run = RunCourse(jobs, "vault-course.json");
     Report("course as recorded", run);
     ExpectCourse(run);
 }
@@ -263,13 +262,13 @@ TEST(VaultCourse, TheDetectorFindsTheWallTheStepAndTheDropAndWarpingReachesEvery
 TEST(VaultCourse, ObstaclesMovedAndTurnedAreStillReachedAndWorkersDoNotChangeTheRun)
 {
     ASSERT_NE(scenarios::BakedDefaultDatabase().data, nullptr);
-    const Vec3 shift{0.2f, 0.0f, 0.224f};  // 0.3 m
+    // Wall and block moved (0.2, 0, 0.224), 0.3 m, and turned 15 degrees.
     engine::JobSystem inlineJobs(engine::JobBackend::Inline);
-    const CourseRun run = RunCourse(inlineJobs, shift, 15.0f);
+    const CourseRun run = RunCourse(inlineJobs, "vault-course-moved.json");
     Report("course moved 0.3 m, turned 15 deg", run);
     ExpectCourse(run);
     engine::JobSystem workers(engine::JobBackend::Tbb, 4);
-    const CourseRun parallel = RunCourse(workers, shift, 15.0f);
+    const CourseRun parallel = RunCourse(workers, "vault-course-moved.json");
     EXPECT_EQ(parallel.end, run.end);
     EXPECT_EQ(parallel.calls, run.calls);
 }
