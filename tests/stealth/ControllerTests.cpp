@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "PlayerRig.h"
 #include "engine/core/Mathf.h"
@@ -143,6 +144,36 @@ TEST(PlayerController, AStepIsTakenAtOnceHigherObstaclesWaitForTheJumpButton)
         EXPECT_FALSE(rig.controller->Parkour);
         (void)box;
     }
+}
+
+TEST(PlayerController, TurnsTowardTheStickOnlyInMovementAndMeasuresTheCameraDiagonal)
+{
+    // AngleDir: 90 facing along the camera's forward axis, 0 along its right, 180 along its left.
+    for (const auto& [yaw, angleDir] : {std::pair{0.0f, 90.0f}, {90.0f, 0.0f}, {-90.0f, 180.0f}})
+    {
+        PlayerRig rig;
+        rig.player->SetRotation(Quat::FromYaw(yaw));
+        rig.Run(k_frame);
+        EXPECT_NEAR(rig.animator->GetFloat("AngleDir"), angleDir, 1e-3f) << yaw;
+    }
+    PlayerRig rig;
+    rig.Stick(0.0f, 1.0f);  // the camera looks along +z: the stick points along +x
+    rig.Run(k_frame);
+    EXPECT_NEAR(rig.controller->Turn, 90.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(rig.controller->other.lookSpeed, 5.0f);
+    // Each frame turns by 5 x dt of the way, only while the state is "Movement".
+    const float after = engine::WrapAngle180(rig.player->Yaw());
+    EXPECT_NEAR(after, 90.0f * 5.0f * k_frame, 0.05f);
+    rig.Run(1.5f);
+    EXPECT_NEAR(engine::WrapAngle180(rig.player->Yaw()), 90.0f, 3.0f);
+    rig.Press("Crouch");
+    rig.Run(0.5f);
+    ASSERT_TRUE(rig.InState("Crouching"));
+    const float crouched = rig.player->Yaw();
+    rig.Stick(0.0f, -1.0f);
+    rig.Run(0.2f);
+    EXPECT_GT(std::fabs(rig.controller->Turn), 90.0f);  // measured, but not applied outside "Movement"
+    EXPECT_NEAR(engine::DeltaAngle(crouched, rig.player->Yaw()), 0.0f, 0.5f);
 }
 
 TEST(PlayerController, FallingSpeedGrowsUntilTheGroundRayHitsThenRestartsFromOneFrame)
