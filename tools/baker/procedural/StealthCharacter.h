@@ -8,9 +8,9 @@
 // walk, run), aiming (idle, forward, back, strafes, run), drag (idle, walk), fall and land, the
 // parkour moves step_up, vault, vault_deep and climb, takedown_back and takedown_front,
 // pickup_ground, pickup_surface, disguise, interact, access, holster, fire (event FireWeapon),
-// reload, damage and death. Guard clips: aim_pistol, shot_pistol (event WeaponShot),
-// knockout_back and knockout_front (event DeathKO at the end), guard_death; guards walk and run on
-// the shared walk and run.
+// reload, damage and death. Guard clips: shot_pistol (event WeaponShot), knockout_back and
+// knockout_front (event DeathKO at the end); guards idle, walk, run, aim and die on the shared
+// idle, walk, run, aim_idle and death.
 //
 // Curves: every player clip carries "ColY" and "ColH" (the capsule's centre height and height:
 // the standing 0.9 / 1.76 outside parkour, so blends between states stay smooth), "ParkourState"
