@@ -12,8 +12,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "apps/demo/DemoRun.h"
 #include "apps/viewer/SearchRecorder.h"
@@ -35,7 +33,7 @@ class DemoMode : public ViewerMode
 public:
     // a_hud: a UI scene file loaded into the demo world (none when empty).
     DemoMode(orvodemo::DemoOptions a_options, engine::IInputDevice& a_device, std::filesystem::path a_hud = {});
-    ~DemoMode();
+    ~DemoMode() override;
     DemoMode(const DemoMode&) = delete;
     DemoMode& operator=(const DemoMode&) = delete;
 

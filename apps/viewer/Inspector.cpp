@@ -5,8 +5,6 @@
 
 #include <imgui.h>
 
-#include "animation/core/OrvoAnimator.h"
-#include "animation/records/ETags.h"
 
 namespace orvoviewer
 {
@@ -140,9 +138,7 @@ void Inspector::Draw(DemoMode& a_demo, Playback& a_playback, bool& a_showTraject
                     search->winner.poseCost, search->winner.trajectoryCost);
         ImGui::Text("required tags %s   calibration \"%s\"", search->requiredTags.c_str(),
                     search->calibration.c_str());
-        const Orvo::OrvoAnimator& animator = a_demo.Inspected().Animator();
-        ImGui::Text("favour tags %s (x%.2f)", Orvo::ToString(animator.FavourTags()).c_str(),
-                    animator.FavourMultiplier());
+        ImGui::Text("favour tags %s", search->favourTags.c_str());
         if (ImGui::BeginTable("candidates", 6, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit))
         {
             for (const char* heading : {"#", "pose", "clip", "time", "pose cost", "traj cost"})

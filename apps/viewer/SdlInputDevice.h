@@ -72,9 +72,9 @@ struct SdlInputProfile
     std::map<std::string, Button, std::less<>> buttons;
     std::map<std::string, Axis, std::less<>> axes;
 
-    // The stick on "Horizontal"/"Vertical", A/D/S/W and the arrows are Input's own bindings;
-    // "Jump" on the south button, "Fire1".."Fire3" on the shoulders and west button,
-    // "Mouse X"/"Mouse Y" on the right stick.
+    // The left stick and A/D, S/W on "Horizontal"/"Vertical" (Input's own bindings add the
+    // arrows), the right stick on "Mouse X"/"Mouse Y", "Jump" on the south button, "Fire1" and
+    // "Fire2" on the right and left shoulders, "Fire3" on the west button.
     static SdlInputProfile Default();
     // Null after one error line (see the header).
     static std::unique_ptr<SdlInputProfile> Load(const std::filesystem::path& a_file);

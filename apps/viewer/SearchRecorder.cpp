@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "animation/core/OrvoAnimator.h"
+#include "animation/records/ETags.h"
 #include "animation/records/OrvoAnimData.h"
 #include "animation/search/OrvoNativeAccess.h"
 #include "animation/search/OrvoNativeAnimData.h"
@@ -166,6 +168,9 @@ void SearchRecorder::OnSearch(bool a_enforceClipChange)
     record.desired = ToWorld(node, animator.m_desiredGoal);
     record.winnerTrajectory = ToWorld(node, data->Poses[static_cast<std::size_t>(record.winner.pose.poseId)].Trajectory);
     record.requiredTags = TagText(animator.RequiredTags(), *data);
+    char multiplier[32];
+    std::snprintf(multiplier, sizeof(multiplier), " (x%.2f)", animator.FavourMultiplier());
+    record.favourTags = Orvo::ToString(animator.FavourTags()) + multiplier;
     record.calibration = animator.m_curCalibData.CalibrationName;
     m_searches.push_back(std::move(record));
     ++m_unsettled;

@@ -61,6 +61,7 @@ struct SearchRecord
     std::vector<engine::Vec3> desired;
     std::vector<engine::Vec3> winnerTrajectory;
     std::string requiredTags;
+    std::string favourTags;  // with the favour multiplier
     std::string calibration;
 };
 
