@@ -191,6 +191,8 @@ int main(int a_argc, char** a_argv)
     app.add_option("--camera", startView, "The camera's start: yaw, pitch (degrees) and distance (m) from the followed point")
         ->expected(3)
         ->check(orvoapp::FiniteRange(-360.0, 360.0));
+    bool freeCamera = false;
+    app.add_flag("--free-camera", freeCamera, "Start with the free camera where the game has its own (the city level)");
     app.add_option("--width", viewer.width, "Window width, pixels")->capture_default_str()->check(CLI::Range(160, 7680));
     app.add_option("--height", viewer.height, "Window height, pixels")->capture_default_str()->check(CLI::Range(120, 4320));
     app.add_flag("--inspector,!--no-inspector", viewer.inspector, "Show the motion-matching inspector (default: on)");
@@ -338,7 +340,7 @@ int main(int a_argc, char** a_argv)
     orvoviewer::Inspector inspector;
     orvoviewer::Playback playback;
     bool follow = true;
-    bool gameCamera = mode->GameCamera() != nullptr;  // the game's camera rig where there is one
+    bool gameCamera = !freeCamera && mode->GameCamera() != nullptr;  // the game's camera rig where there is one
     bool trajectories = true;
     bool quit = false;
     bool uiDrag = false;  // the left button went down on the UI: it drags a control, not the camera
