@@ -115,7 +115,7 @@ public:
 
     engine::Node& Guard() const { return guard->GetNode(); }
     engine::Node& PlayerNode() const { return player->GetNode(); }
-    // Moves the player (by code, as a teleport) to a point relative to the guard's feet.
+    // Moves the player by code (a teleport) to a world point.
     void PlacePlayer(const engine::Vec3& a_position) const { PlayerNode().SetPosition(a_position); }
     float PlayerDistance() const { return engine::Distance(Guard().Position(), PlayerNode().Position()); }
     bool Playing(const char* a_state) const
