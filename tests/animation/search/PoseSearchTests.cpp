@@ -17,6 +17,7 @@
 #include "animation/search/OrvoNativeAnimData.h"
 #include "animation/search/PoseSearch.h"
 #include "animation/search/PoseSearchBounds.h"
+#include "animation/search/PoseSearchRunner.h"
 #include "animation/search/SearchJobs.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/jobs/NativeBuffer.h"
@@ -455,6 +456,64 @@ TEST(PoseSearch, CrowdSearchGivesEveryQueryItsOwnResult)
             EXPECT_EQ(expected.m_usedIndex, results[static_cast<std::size_t>(q)].m_usedIndex) << q;
             EXPECT_EQ(Bits(expected.m_cost), Bits(results[static_cast<std::size_t>(q)].m_cost)) << q;
         }
+    }
+}
+
+// Fused searches gathered across runners: a gathering is scheduled when it is full, when a
+// runner of another copy joins and when one of its runners finishes; a runner destroyed while
+// gathered leaves it; a runner finished with other minima inputs searches again. Every finished
+// search is the batch jobs' winner.
+TEST(PoseSearch, FusedRunnersGatherByCopyAndFinishWithTheBatchJobsWinner)
+{
+    const auto dataA = CoherentDatabase(1500, 3, 6, 31u);
+    const auto dataB = CoherentDatabase(1500, 3, 6, 32u);  // the same size: only the copy tells them apart
+    const auto copyA = std::make_shared<OrvoNativeAnimData>(ETags::None);
+    const auto copyB = std::make_shared<OrvoNativeAnimData>(ETags::None);
+    copyA->Initialize(*dataA);
+    copyB->Initialize(*dataB);
+    engine::JobSystem jobs(engine::JobBackend::Tbb, 3);
+    TestRandom random(9u);
+    struct Entry
+    {
+        std::unique_ptr<PoseSearchRunner> m_runner = std::make_unique<PoseSearchRunner>();
+        std::shared_ptr<OrvoNativeAnimData> m_copy;
+        std::unique_ptr<Buffers> m_buffers;
+        Inputs m_in;
+    };
+    constexpr int k_runners = 21;  // runs of A and B, full gatherings of A among them
+    std::vector<Entry> entries(k_runners);
+    for (int q = 0; q < k_runners; ++q)
+    {
+        Entry& entry = entries[static_cast<std::size_t>(q)];
+        const bool onB = q % 11 >= 8;
+        entry.m_copy = onB ? copyB : copyA;
+        const OrvoAnimData& data = onB ? *dataB : *dataA;
+        const int n = static_cast<int>(entry.m_copy->UsedPoseIds.size());
+        entry.m_in = NearQuery(data, random.Index(n), random,
+                               q % 2 == 0 ? EPoseMatchMethod::VelocityCosting : EPoseMatchMethod::Basic);
+        entry.m_in.m_favourCurrentPose = q % 3 == 0;
+        entry.m_in.m_minima.m_currentClipId = entry.m_in.m_current.PrimaryClipId;
+        entry.m_buffers = std::make_unique<Buffers>(n);
+        entry.m_runner->Schedule(jobs, EPoseSearchPath::Fused, entry.m_copy, QueryOf(*entry.m_copy, entry.m_in),
+                                 entry.m_buffers->Spans(), n, {});
+        EXPECT_TRUE(entry.m_runner->HasPending()) << q;
+    }
+    // The last two are still gathered: one goes away, the other's finish schedules the rest.
+    entries.back().m_runner.reset();
+    entries[3].m_in.m_minima.m_enforceClipChange = true;  // changed after scheduling
+    for (int q = k_runners - 2; q >= 0; --q)
+    {
+        Entry& entry = entries[static_cast<std::size_t>(q)];
+        const int n = static_cast<int>(entry.m_copy->UsedPoseIds.size());
+        const PoseSearchResult result = entry.m_runner->Finish(entry.m_in.m_minima, entry.m_in.m_current.PoseId,
+                                                               entry.m_in.m_favourCurrentPose,
+                                                               entry.m_in.m_currentPoseFavour, n);
+        Buffers reference(n);
+        const Kernels::MinimumResult expected = BatchJobs(*entry.m_copy, entry.m_in, reference);
+        EXPECT_TRUE(result.m_searched) << q;
+        EXPECT_EQ(expected.m_usedIndex, result.m_usedIndex) << q;
+        EXPECT_EQ(Bits(expected.m_cost), Bits(result.m_cost)) << q;
+        EXPECT_FALSE(entry.m_runner->HasPending()) << q;
     }
 }
 
