@@ -11,14 +11,19 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FileContents.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Vec3.h"
 
 namespace Orvo
@@ -145,5 +150,30 @@ private:
     std::string m_error;
     std::set<std::string> m_known;
 };
+
+// Parses an asset's whole text; an error reads "<file>: <problem>".
+inline bool ParseJsonAsset(std::string_view a_json, const std::string& a_fileName, nlohmann::json& a_root,
+                           std::string& a_error)
+{
+    if (!engine::ParseJson(a_json, a_root, a_error))
+    {
+        a_error = a_fileName + ": " + a_error;
+        return false;
+    }
+    return true;
+}
+
+// Reads an asset file and parses it with T::Parse(text, file name, error).
+template <class T>
+std::shared_ptr<T> LoadJsonAsset(const std::filesystem::path& a_path, std::string& a_error)
+{
+    std::string text;
+    if (!engine::ReadFileContents(a_path, text, a_error, engine::k_maxTextFileBytes))
+    {
+        a_error = a_path.string() + ": " + a_error;
+        return nullptr;
+    }
+    return T::Parse(text, a_path.string(), a_error);
+}
 
 }  // namespace Orvo

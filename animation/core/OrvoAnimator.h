@@ -354,6 +354,16 @@ public:
     // (m_timeSinceMotionChosen). Contacts are world space (metres, yaw in degrees). A start
     // completes the search jobs first. Main thread.
     void BeginEvent(const OrvoEventDefinition* a_eventDefinition);
+    // An entry into an event: a record of the current database and its entry pose j (pose
+    // record->StartPoseId + j); no record when none was found.
+    struct EventEntry
+    {
+        const EventData* record = nullptr;
+        int entry = 0;
+    };
+    // The cheapest entry pose over the records with the id (pose cost, trajectory cost or both
+    // against the current pose; the first of equal costs), as the starts choose it.
+    EventEntry CheapestEventEntry(int a_eventId, bool a_matchPose, bool a_matchTrajectory);
     void BeginEvent(int a_eventId, int a_priority, bool a_exitWithMotion);
     void BeginEvent(int a_eventId, float a_desiredDelay, float a_delayWeight, int a_priority,
                     EEventWarpType a_warpTime, bool a_exitWithMotion);
@@ -704,11 +714,6 @@ private:
     void UpdateIdle();
     void UpdateEvent();
     // Event steps shared by the start forms and the update.
-    struct EventEntry
-    {
-        const EventData* record = nullptr;
-        int entry = 0;
-    };
     template <class TCost>
     EventEntry FindEventEntry(int a_eventId, const TCost& a_extraCost);
     void StartEventEntry(const EventEntry& a_entry);

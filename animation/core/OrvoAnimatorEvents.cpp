@@ -81,6 +81,16 @@ OrvoAnimator::EventEntry OrvoAnimator::FindEventEntry(int a_eventId, const TCost
     return best;
 }
 
+OrvoAnimator::EventEntry OrvoAnimator::CheapestEventEntry(int a_eventId, bool a_matchPose, bool a_matchTrajectory)
+{
+    return FindEventEntry(a_eventId,
+                          [&](const EventData&, int, const PoseData& a_pose)
+                          {
+                              return (a_matchPose ? ComputePoseCost(a_pose) : 0.0f) +
+                                     (a_matchTrajectory ? ComputeTrajectoryCost(a_pose) : 0.0f);
+                          });
+}
+
 void OrvoAnimator::StartEventEntry(const EventEntry& a_entry)
 {
     const EventData& record = *a_entry.record;
@@ -286,8 +296,7 @@ void OrvoAnimator::BeginEvent(int a_eventId, int a_priority, bool a_exitWithMoti
     m_curEventState = EEventState::Windup;
     m_timeSinceMotionChosen = 0.0f;
     ComputeCurrentPose();
-    const EventEntry best =
-        FindEventEntry(a_eventId, [&](const EventData&, int, const PoseData& a_pose) { return ComputePoseCost(a_pose); });
+    const EventEntry best = CheapestEventEntry(a_eventId, true, false);
     if (best.record == nullptr)
     {
         return;

@@ -4,8 +4,6 @@
 
 #include "animation/core/JsonFieldReader.h"
 #include "animation/records/OrvoAnimData.h"
-#include "engine/core/FileContents.h"
-#include "engine/core/JsonText.h"
 #include "engine/scene/AssetRegistry.h"
 #include "engine/scene/Node.h"
 
@@ -138,9 +136,8 @@ std::shared_ptr<OrvoEventDefinition> OrvoEventDefinition::Parse(std::string_view
                                                                 std::string& a_error)
 {
     nlohmann::json root;
-    if (!engine::ParseJson(a_json, root, a_error))
+    if (!ParseJsonAsset(a_json, a_fileName, root, a_error))
     {
-        a_error = a_fileName + ": " + a_error;
         return nullptr;
     }
     std::shared_ptr<OrvoEventDefinition> d = FromJson(root, a_fileName, a_error);
@@ -154,13 +151,7 @@ std::shared_ptr<OrvoEventDefinition> OrvoEventDefinition::Parse(std::string_view
 std::shared_ptr<OrvoEventDefinition> OrvoEventDefinition::LoadFile(const std::filesystem::path& a_path,
                                                                    std::string& a_error)
 {
-    std::string text;
-    if (!engine::ReadFileContents(a_path, text, a_error, engine::k_maxTextFileBytes))
-    {
-        a_error = a_path.string() + ": " + a_error;
-        return nullptr;
-    }
-    return Parse(text, a_path.string(), a_error);
+    return LoadJsonAsset<OrvoEventDefinition>(a_path, a_error);
 }
 
 void OrvoEventDefinition::RegisterAssetLoader()

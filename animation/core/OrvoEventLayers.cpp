@@ -63,41 +63,9 @@ void OrvoEventLayers::BeginEvent(int a_eventId, std::shared_ptr<const engine::Bo
         engine::Log::Error("Trying to play a layered event but the Id id is out of bounds");
         return;
     }
-    const int poses = static_cast<int>(data->Poses.size());
-    float best = engine::k_floatMax;
-    const EventData* record = nullptr;
-    int entry = 0;
-    for (const std::shared_ptr<const EventData>& candidate : data->Events)
-    {
-        if (candidate == nullptr || candidate->EventId != a_eventId)
-        {
-            continue;
-        }
-        for (std::size_t j = 0; j < candidate->WindupPoseContactOffsets.size(); ++j)
-        {
-            const int poseId = candidate->StartPoseId + static_cast<int>(j);
-            if (poseId < 0 || poseId >= poses)
-            {
-                break;
-            }
-            const PoseData& pose = data->Poses[static_cast<std::size_t>(poseId)];
-            float cost = 0.0f;
-            if (a_matchPose)
-            {
-                cost += animator->ComputePoseCost(pose);
-            }
-            if (a_matchTrajectory)
-            {
-                cost += animator->ComputeTrajectoryCost(pose);
-            }
-            if (cost < best)
-            {
-                best = cost;
-                record = candidate.get();
-                entry = static_cast<int>(j);
-            }
-        }
-    }
+    const OrvoAnimator::EventEntry best = animator->CheapestEventEntry(a_eventId, a_matchPose, a_matchTrajectory);
+    const EventData* record = best.record;
+    const int entry = best.entry;
     if (record == nullptr)
     {
         engine::Log::Warning("Could not find an event to match event Id: " + std::to_string(a_eventId));

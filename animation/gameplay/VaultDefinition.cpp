@@ -4,8 +4,6 @@
 
 #include "animation/core/JsonFieldReader.h"
 #include "animation/gameplay/VaultDetectionConfig.h"
-#include "engine/core/FileContents.h"
-#include "engine/core/JsonText.h"
 #include "engine/scene/AssetRegistry.h"
 
 namespace OrvoGameplay
@@ -16,27 +14,14 @@ using Method = EVaultContactOffsetMethod;
 constexpr std::initializer_list<std::pair<const char*, Method>> k_methods = {
     {"None", Method::None},         {"Offset", Method::Offset},           {"DepthProportion", Method::DepthProportion},
     {"Natural", Method::Natural},   {"HighestPoint", Method::HighestPoint}, {"LowestPoint", Method::LowestPoint}};
-
-template <class T>
-std::shared_ptr<T> LoadJsonAsset(const std::filesystem::path& a_path, std::string& a_error)
-{
-    std::string text;
-    if (!engine::ReadFileContents(a_path, text, a_error, engine::k_maxTextFileBytes))
-    {
-        a_error = a_path.string() + ": " + a_error;
-        return nullptr;
-    }
-    return T::Parse(text, a_path.string(), a_error);
-}
 }  // namespace
 
 std::shared_ptr<VaultDefinition> VaultDefinition::Parse(std::string_view a_json, const std::string& a_fileName,
                                                         std::string& a_error)
 {
     nlohmann::json root;
-    if (!engine::ParseJson(a_json, root, a_error))
+    if (!Orvo::ParseJsonAsset(a_json, a_fileName, root, a_error))
     {
-        a_error = a_fileName + ": " + a_error;
         return nullptr;
     }
     auto d = std::make_shared<VaultDefinition>();
@@ -78,31 +63,7 @@ std::shared_ptr<VaultDefinition> VaultDefinition::Parse(std::string_view a_json,
 
 std::shared_ptr<VaultDefinition> VaultDefinition::LoadFile(const std::filesystem::path& a_path, std::string& a_error)
 {
-    return LoadJsonAsset<VaultDefinition>(a_path, a_error);
-}
-
-std::shared_ptr<VaultDetectionConfig> VaultDetectionConfig::Parse(std::string_view a_json,
-                                                                  const std::string& a_fileName, std::string& a_error)
-{
-    nlohmann::json root;
-    if (!engine::ParseJson(a_json, root, a_error))
-    {
-        a_error = a_fileName + ": " + a_error;
-        return nullptr;
-    }
-    auto c = std::make_shared<VaultDetectionConfig>();
-    Orvo::JsonFieldReader read(root, a_fileName);
-    read.String("ConfigName", c->ConfigName);
-    read.Float("DetectProbeRadius", c->DetectProbeRadius);
-    read.Float("DetectProbeAdvanceTime", c->DetectProbeAdvanceTime);
-    read.Float("ShapeAnalysisSpacing", c->ShapeAnalysisSpacing);
-    return read.Finish(a_error) ? c : nullptr;
-}
-
-std::shared_ptr<VaultDetectionConfig> VaultDetectionConfig::LoadFile(const std::filesystem::path& a_path,
-                                                                     std::string& a_error)
-{
-    return LoadJsonAsset<VaultDetectionConfig>(a_path, a_error);
+    return Orvo::LoadJsonAsset<VaultDefinition>(a_path, a_error);
 }
 
 void VaultDefinition::RegisterAssetLoader()
