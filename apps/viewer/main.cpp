@@ -41,8 +41,8 @@
 
 namespace
 {
-constexpr int k_exitRun = 1;
-constexpr int k_exitUsage = 2;
+constexpr int k_exitRun = orvoapp::k_exitFailed;
+constexpr int k_exitUsage = orvoapp::k_exitUsage;
 constexpr int k_exitWrite = 3;
 constexpr int k_exitNoDisplay = 4;
 
@@ -212,14 +212,9 @@ int main(int a_argc, char** a_argv)
                "Keys: W A S D / arrows or the left stick move (camera-relative); P pause; N one frame; [ ] slower / "
                "faster; L live stick on/off; I inspector; F1 camera follow; F2 the game's camera / the free camera; Esc "
                "quit. Mouse: left drag orbits, right drag pans, wheel zooms (the free camera).");
-    try
+    if (const int code = orvoapp::ParseCommandLine(app, a_argc, a_argv); code >= 0)
     {
-        app.parse(a_argc, a_argv);
-    }
-    catch (const CLI::ParseError& e)
-    {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : k_exitUsage;
+        return code;
     }
     demo.database = database;
     demo.skeleton = skeleton;

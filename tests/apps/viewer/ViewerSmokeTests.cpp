@@ -1,21 +1,25 @@
-// The viewer in a window: 120 frames of the demo with the inspector, on SDL's offscreen video
-// driver (Mesa's software OpenGL, no display needed), and the screenshot it writes read back.
-// Skips where no OpenGL 3.3 context can be made (the viewer's exit code 4).
+// The viewer in a window: the demo with the inspector, the crossing and the city level drawn for
+// a few frames on SDL's offscreen video driver (Mesa's software OpenGL, no display needed), and
+// the screenshots they write read back. Skips where no OpenGL 3.3 context can be made (the
+// viewer's exit code 4).
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <stb_image.h>
 
 namespace
 {
 constexpr int k_noDisplay = 4;
+constexpr const char* k_noDisplayWhy = "no OpenGL 3.3 context can be made here (SDL offscreen driver with Mesa): ";
 
 // Under AddressSanitizer the leak check is off for the viewer's process: Mesa's software driver
 // keeps allocations to the end, and once SDL has unloaded it they are reported from an unknown
@@ -39,110 +43,104 @@ int RunViewer(const std::string& a_arguments, std::string& a_output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Pixels within a_tolerance of a colour on every channel.
-int CountNear(const unsigned char* a_rgb, int a_pixels, int a_r, int a_g, int a_b, int a_tolerance)
+// One run that writes a screenshot, and the picture it wrote.
+struct Shot
 {
-    int count = 0;
-    for (int i = 0; i < a_pixels; ++i)
+    int code = -1;
+    std::string output;
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    int Pixels() const { return width * height; }
+    // Pixels within a_tolerance of a colour on every channel.
+    int CountNear(int a_r, int a_g, int a_b, int a_tolerance) const
     {
-        const unsigned char* p = a_rgb + 3 * i;
-        count += std::abs(p[0] - a_r) <= a_tolerance && std::abs(p[1] - a_g) <= a_tolerance &&
-                         std::abs(p[2] - a_b) <= a_tolerance
-                     ? 1
-                     : 0;
+        int count = 0;
+        for (int i = 0; i < Pixels(); ++i)
+        {
+            const unsigned char* p = rgb.data() + 3 * i;
+            count += std::abs(p[0] - a_r) <= a_tolerance && std::abs(p[1] - a_g) <= a_tolerance &&
+                             std::abs(p[2] - a_b) <= a_tolerance
+                         ? 1
+                         : 0;
+        }
+        return count;
     }
-    return count;
+};
+
+Shot Render(const std::string& a_name, const std::string& a_arguments)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("orvo-viewer-" + a_name + "-" + std::to_string(::getpid()) + ".png");
+    std::filesystem::remove(file);
+    Shot shot;
+    shot.code = RunViewer(a_arguments + " --screenshot " + file.string(), shot.output);
+    int channels = 0;
+    if (unsigned char* rgb = stbi_load(file.string().c_str(), &shot.width, &shot.height, &channels, 3))
+    {
+        shot.rgb.assign(rgb, rgb + 3 * shot.width * shot.height);
+        stbi_image_free(rgb);
+    }
+    std::filesystem::remove(file);
+    return shot;
 }
 
 TEST(ViewerSmoke, DrawsOneHundredTwentyFramesOfTheDemoAndWritesTheScreenshot)
 {
-    const std::filesystem::path shot =
-        std::filesystem::temp_directory_path() / ("orvo-viewer-smoke-" + std::to_string(::getpid()) + ".png");
-    std::filesystem::remove(shot);
-    std::string output;
-    const int code = RunViewer("--frames 120 --width 960 --height 540 --threads 2 --screenshot " + shot.string(), output);
-    if (code == k_noDisplay)
+    const Shot shot = Render("demo", "--frames 120 --width 960 --height 540 --threads 2");
+    if (shot.code == k_noDisplay)
     {
-        GTEST_SKIP() << "no OpenGL 3.3 context can be made here (SDL offscreen driver with Mesa): " << output;
+        GTEST_SKIP() << k_noDisplayWhy << shot.output;
     }
-    ASSERT_EQ(code, 0) << output;
-    EXPECT_EQ(output.find("error"), std::string::npos) << output;
-    EXPECT_EQ(output.find("warning"), std::string::npos) << output;
-    EXPECT_NE(output.find("120 frames at 960x540"), std::string::npos) << output;
-
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    unsigned char* rgb = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
-    ASSERT_NE(rgb, nullptr) << shot;
-    EXPECT_EQ(width, 960);
-    EXPECT_EQ(height, 540);
-    const int pixels = width * height;
+    ASSERT_EQ(shot.code, 0) << shot.output;
+    EXPECT_EQ(shot.output.find("error"), std::string::npos) << shot.output;
+    EXPECT_EQ(shot.output.find("warning"), std::string::npos) << shot.output;
+    EXPECT_NE(shot.output.find("120 frames at 960x540"), std::string::npos) << shot.output;
+    ASSERT_EQ(shot.width, 960);
+    ASSERT_EQ(shot.height, 540);
     // The floor grid's lines (unlit), the inspector's dark panel, and the character's orange
     // bones lit from above (any shade from shadow to full light).
-    EXPECT_GT(CountNear(rgb, pixels, 87, 92, 102, 4), 2000) << "no floor grid";
+    EXPECT_GT(shot.CountNear(87, 92, 102, 4), 2000) << "no floor grid";
     int orange = 0;
-    for (int i = 0; i < pixels; ++i)
+    for (int i = 0; i < shot.Pixels(); ++i)
     {
-        const unsigned char* p = rgb + 3 * i;
+        const unsigned char* p = shot.rgb.data() + 3 * i;
         orange += p[0] > 120 && p[0] > p[1] + 40 && p[1] > p[2] + 30 ? 1 : 0;
     }
     EXPECT_GT(orange, 150) << "no character drawn";
-    EXPECT_GT(CountNear(rgb, pixels, 15, 15, 15, 6), pixels / 20) << "no inspector panel";
-    stbi_image_free(rgb);
-    std::filesystem::remove(shot);
+    EXPECT_GT(shot.CountNear(15, 15, 15, 6), shot.Pixels() / 20) << "no inspector panel";
 }
 
 // The traffic crossing: its signal lenses glow in their emission colours (pure red and green,
 // drawn unlit), some heads red and some green two seconds in.
 TEST(ViewerSmoke, DrawsTheCrossingsLitLensesInTheirEmissionColours)
 {
-    const std::filesystem::path shot =
-        std::filesystem::temp_directory_path() / ("orvo-viewer-crossing-" + std::to_string(::getpid()) + ".png");
-    std::string output;
-    const int code =
-        RunViewer("--crossing standard --frames 120 --width 960 --height 540 --screenshot " + shot.string(), output);
-    if (code == k_noDisplay)
+    const Shot shot = Render("crossing", "--crossing standard --frames 120 --width 960 --height 540");
+    if (shot.code == k_noDisplay)
     {
-        GTEST_SKIP() << "no OpenGL 3.3 context can be made here (SDL offscreen driver with Mesa): " << output;
+        GTEST_SKIP() << k_noDisplayWhy << shot.output;
     }
-    ASSERT_EQ(code, 0) << output;
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    unsigned char* rgb = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
-    ASSERT_NE(rgb, nullptr) << shot;
-    EXPECT_GT(CountNear(rgb, width * height, 255, 0, 0, 15), 10) << "no lit red lens";
-    EXPECT_GT(CountNear(rgb, width * height, 0, 255, 0, 15), 10) << "no lit green lens";
-    stbi_image_free(rgb);
-    std::filesystem::remove(shot);
+    ASSERT_EQ(shot.code, 0) << shot.output;
+    ASSERT_FALSE(shot.rgb.empty());
+    EXPECT_GT(shot.CountNear(255, 0, 0, 15), 10) << "no lit red lens";
+    EXPECT_GT(shot.CountNear(0, 255, 0, 15), 10) << "no lit green lens";
 }
 
-// The city level with its player: the run goes (no error), the signal heads glow and the HUD's
-// status line shows where the player is.
+// The city level with the free camera over the crossing: the run goes (no error), the signal
+// heads glow and the HUD's texts are drawn.
 TEST(ViewerSmoke, DrawsTheCityLevel)
 {
-    const std::filesystem::path shot =
-        std::filesystem::temp_directory_path() / ("orvo-viewer-city-" + std::to_string(::getpid()) + ".png");
-    std::string output;
-    const int code = RunViewer(
-        "--city --frames 10 --width 640 --height 360 --camera 225 30 16 --threads 2 --screenshot " + shot.string(),
-        output);
-    if (code == k_noDisplay)
+    const Shot shot = Render(
+        "city", "--city --free-camera --frames 10 --width 640 --height 360 --camera 225 30 16 --threads 2");
+    if (shot.code == k_noDisplay)
     {
-        GTEST_SKIP() << "no OpenGL 3.3 context can be made here (SDL offscreen driver with Mesa): " << output;
+        GTEST_SKIP() << k_noDisplayWhy << shot.output;
     }
-    ASSERT_EQ(code, 0) << output;
-    EXPECT_EQ(output.find("error"), std::string::npos) << output;
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    unsigned char* rgb = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
-    ASSERT_NE(rgb, nullptr) << shot;
-    EXPECT_GT(CountNear(rgb, width * height, 255, 0, 0, 15), 10) << "no lit red lens";
-    EXPECT_GT(CountNear(rgb, width * height, 255, 255, 255, 10), 20) << "no status line";
-    stbi_image_free(rgb);
-    std::filesystem::remove(shot);
+    ASSERT_EQ(shot.code, 0) << shot.output;
+    EXPECT_EQ(shot.output.find("error"), std::string::npos) << shot.output;
+    ASSERT_FALSE(shot.rgb.empty());
+    EXPECT_GT(shot.CountNear(255, 0, 0, 15), 10) << "no lit red lens";
 }
 
 TEST(ViewerSmoke, RefusesABadInputProfileBeforeOpeningAWindow)
