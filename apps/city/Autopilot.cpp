@@ -47,19 +47,19 @@ bool ReadStep(const nlohmann::json& a_json, Autopilot::Step& a_step, std::string
         return false;
     }
     int kinds = 0;
-    for (const char* key : {"go", "green", "press", "wait"})
+    for (const char* key : {"go", "green", "press", "wait", "tap"})
     {
         kinds += a_json.contains(key) ? 1 : 0;
     }
     if (kinds != 1)
     {
-        a_why = "needs exactly one of \"go\", \"green\", \"press\", \"wait\"";
+        a_why = "needs exactly one of \"go\", \"green\", \"press\", \"wait\", \"tap\"";
         return false;
     }
     for (const auto& [key, value] : a_json.items())
     {
-        if (key != "go" && key != "green" && key != "press" && key != "wait" && key != "stick" &&
-            key != "within" && key != "timeout" && key != "say")
+        if (key != "go" && key != "green" && key != "press" && key != "wait" && key != "tap" &&
+            key != "arg" && key != "stick" && key != "within" && key != "timeout" && key != "say")
         {
             a_why = "unknown field \"" + key + "\"";
             return false;
@@ -102,6 +102,24 @@ bool ReadStep(const nlohmann::json& a_json, Autopilot::Step& a_step, std::string
     {
         a_why = "\"stick\", \"within\" and \"timeout\" belong to \"go\"";
         return false;
+    }
+    if (a_json.contains("arg") && !a_json.contains("tap"))
+    {
+        a_why = "\"arg\" belongs to \"tap\"";
+        return false;
+    }
+    if (a_json.contains("tap"))
+    {
+        if (!a_json["tap"].is_string() || a_json["tap"].get<std::string>().empty() ||
+            (a_json.contains("arg") && !a_json["arg"].is_number_integer()))
+        {
+            a_why = "\"tap\" needs an operation name and \"arg\" a whole number";
+            return false;
+        }
+        a_step.kind = EKind::Tap;
+        a_step.button = a_json["tap"].get<std::string>();
+        a_step.argument = a_json.contains("arg") ? a_json["arg"].get<int>() : 0;
+        return true;
     }
     if (a_json.contains("green"))
     {
@@ -281,6 +299,16 @@ void Autopilot::Sample(std::uint64_t a_frame, engine::InputState& a_state)
                     ++m_pressFrames;
                     a_state.buttons[step.button] = true;
                     return;
+                }
+                done = true;
+                break;
+            case Step::EKind::Tap:
+                if (engine::Node* manager = m_world->FindWithTag("GlobalManager"))
+                {
+                    if (manager->CallOperation(step.button, step.argument) == 0 && m_sink)
+                    {
+                        m_sink("autopilot", "no HUD button calls " + step.button);
+                    }
                 }
                 done = true;
                 break;

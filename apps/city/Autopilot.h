@@ -9,6 +9,9 @@
 //     {"green": true},                  wait until a pedestrians' lamp is green
 //     {"press": "Interact"},            hold a named button for two frames
 //     {"wait": 1.5},                    seconds without input
+//     {"tap": "SelectWeapon", "arg": 1} a touch on a HUD button: calls the named operation, with
+//                                       its whole-number argument, on the object tagged
+//                                       "GlobalManager" (the weapon wheel's buttons)
 //   ]}
 // "go" walks the player toward the point (x, z), metres, with the stick at "stick" (0..1,
 // default 0.6) in the direction of the point as the main camera sees it, until the player is
@@ -48,13 +51,15 @@ public:
             Green,
             Press,
             Wait,
+            Tap,
         };
         EKind kind = EKind::Wait;
         engine::Vec3 target;
         float stick = 0.6f;
         float within = 0.5f;
         float seconds = 0.0f;  // wait; go: the timeout
-        std::string button;
+        std::string button;    // press: the button; tap: the operation
+        int argument = 0;
         std::string say;
     };
     using Sink = std::function<void(const std::string&, const std::string&)>;

@@ -31,7 +31,7 @@ namespace orvocity
 struct CityRunOptions
 {
     std::filesystem::path level;
-    double seconds = 60.0;
+    double seconds = 240.0;  // the autopilot wins in about 163 s
     float frameDelta = 1.0f / 60.0f;
     unsigned seed = 1;
     int threads = 0;              // job-system workers; 0: all

@@ -1,7 +1,7 @@
 // orvo-city: runs the city level headless, prints the mission log as it happens and writes
 // map.png, timeline.png and summary.json.
 //
-//   orvo-city                                  data/levels/city.json for 60 s
+//   orvo-city                                  data/levels/city.json played by its autopilot
 //   orvo-city --seconds 120 --threads 1 --out out/city
 //   orvo-city --write-level data/levels        regenerate the level file and stop
 
@@ -106,9 +106,9 @@ int main(int a_argc, char** a_argv)
         ->capture_default_str()
         ->check(orvoapp::FiniteRange(0.0, 3600.0));
     std::string input;
-    app.add_option(
-        "--input", input,
-        "The autopilot's timeline (JSON steps: go, green, press, wait); without it the player stands still");
+    app.add_option("--input", input,
+                   "The autopilot's timeline (JSON steps: go, green, press, tap, wait); \"\" for none (the "
+                   "player stands still)");
     app.add_option("--seed", options.seed, "Seed of the engine's random numbers and the strollers' walks")
         ->capture_default_str();
     app.add_option("--threads", options.threads, "Job-system worker threads (0: all)")

@@ -170,6 +170,44 @@ TEST(CityLevel, ThePlayersDeathLosesAndTheRestartLoadsTheLevelAgain)
     EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u) << log.Lines().front().text;
 }
 
+// The autopilot plays the whole mission: both streets crossed on green, the warehouse door
+// opened, the key card picked up, the workwear put on, the hall sentry taken down from behind,
+// the key card drawn from the wheel to unlock the boss's door, the boss knocked out and the goal
+// reached beyond the back gate: the level is won.
+TEST(CityLevel, TheAutopilotWinsTheLevel)
+{
+    engine::LogCapture log;
+    orvocity::CityRunOptions options = Options(240.0, 0, 0);
+    options.input = ORVO_DATA_DIR "/levels/city-autopilot.json";
+    orvocity::CityRun run(options);
+    ASSERT_TRUE(run.Load()) << (log.Count() > 0 ? log.Lines().front().text : "");
+    run.Run();
+    EXPECT_EQ(run.Outcome(), orvocity::EMissionOutcome::Won);
+    std::vector<std::string> mission;
+    for (const orvocity::MissionEvent& e : run.Events())
+    {
+        if (e.kind != "autopilot" && e.kind != "crossing" && e.kind != "start" && e.kind != "end")
+        {
+            mission.push_back(e.kind + ": " + e.text);
+        }
+    }
+    const std::vector<std::string> expected = {
+        "door: Warehouse door opened",
+        "pick-up: the player picked up the Key Card",
+        "disguise: the player now wears the Worker outfit",
+        "takedown: Hall sentry was knocked out",
+        "door: Boss room door unlocked",
+        "door: Boss room door opened",
+        "takedown: Boss was knocked out",
+        "win: the boss is down and the player reached the goal: the level is won"};
+    EXPECT_EQ(mission, expected);
+    EXPECT_FLOAT_EQ(run.PlayerHealth(), 100.0f);
+    EXPECT_EQ(run.Figures().redCrossings, 0);
+    EXPECT_EQ(run.Figures().hits, 0);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
+}
+
 // The autopilot crosses both streets on the pedestrians' green and walks along the compound's
 // wall into the view of the street patrol there, which shoots the player dead: the run ends
 // lost, with the lose panel.
@@ -213,11 +251,13 @@ TEST(CityLevel, ABadAutopilotTimelineIsRefusedWithOneErrorNamingTheStep)
         {R"({"steps": [{"wait": 1}, {"go": [1]}]})", "step 2: \"go\" is not [x, z] in metres"},
         {R"({"steps": [{"press": "Fly"}]})", "step 1: \"press\" names no button of the game"},
         {R"({"steps": [{"wait": 1, "go": [0, 0]}]})",
-         "step 1: needs exactly one of \"go\", \"green\", \"press\", \"wait\""},
+         "step 1: needs exactly one of \"go\", \"green\", \"press\", \"wait\", \"tap\""},
         {R"({"steps": [{"go": [0, 0], "stick": 3}]})",
          "step 1: \"stick\" must be in [0.05, 1], \"within\" in [0.05, 100] m, \"timeout\" in [0.1, 3600] s"},
         {R"({"steps": [{"wait": -1}]})", "step 1: \"wait\" must be seconds in [0, 3600]"},
         {R"({"steps": [{"green": true, "speed": 2}]})", "step 1: unknown field \"speed\""},
+        {R"({"steps": [{"tap": "SelectWeapon", "arg": 1.5}]})",
+         "step 1: \"tap\" needs an operation name and \"arg\" a whole number"},
         {R"({"frames": []})", "needs an object with one field, \"steps\": an array"},
     };
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvo-city-autopilot.json";
