@@ -16,6 +16,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/jobs/JobSystem.h"
+#include "engine/navigation/NavMeshBuildSettings.h"
+#include "engine/navigation/NavWorld.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
@@ -168,6 +170,7 @@ public:
     engine::ScopedJobSystem scope;
     engine::World world;
     engine::PhysicsWorld physics;
+    std::unique_ptr<engine::NavWorld> nav;  // the AI crowd's; torn down before the world
 };
 
 DemoRun::DemoRun(DemoOptions a_options) : m_options(std::move(a_options))
@@ -177,6 +180,7 @@ DemoRun::DemoRun(DemoOptions a_options) : m_options(std::move(a_options))
 DemoRun::~DemoRun()
 {
     m_characters.clear();
+    m_crowd.reset();
     m_scene.reset();
 }
 
@@ -244,8 +248,29 @@ bool DemoRun::Load()
     }
     engine::Random random(m_options.seed);
     engine::Random::Global().Seed(m_options.seed);
-    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(m_options.characters))));
-    for (int i = 0; i < m_options.characters; ++i)
+    const int stickCharacters = m_options.aiCrowd ? 1 : m_options.characters;
+    if (m_options.aiCrowd && m_options.characters > 1)
+    {
+        const int agents = m_options.characters - 1;
+        m_scene->nav = std::make_unique<engine::NavWorld>(world, agents + 8);
+        engine::NavMeshBuildSettings settings;
+        settings.m_agentRadius = 0.3f;
+        settings.m_agentHeight = 1.8f;
+        if (!m_scene->nav->BuildNavMesh(settings))
+        {
+            std::fprintf(stderr, "%s: no navigation mesh could be built for the AI crowd\n",
+                         m_options.level.string().c_str());
+            return false;
+        }
+        AICrowd::Setup crowd;
+        crowd.data = m_scene->database.data;
+        crowd.skeleton = m_scene->skeleton;
+        crowd.agents = agents;
+        crowd.updateInterval = DemoCharacter::k_updateInterval;
+        m_crowd = std::make_unique<AICrowd>(world, *m_scene->nav, crowd);
+    }
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(stickCharacters))));
+    for (int i = 0; i < stickCharacters; ++i)
     {
         DemoCharacter::Setup setup;
         setup.data = m_scene->database.data;
@@ -371,6 +396,10 @@ bool DemoRun::Step(const StickSample* a_live)
             last = std::max(last, b);
         }
     }
+    if (m_crowd != nullptr)
+    {
+        m_crowd->AfterFrame();
+    }
     if (searched)
     {
         m_spanMillis.push_back(std::chrono::duration<float, std::milli>(last - first).count());
@@ -468,6 +497,14 @@ void DemoRun::Summarise()
     m_summary.controllerTrackingErrorM = mean(controllerTracking, controllerTrackingCount);
     m_summary.poseSwitchesPerS =
         switches / static_cast<double>(std::max<std::size_t>(1, m_characters.size()));
+    m_summary.aiCrowd = m_crowd != nullptr;
+    if (m_crowd != nullptr)
+    {
+        m_summary.crowd = m_crowd->Figures();
+        m_summary.characters += m_summary.crowd.agents;
+        m_summary.fallen += m_summary.crowd.fallen;
+        hash = m_crowd->HashState(hash);
+    }
     m_summary.hash = hash;
     const DemoCharacter& first = *m_characters.front();
     m_summary.heldSections = HeldSections::Measure(*m_stick, first.Trace());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/demo/AICrowd.h"
 #include "apps/demo/DemoCharacter.h"
 #include "apps/demo/DemoLevel.h"
 #include "apps/demo/FeatureShowcase.h"
@@ -45,6 +46,9 @@ struct DemoOptions
     // A folder of vault assets (detection.json and vault definitions): the characters vault,
     // step up and step off by the vault detector. Empty: no vault detection.
     std::filesystem::path vaults;
+    // Characters after the first are navigation agents walking to random reachable points,
+    // spawned by the stress-test spawner (AICrowd), instead of stick characters.
+    bool aiCrowd = false;
 };
 
 struct DemoSummary
@@ -78,6 +82,8 @@ struct DemoSummary
     double rootOffsetP99M = 0.0;  // the largest of the characters' 99th percentiles
     std::vector<HeldSection> heldSections;  // character 0
     ShowcaseFigures showcase;               // character 0
+    bool aiCrowd = false;
+    CrowdFigures crowd;                                // the navigation agents (aiCrowd)
     double finalDistanceToStickPathM = 0.0;            // character 0's model
     double finalControllerDistanceToStickPathM = 0.0;  // character 0's capsule
     int fallen = 0;                              // characters that ended below the floor
@@ -116,6 +122,7 @@ public:
     const DemoLevel& Level() const { return m_level; }
     const StickTimeline& Stick() const { return *m_stick; }
     const std::vector<std::unique_ptr<DemoCharacter>>& Characters() const { return m_characters; }
+    const AICrowd* Crowd() const { return m_crowd.get(); }
     // The database's clip names, by clip id.
     const std::vector<std::string>& ClipNames() const { return m_clipNames; }
 
@@ -131,6 +138,7 @@ private:
     DemoLevel m_level;
     std::vector<std::string> m_clipNames;
     std::vector<std::unique_ptr<DemoCharacter>> m_characters;
+    std::unique_ptr<AICrowd> m_crowd;
     std::vector<std::size_t> m_printedSearches;
     int m_frame = 0;
     int m_nextPrint = 1;

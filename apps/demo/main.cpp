@@ -102,6 +102,17 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["waveWhileMovingS"] = Number(a_s.showcase.waveWalkingS);
     j["waveHandAboveHeadMaxM"] = Number(a_s.showcase.waveHandAboveHeadMaxM);
     j["poseSwitchesPerS"] = Number(a_s.poseSwitchesPerS);
+    if (a_s.aiCrowd)
+    {
+        j["crowd"] = {{"agents", a_s.crowd.agents},
+                      {"driftMeanM", Number(a_s.crowd.driftMeanM)},
+                      {"driftMaxM", Number(a_s.crowd.driftMaxM)},
+                      {"driftP99M", Number(a_s.crowd.driftP99M)},
+                      {"agentsDriftOver1M", a_s.crowd.agentsOver1M},
+                      {"offMeshMaxM", Number(a_s.crowd.offMeshMaxM)},
+                      {"destinations", a_s.crowd.destinations},
+                      {"fallen", a_s.crowd.fallen}};
+    }
     j["finalDistanceToStickPathM"] = Number(a_s.finalDistanceToStickPathM);
     j["finalControllerDistanceToStickPathM"] = Number(a_s.finalControllerDistanceToStickPathM);
     j["fallen"] = a_s.fallen;
@@ -182,6 +193,12 @@ int main(int a_argc, char** a_argv)
                    "predicted trajectory and the animated model follows its root motion within --max-decouple")
         ->capture_default_str()
         ->check(CLI::IsMember({"applicator", "decoupled"}));
+    std::string crowd = "stick";
+    app.add_option("--crowd", crowd,
+                   "stick: every character follows the stick with its own clock offset; ai: characters after "
+                   "the first are spawned by the stress-test spawner and walk to random reachable points")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"stick", "ai"}));
     app.add_option("--max-decouple", options.maxDecouple,
                    "Metres the decoupled model may be from its capsule")
         ->capture_default_str()
@@ -208,6 +225,7 @@ int main(int a_argc, char** a_argv)
     options.footLock = footLock == "on";
     options.decoupled = rootMotion == "decoupled";
     options.vaults = vaults;
+    options.aiCrowd = crowd == "ai";
 
     engine::Log::SetQuiet(true);
     engine::LogCapture log;
@@ -268,6 +286,14 @@ int main(int a_argc, char** a_argv)
         }
         std::printf("  vaults              %zu: %s\n", summary.vaults.size(), names.c_str());
     }
+    if (summary.aiCrowd)
+    {
+        const orvodemo::CrowdFigures& c = summary.crowd;
+        std::printf("  AI crowd            %d agents, %d destinations; agent to root drift mean %.3f m, p99 %.3f m, "
+                    "max %.3f m (%d agents past 1 m); root off the navigation mesh at most %.3f m\n",
+                    c.agents, c.destinations, c.driftMeanM, c.driftP99M, c.driftMaxM, c.agentsOver1M,
+                    c.offMeshMaxM);
+    }
     std::printf("  held sections       (character 0; moving: speeds after the first second)\n");
     for (const orvodemo::HeldSection& h : summary.heldSections)
     {
@@ -318,6 +344,13 @@ int main(int a_argc, char** a_argv)
     for (std::size_t i = 1; i < run.Characters().size(); ++i)
     {
         pictures.otherFinalPositions.push_back(run.Characters()[i]->Node().Position());
+    }
+    if (run.Crowd() != nullptr)
+    {
+        for (const engine::Vec3& position : run.Crowd()->Positions())
+        {
+            pictures.otherFinalPositions.push_back(position);
+        }
     }
     pictures.title = "orvo-demo: " + std::filesystem::path(summary.database).filename().string() + ", " +
                      std::to_string(summary.characters) + " character(s), " + std::to_string(summary.frames) +

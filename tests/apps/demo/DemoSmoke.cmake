@@ -89,6 +89,19 @@ if(NOT hash_1 STREQUAL hash_4)
   message(FATAL_ERROR "decoupled: final-state hash differs between 1 and 4 workers: ${hash_1} vs ${hash_4}")
 endif()
 
+# The AI crowd: agents spawned on a grid walk to random reachable points; none leaves the mesh.
+run_demo(1 --crowd ai)
+run_demo(4 --crowd ai)
+check_number("${summary_1--crowdai}" errorLines 0 0)
+check_number("${summary_1--crowdai}" fallen 0 0)
+check_number("${summary_1--crowdai}" "crowd;agents" 3 3)
+check_number("${summary_1--crowdai}" "crowd;offMeshMaxM" 0 0.5)
+string(JSON hash_1 GET "${summary_1--crowdai}" hash)
+string(JSON hash_4 GET "${summary_4--crowdai}" hash)
+if(NOT hash_1 STREQUAL hash_4)
+  message(FATAL_ERROR "AI crowd: final-state hash differs between 1 and 4 workers: ${hash_1} vs ${hash_4}")
+endif()
+
 # A missing stick file: one clear line and the usage exit code, nothing written.
 execute_process(COMMAND ${DEMO} --input ${OUT}/no-such-stick.json --out ${OUT}/bad RESULT_VARIABLE rc
                 ERROR_VARIABLE err OUTPUT_QUIET)
