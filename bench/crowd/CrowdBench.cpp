@@ -147,6 +147,7 @@ struct RunResult
     std::vector<std::uint64_t> poseHashes;  // per measured frame: every animator's chosen pose
     std::uint64_t positionHash = 0;
     int counterDrift = 0;  // batching count after the crowd was destroyed, less the count before
+    bool singleJob = false;  // a single-job path, whose runners count the poses they evaluated
 };
 
 std::uint64_t Fnv(std::uint64_t a_hash, std::uint64_t a_value)
@@ -230,6 +231,7 @@ RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_
     const int animators = a_options.animators;
     RunResult result;
     result.workers = a_jobs.WorkerCount();
+    result.singleJob = a_options.path != Orvo::EPoseSearchPath::Batches;
     Counters counters;  // outlives the world: the wrapped job builders point at it
     FrameMarks marks;
     engine::ScopedJobSystem scope(a_jobs);
@@ -384,7 +386,7 @@ RunResult Run(engine::JobSystem& a_jobs, const Baked& a_baked, const Options& a_
             fr.minimaMs = Ms(counters.minima);
             fr.searches = counters.searches;
             fr.allocations = allocations;
-            if (due && a_options.path != Orvo::EPoseSearchPath::Batches && result.usedPoses > 0)
+            if (due && result.singleJob && result.usedPoses > 0)
             {
                 long long evaluated = 0;
                 for (const Character& c : crowd)
@@ -496,8 +498,11 @@ Summary Summarise(const std::string& a_label, const RunResult& a_run, int a_anim
         "search share %.3f ms (%.0f%%)\n",
         s.medianMs, s.p99Ms, s.quietMedianMs, Percentile(quiet, 0.99), s.medianMs - s.quietMedianMs,
         s.medianMs > 0.0 ? 100.0 * (s.medianMs - s.quietMedianMs) / s.medianMs : 0.0);
-    std::printf("  poses evaluated per search (share of the used poses): median frame %.4f\n",
-                Percentile(field([](const Frame& f) { return f.evaluated; }, a_animators), 0.5));
+    if (a_run.singleJob)
+    {
+        std::printf("  poses evaluated per search (share of the used poses): median frame %.4f\n",
+                    Percentile(field([](const Frame& f) { return f.evaluated; }, a_animators), 0.5));
+    }
     for (const int searches : {a_animators, 0})
     {
         std::printf(
