@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "StealthLevel.h"
+#include "engine/core/Log.h"
 #include "engine/core/Mathf.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/ui/Text.h"
@@ -193,6 +194,34 @@ TEST(Door, ABusyPlayerGetsNoPromptAndNoDoor)
     level.animator->SetBool("Busy", false);
     level.Run(0.2f);
     EXPECT_EQ(door.Door_State, Door_Int::Opened);
+}
+
+TEST(Door, ASceneWithAnUnknownDoorStateOrToolKindIsRefusedWithOneLine)
+{
+    struct Case
+    {
+        const char* component;
+        const char* field;
+        const char* value;
+        const char* names;  // the values the line lists
+    };
+    for (const Case& c : {Case{"Vesk_Door", "Door_State", "\"Ajar\"", "(Closed, Opened)"},
+                          Case{"Vesk_UnlockDoor", "AccessType", "\"Crowbar\"", "(LockPick, KeyCard, Key)"}})
+    {
+        SCOPED_TRACE(c.field);
+        RegisterStealthTypes();
+        engine::World world;
+        engine::LogCapture log;
+        const std::string scene = std::string(R"({"nodes": [{"name": "Door", "components": [{"type": ")") +
+                                  c.component + R"(", "fields": {")" + c.field + R"(": )" + c.value + "}}]}]}";
+        EXPECT_FALSE(world.LoadSceneFromText(scene, "doors.json"));
+        ASSERT_EQ(log.Count(), 1u);
+        const std::string line = log.Lines()[0].text;
+        EXPECT_NE(line.find("doors.json"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.field), std::string::npos) << line;
+        EXPECT_NE(line.find(c.names), std::string::npos) << line;
+        EXPECT_EQ(world.NodeCount(), 0u);
+    }
 }
 
 }  // namespace
