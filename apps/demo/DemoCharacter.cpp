@@ -6,6 +6,8 @@
 #include "animation/core/OrvoAnimator.h"
 #include "animation/gameplay/VaultDetector.h"
 #include "animation/records/OrvoAnimData.h"
+#include "animation/gameplay/ExampleDemoInput.h"
+#include "animation/gameplay/LocomotionSpeedRamp.h"
 #include "animation/rigging/OrvoFootLockRig.h"
 #include "animation/rootmotion/CapsuleControllerWrapper.h"
 #include "animation/rootmotion/ExampleDecoupleMovementControl.h"
@@ -50,6 +52,7 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
       m_stick(a_setup.stick),
       m_timeOffset(a_setup.timeOffset),
       m_traceOn(a_setup.trace),
+      m_demoInput(a_setup.demoInput && !a_setup.decoupled),
       m_quality(a_setup.popSpeed)
 {
     engine::Node& node = a_world.CreateNode(a_name);
@@ -96,6 +99,11 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
     m_generator = &model.AddComponent<Orvo::OrvoTrajectoryGenerator>();
     m_generator->SetMaxSpeed(m_stick->MaxSpeed());
     m_generator->m_customInput = true;
+    if (m_demoInput)
+    {
+        model.AddComponent<OrvoGameplay::LocomotionSpeedRamp>();
+        model.AddComponent<OrvoGameplay::ExampleDemoInput>();
+    }
     if (decoupler != nullptr)
     {
         // The capsule moves along the model's generator's prediction of the stick.
@@ -187,7 +195,10 @@ void DemoCharacter::BeforeFrame(double a_time, const StickSample* a_live)
 {
     const StickSample sample = a_live != nullptr ? *a_live : m_stick->Sample(a_time + m_timeOffset);
     m_generator->SetInput(m_showcase->SteeredStick(sample));
-    m_generator->SetStrafing(sample.strafe);
+    if (!m_demoInput)
+    {
+        m_generator->SetStrafing(sample.strafe);  // the demo input strafes on its mouse button
+    }
     m_generator->SetStrafeDirection({sample.facing.x, 0.0f, sample.facing.y});
     m_showcase->BeforeFrame(sample, m_stick->MaxSpeed());
     m_askedSpeed = sample.stick.Length() * m_stick->MaxSpeed();

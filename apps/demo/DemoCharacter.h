@@ -102,6 +102,9 @@ public:
         // own physics layer, which the probes leave out).
         std::vector<std::shared_ptr<OrvoGameplay::VaultDefinition>> vaults;
         std::shared_ptr<OrvoGameplay::VaultDetectionConfig> vaultConfig;
+        // Sprint and strafe through ExampleDemoInput and LocomotionSpeedRamp, from keys the run
+        // presses on the world's input (not with decoupled).
+        bool demoInput = false;
     };
 
     static constexpr int k_characterLayer = 8;
@@ -175,6 +178,7 @@ private:
     const StickTimeline* m_stick = nullptr;
     double m_timeOffset = 0.0;
     bool m_traceOn = false;
+    bool m_demoInput = false;
     std::pair<int, int> m_feet{-1, -1};
     std::vector<std::uint8_t> m_body;
 

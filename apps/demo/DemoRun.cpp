@@ -16,6 +16,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/jobs/JobSystem.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInputDevice.h"
 #include "engine/navigation/NavMeshBuildSettings.h"
 #include "engine/navigation/NavWorld.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -98,6 +100,62 @@ float FastestClipJointSpeed(const Orvo::OrvoAnimData& a_data, const engine::Skel
     return fastest;
 }
 
+// Each held sprint of the timeline within the trace: the speeds before and at its end, and how
+// long after the press the speed (a 0.25 s running mean, the gait ripples) first reached 90 % of
+// the speed held in its last second.
+std::vector<SprintFigures> MeasureSprints(const StickTimeline& a_stick, const std::vector<FrameTrace>& a_trace)
+{
+    std::vector<SprintFigures> sprints;
+    const std::vector<StickTimeline::Key>& keys = a_stick.Keys();
+    const auto meanSpeed = [&](double a_from, double a_to)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (const FrameTrace& frame : a_trace)
+        {
+            if (frame.time > a_from && frame.time <= a_to)
+            {
+                sum += frame.speed;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / count : std::numeric_limits<double>::quiet_NaN();
+    };
+    for (std::size_t k = 0; k < keys.size(); ++k)
+    {
+        if (!keys[k].sprint || (k > 0 && keys[k - 1].sprint))
+        {
+            continue;
+        }
+        std::size_t e = k;
+        while (e + 1 < keys.size() && keys[e + 1].sprint)
+        {
+            ++e;
+        }
+        SprintFigures sprint;
+        sprint.start = keys[k].time;
+        sprint.end = e + 1 < keys.size() ? keys[e + 1].time : keys[e].time;
+        if (a_trace.empty() || a_trace.back().time < sprint.end)
+        {
+            continue;
+        }
+        sprint.beforeMps = meanSpeed(sprint.start - 1.0, sprint.start);
+        sprint.plateauMps = meanSpeed(sprint.end - 1.0, sprint.end);
+        sprint.to90S = std::numeric_limits<double>::quiet_NaN();
+        for (const FrameTrace& frame : a_trace)
+        {
+            if (frame.time >= sprint.start && frame.time <= sprint.end &&
+                meanSpeed(frame.time - 0.25, frame.time) >= 0.9 * sprint.plateauMps)
+            {
+                sprint.to90S = frame.time - sprint.start;
+                break;
+            }
+        }
+        sprints.push_back(sprint);
+    }
+    return sprints;
+}
+
 // The skeleton the bake wrote beside the database: the procedural default's or an imported one.
 // The detection configuration (detection.json) and every other .json of a_folder as a vault
 // definition, in name order; false after one line on stderr.
@@ -171,6 +229,8 @@ public:
     engine::World world;
     engine::PhysicsWorld physics;
     std::unique_ptr<engine::NavWorld> nav;  // the AI crowd's; torn down before the world
+    engine::ScriptedInputDevice keys;       // the demo input's presses
+    std::unique_ptr<engine::Input> input;
 };
 
 DemoRun::DemoRun(DemoOptions a_options) : m_options(std::move(a_options))
@@ -249,6 +309,11 @@ bool DemoRun::Load()
     engine::Random random(m_options.seed);
     engine::Random::Global().Seed(m_options.seed);
     const int stickCharacters = m_options.aiCrowd ? 1 : m_options.characters;
+    if (m_options.demoInput)
+    {
+        m_scene->input = std::make_unique<engine::Input>(world);
+        m_scene->input->SetDevice(&m_scene->keys);
+    }
     if (m_options.aiCrowd && m_options.characters > 1)
     {
         const int agents = m_options.characters - 1;
@@ -287,6 +352,7 @@ bool DemoRun::Load()
         setup.waveClip = m_options.waveClip;
         setup.decoupled = m_options.decoupled;
         setup.maxDecouple = m_options.maxDecouple;
+        setup.demoInput = m_options.demoInput && i == 0;
         setup.vaults = vaults;
         setup.vaultConfig = vaultConfig;
         m_characters.push_back(
@@ -366,6 +432,14 @@ bool DemoRun::Step(const StickSample* a_live)
     for (const auto& character : m_characters)
     {
         character->BeforeFrame(start, a_live);
+    }
+    if (m_scene->input != nullptr)
+    {
+        // Character 0's clock has no offset; the keys hold from the frame about to run.
+        const StickSample sample = a_live != nullptr ? *a_live : m_stick->Sample(start);
+        const std::uint64_t next = world.GetTime().FrameCount() + 1;
+        m_scene->keys.SetKey(next, engine::EKey::LeftShift, sample.sprint);
+        m_scene->keys.SetMouseButton(next, 1, sample.strafe);
     }
     const SteadyClock::time_point before = SteadyClock::now();
     world.Step(m_options.frameDelta);
@@ -508,6 +582,10 @@ void DemoRun::Summarise()
     m_summary.hash = hash;
     const DemoCharacter& first = *m_characters.front();
     m_summary.heldSections = HeldSections::Measure(*m_stick, first.Trace());
+    if (m_options.demoInput)
+    {
+        m_summary.sprints = MeasureSprints(*m_stick, first.Trace());
+    }
     m_summary.showcase = FeatureShowcase::Measure(m_summary.heldSections, first.Trace());
     if (!first.Trace().empty())
     {

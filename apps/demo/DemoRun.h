@@ -49,6 +49,19 @@ struct DemoOptions
     // Characters after the first are navigation agents walking to random reachable points,
     // spawned by the stress-test spawner (AICrowd), instead of stick characters.
     bool aiCrowd = false;
+    // Character 0 sprints and strafes through the demo input, on keys pressed from the stick
+    // timeline's "sprint" and "strafe".
+    bool demoInput = false;
+};
+
+// A held sprint of character 0: speeds and the time from the press to sprint speed.
+struct SprintFigures
+{
+    double start = 0.0;         // seconds, the press
+    double end = 0.0;           // the release
+    double beforeMps = 0.0;     // mean speed over the second before the press
+    double plateauMps = 0.0;    // mean speed over the last second of the sprint
+    double to90S = 0.0;         // press to 90 % of the plateau (0.25 s mean), NaN if never
 };
 
 struct DemoSummary
@@ -83,7 +96,8 @@ struct DemoSummary
     std::vector<HeldSection> heldSections;  // character 0
     ShowcaseFigures showcase;               // character 0
     bool aiCrowd = false;
-    CrowdFigures crowd;                                // the navigation agents (aiCrowd)
+    CrowdFigures crowd;
+    std::vector<SprintFigures> sprints;  // character 0, with the demo input                                // the navigation agents (aiCrowd)
     double finalDistanceToStickPathM = 0.0;            // character 0's model
     double finalControllerDistanceToStickPathM = 0.0;  // character 0's capsule
     int fallen = 0;                              // characters that ended below the floor

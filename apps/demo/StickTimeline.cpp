@@ -72,6 +72,7 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
     bool strafe = false;
     bool blend = false;
     bool wave = false;
+    bool sprint = false;
     engine::Vec2 facing{0.0f, 1.0f};
     std::string label;
     for (std::size_t i = 0; i < root["keys"].size(); ++i)
@@ -87,7 +88,7 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
         {
             const std::string& name = item.key();
             if (name != "time" && name != "stick" && name != "strafe" && name != "facing" && name != "label" &&
-                name != "blend" && name != "wave")
+                name != "blend" && name != "wave" && name != "sprint")
             {
                 a_why = where + "unknown field '" + name + "'";
                 return std::nullopt;
@@ -119,7 +120,8 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
         }
         // Switches that hold from their key to the next key that sets them.
         for (const auto& [name, value] :
-             {std::pair<const char*, bool*>{"strafe", &strafe}, {"blend", &blend}, {"wave", &wave}})
+             {std::pair<const char*, bool*>{"strafe", &strafe}, {"blend", &blend}, {"wave", &wave},
+              {"sprint", &sprint}})
         {
             if (entry.contains(name))
             {
@@ -153,6 +155,7 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
         key.strafe = strafe;
         key.blend = blend;
         key.wave = wave;
+        key.sprint = sprint;
         key.facing = facing;
         key.label = label;
         timeline.m_keys.push_back(std::move(key));
@@ -179,6 +182,7 @@ StickSample StickTimeline::Sample(double a_time) const
     sample.strafe = from.strafe;
     sample.blend = from.blend;
     sample.wave = from.wave;
+    sample.sprint = from.sprint;
     sample.facing = from.facing;
     sample.label = from.label;
     sample.stick = from.stick;

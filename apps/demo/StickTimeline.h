@@ -14,7 +14,8 @@
 // y = north, each in [-1, 1]) and ramps linearly from one key to the next; "strafe" (with the
 // world direction to face, "facing") and "label" hold from their key to the next key that sets
 // them; so do "blend" (a loop blend over the walk-to-run blend space, steered by the asked speed,
-// instead of the search) and "wave" (an upper-body wave on an animation layer). Sampling past the
+// instead of the search), "wave" (an upper-body wave on an animation layer) and "sprint" (the
+// sprint key held, for characters driven through the demo input). Sampling past the
 // last key wraps around, so a timeline that starts and ends at rest can
 // drive characters whose clocks are offset.
 //
@@ -39,6 +40,7 @@ struct StickSample
     engine::Vec2 facing{0.0f, 1.0f};  // world x, world z; meaningful while strafing
     bool blend = false;
     bool wave = false;
+    bool sprint = false;
     std::string_view label;
 };
 
@@ -53,6 +55,7 @@ public:
         engine::Vec2 facing{0.0f, 1.0f};
         bool blend = false;
         bool wave = false;
+        bool sprint = false;
         std::string label;  // empty: keeps the previous one
     };
 

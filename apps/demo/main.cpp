@@ -102,6 +102,15 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["waveWhileMovingS"] = Number(a_s.showcase.waveWalkingS);
     j["waveHandAboveHeadMaxM"] = Number(a_s.showcase.waveHandAboveHeadMaxM);
     j["poseSwitchesPerS"] = Number(a_s.poseSwitchesPerS);
+    j["sprints"] = nlohmann::json::array();
+    for (const orvodemo::SprintFigures& sprint : a_s.sprints)
+    {
+        j["sprints"].push_back({{"start", Number(sprint.start)},
+                                {"end", Number(sprint.end)},
+                                {"beforeMps", Number(sprint.beforeMps)},
+                                {"plateauMps", Number(sprint.plateauMps)},
+                                {"pressToNinetyPercentS", Number(sprint.to90S)}});
+    }
     if (a_s.aiCrowd)
     {
         j["crowd"] = {{"agents", a_s.crowd.agents},
@@ -193,6 +202,12 @@ int main(int a_argc, char** a_argv)
                    "predicted trajectory and the animated model follows its root motion within --max-decouple")
         ->capture_default_str()
         ->check(CLI::IsMember({"applicator", "decoupled"}));
+    std::string controls = "stick";
+    app.add_option("--controls", controls,
+                   "stick: character 0 follows the stick directly; demo-input: it sprints and strafes through the "
+                   "demo input and speed ramp, on keys pressed where the timeline says \"sprint\" or \"strafe\"")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"stick", "demo-input"}));
     std::string crowd = "stick";
     app.add_option("--crowd", crowd,
                    "stick: every character follows the stick with its own clock offset; ai: characters after "
@@ -226,6 +241,7 @@ int main(int a_argc, char** a_argv)
     options.decoupled = rootMotion == "decoupled";
     options.vaults = vaults;
     options.aiCrowd = crowd == "ai";
+    options.demoInput = controls == "demo-input";
 
     engine::Log::SetQuiet(true);
     engine::LogCapture log;
@@ -285,6 +301,12 @@ int main(int a_argc, char** a_argv)
             names += (names.empty() ? "" : ", ") + v;
         }
         std::printf("  vaults              %zu: %s\n", summary.vaults.size(), names.c_str());
+    }
+    for (const orvodemo::SprintFigures& sprint : summary.sprints)
+    {
+        std::printf("  sprint              %.1f-%.1f s: %.2f m/s before, %.2f m/s at the end, 90 %% of it %.2f s after "
+                    "the press\n",
+                    sprint.start, sprint.end, sprint.beforeMps, sprint.plateauMps, sprint.to90S);
     }
     if (summary.aiCrowd)
     {
