@@ -73,6 +73,13 @@ std::string MinutesSeconds(double a_seconds)
                   std::fmod(a_seconds, 60.0));
     return text;
 }
+// Guards that act: the boss's brain only offers it for a takedown.
+int GuardCount(const engine::World& a_world)
+{
+    const std::vector<Vesk_AIBrain*> brains = a_world.FindAll<Vesk_AIBrain>();
+    return static_cast<int>(std::count_if(brains.begin(), brains.end(),
+                                          [](const Vesk_AIBrain* a_brain) { return a_brain->isIsAI; }));
+}
 }  // namespace
 
 struct CityRun::Scene
@@ -237,7 +244,7 @@ bool CityRun::Load()
            "city level loaded: " + std::to_string(world.FindAll<engine::CarDriver>().size()) + " cars, " +
                std::to_string(world.FindAll<engine::Walker>().size()) + " pedestrians, " +
                std::to_string(m_scene->strollers.size()) + " strollers, " +
-               std::to_string(world.FindAll<Vesk_AIBrain>().size()) + " guards; navigation mesh of " +
+               std::to_string(GuardCount(world)) + " guards; navigation mesh of " +
                std::to_string(m_scene->nav->Mesh()->TileCount()) + " tiles baked in " +
                orvoapp::Format("%.2f", m_navBakeSeconds) + " s");
     m_snapshots.push_back(Snapshot());
@@ -484,7 +491,7 @@ CityFigures CityRun::Figures() const
     f.simulated = world.GetTime().FrameTime();
     f.frames = m_frames;
     f.strollers = static_cast<int>(m_scene->strollers.size());
-    f.guards = static_cast<int>(world.FindAll<Vesk_AIBrain>().size());
+    f.guards = GuardCount(world);
     for (const city::Stroller* stroller : m_scene->strollers)
     {
         f.strollerLegs += stroller->Legs();

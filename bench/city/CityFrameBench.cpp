@@ -78,13 +78,14 @@ int main(int a_argc, char** a_argv)
         const std::vector<double> measured(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
         const orvocity::CityFigures f = run.Figures();
         std::printf(
-            "city frame, %s: %zu frames of %.4f s with %d strollers, %d cars, %d pedestrians: median %.3f "
+            "city frame, %s: %zu frames of %.4f s with %d guards, %d strollers, %d cars, %d pedestrians: "
+            "median %.3f "
             "ms, "
             "p99 %.3f ms, worst %.3f ms (%zu log lines)\n",
             count == 0 ? "all workers"
                        : (std::to_string(count) + (count == 1 ? " worker" : " workers")).c_str(),
-            measured.size(), static_cast<double>(options.frameDelta), f.strollers, f.cars, f.pedestrians,
-            Percentile(measured, 0.5), Percentile(measured, 0.99),
+            measured.size(), static_cast<double>(options.frameDelta), f.guards, f.strollers, f.cars,
+            f.pedestrians, Percentile(measured, 0.5), Percentile(measured, 0.99),
             *std::max_element(measured.begin(), measured.end()), log.Count());
     }
     return 0;
