@@ -105,10 +105,11 @@ int main(int a_argc, char** a_argv)
     app.add_option("--seconds", options.seconds, "Simulated seconds")
         ->capture_default_str()
         ->check(orvoapp::FiniteRange(0.0, 3600.0));
-    std::string input;
+    std::string input = ORVO_CITY_DATA_DIR "/city-autopilot.json";
     app.add_option("--input", input,
                    "The autopilot's timeline (JSON steps: go, green, press, tap, wait); \"\" for none (the "
-                   "player stands still)");
+                   "player stands still)")
+        ->capture_default_str();
     app.add_option("--seed", options.seed, "Seed of the engine's random numbers and the strollers' walks")
         ->capture_default_str();
     app.add_option("--threads", options.threads, "Job-system worker threads (0: all)")
