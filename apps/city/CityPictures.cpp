@@ -306,11 +306,15 @@ bool CityPictures::WriteTimeline(const CityRun& a_run, const std::filesystem::pa
         maxWaiting = std::max(maxWaiting, static_cast<float>(s.waitingPedestrians));
         maxSpeed = std::max(maxSpeed, s.strollerSpeed);
     }
+    const float guards = static_cast<float>(std::max(1, a_run.Figures().guards));
     const orvoapp::ChartPanel panels[] = {
         {header + 40.0f, header + 160.0f, 1.0f, "mission events"},
-        {header + 210.0f, header + 400.0f, strollers, "strollers walking"},
-        {header + 450.0f, header + 620.0f, std::ceil(maxSpeed * 4.0f) / 4.0f, "strollers' mean speed (m/s)"},
-        {header + 670.0f, static_cast<float>(height) - 50.0f, std::ceil(maxWaiting),
+        {header + 210.0f, header + 330.0f, guards,
+         "guards alerted (red: chasing, shooting, searching) and down (grey)"},
+        {header + 380.0f, header + 500.0f, 100.0f, "player's health"},
+        {header + 550.0f, header + 670.0f, strollers, "strollers walking"},
+        {header + 720.0f, header + 840.0f, std::ceil(maxSpeed * 4.0f) / 4.0f, "strollers' mean speed (m/s)"},
+        {header + 890.0f, static_cast<float>(height) - 50.0f, std::ceil(maxWaiting),
          "pedestrians waiting at curbs"}};
     orvoapp::DrawChartPanels(canvas, panels, axis, static_cast<float>(height) - 42.0f,
                              duration > 120.0f ? 10 : 5);
@@ -318,17 +322,29 @@ bool CityPictures::WriteTimeline(const CityRun& a_run, const std::filesystem::pa
     {
         const FrameSample& a = samples[i - 1];
         const FrameSample& b = samples[i];
-        canvas.Line(axis.X(a.time), panels[1].Y(static_cast<float>(a.walkingStrollers)), axis.X(b.time),
-                    panels[1].Y(static_cast<float>(b.walkingStrollers)), {20, 150, 80}, 1.5f);
-        canvas.Line(axis.X(a.time), panels[2].Y(a.strollerSpeed), axis.X(b.time),
-                    panels[2].Y(b.strollerSpeed), {40, 110, 220}, 1.0f, 0.7f);
-        canvas.Line(axis.X(a.time), panels[3].Y(static_cast<float>(a.waitingPedestrians)), axis.X(b.time),
-                    panels[3].Y(static_cast<float>(b.waitingPedestrians)), k_pedestrian, 1.5f);
+        const float xa = axis.X(a.time);
+        const float xb = axis.X(b.time);
+        canvas.Line(xa, panels[1].Y(static_cast<float>(a.alerted)), xb,
+                    panels[1].Y(static_cast<float>(b.alerted)), k_red, 2.0f);
+        canvas.Line(xa, panels[1].Y(static_cast<float>(a.guardsDown)), xb,
+                    panels[1].Y(static_cast<float>(b.guardsDown)), k_dark, 2.0f);
+        canvas.Line(xa, panels[2].Y(a.health), xb, panels[2].Y(b.health), k_green, 2.0f);
+        canvas.Line(xa, panels[3].Y(static_cast<float>(a.walkingStrollers)), xb,
+                    panels[3].Y(static_cast<float>(b.walkingStrollers)), {20, 150, 80}, 1.5f);
+        canvas.Line(xa, panels[4].Y(a.strollerSpeed), xb, panels[4].Y(b.strollerSpeed), {40, 110, 220}, 1.0f,
+                    0.7f);
+        canvas.Line(xa, panels[5].Y(static_cast<float>(a.waitingPedestrians)), xb,
+                    panels[5].Y(static_cast<float>(b.waitingPedestrians)), k_pedestrian, 1.5f);
     }
     // Events as ticks with their kind, staggered over three rows so neighbours stay readable.
     int row = 0;
     for (const MissionEvent& e : a_run.Events())
     {
+        // The autopilot's own lines say what it is doing, not what happened.
+        if (e.kind == "autopilot")
+        {
+            continue;
+        }
         const float x = axis.X(static_cast<float>(e.time));
         const Colour colour = e.kind == "hit" || e.kind == "red" || e.kind == "lose" || e.kind == "damage"
                                   ? k_red
