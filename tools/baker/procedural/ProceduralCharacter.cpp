@@ -226,7 +226,9 @@ void AddStopsAndHalfTurns(ClipBuilder& a_b)
     a_b.Maneuver("strafe_right_stop", ease(1.1f, 0.0f, 0.4f, 0.9f), still, 90.0f, 1.3f, 2.4f);
     a_b.Maneuver("walk_back_stop", ease(1.1f, 0.0f, 0.4f, 0.9f), still, 180.0f, 1.3f, 2.4f);
     // Half turns: the speed dips while the facing swings through 180 degrees (the turn rate is a
-    // bump over the dip whose integral is the half turn), then picks up the other way.
+    // bump over the dip whose integral is the half turn), then picks up the other way. At run
+    // speed the dip is deep and short, as a runner plants and turns back, so a reversed stick is
+    // answered within about a second.
     const auto halfTurn = [](float a_start, float a_duration, float a_sign)
     {
         return [=](float a_t)
@@ -236,8 +238,8 @@ void AddStopsAndHalfTurns(ClipBuilder& a_b)
     { return [=](float a_t) { return a_speed - (a_speed - a_low) * Bump((a_t - a_start) / a_duration); }; };
     a_b.Maneuver("walk_turn_180_left", dip(1.4f, 0.4f, 0.5f, 1.2f), halfTurn(0.5f, 1.2f, -1.0f), 0.0f, 0.0f, 2.4f);
     a_b.Maneuver("walk_turn_180_right", dip(1.4f, 0.4f, 0.5f, 1.2f), halfTurn(0.5f, 1.2f, 1.0f), 0.0f, 0.0f, 2.4f);
-    a_b.Maneuver("run_turn_180_left", dip(3.5f, 1.0f, 0.4f, 1.2f), halfTurn(0.4f, 1.2f, -1.0f), 0.0f, 0.0f, 2.2f);
-    a_b.Maneuver("run_turn_180_right", dip(3.5f, 1.0f, 0.4f, 1.2f), halfTurn(0.4f, 1.2f, 1.0f), 0.0f, 0.0f, 2.2f);
+    a_b.Maneuver("run_turn_180_left", dip(3.5f, 0.6f, 0.4f, 1.1f), halfTurn(0.4f, 1.1f, -1.0f), 0.0f, 0.0f, 2.2f);
+    a_b.Maneuver("run_turn_180_right", dip(3.5f, 0.6f, 0.4f, 1.1f), halfTurn(0.4f, 1.1f, 1.0f), 0.0f, 0.0f, 2.2f);
     // Starting off the other way: the character turns round as it sets off.
     a_b.Maneuver("walk_start_turn_180", ease(0.0f, 1.4f, 0.3f, 1.4f), halfTurn(0.3f, 1.2f, 1.0f), 0.0f, 0.3f, 2.6f);
 }
