@@ -139,21 +139,35 @@ function(orvo_link_closure out)
 endfunction()
 
 # Tests whose code reaches the search kernels carry the label "simd" and are collected in the
-# global property ORVO_SIMD_TEST_TARGETS: the scalar and AVX2 builds, whose only difference is the
-# kernels' wide type, build and run just those (target orvo_simd_tests, ctest -L simd).
+# global property ORVO_SIMD_TEST_TARGETS: the AVX2 build, whose only difference from dev is the
+# kernels' wide type, builds and runs just those (target orvo_simd_tests, ctest -L simd).
 function(orvo_mark_simd_test target)
   set_property(GLOBAL APPEND PROPERTY ORVO_SIMD_TEST_TARGETS ${target})
 endfunction()
 
-# orvo_test(name SOURCES... LINKS...) : one GoogleTest executable, tests discovered at test time.
+# The tests of the search itself (kernels, native copy, search paths, the matching cycle; orvo_test
+# with KERNELS) carry the label "simd-kernels" instead: the scalar build, which checks the wide
+# paths against the reference, builds and runs only those (target orvo_kernel_tests, ctest -L
+# kernels). One label a test, since the discovered tests' property list cannot carry a list; a
+# label filter is a regular expression, so -L simd still finds these.
+function(orvo_mark_kernel_test target)
+  set_property(GLOBAL APPEND PROPERTY ORVO_KERNEL_TEST_TARGETS ${target})
+endfunction()
+
+# orvo_test(name [KERNELS] SOURCES... LINKS...) : one GoogleTest executable, tests discovered at
+# test time.
 function(orvo_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "KERNELS" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} orvo_test_support GTest::gtest GTest::gtest_main)
   orvo_defaults(${name})
   orvo_link_closure(closure ${ARG_LINKS})
   set(properties ENVIRONMENT "ORVO_SHARED_DATA=${ORVO_SHARED_DATA}")
-  if(orvo_search_kernels IN_LIST closure)
+  if(ARG_KERNELS)
+    list(APPEND properties LABELS simd-kernels)
+    orvo_mark_simd_test(${name})
+    orvo_mark_kernel_test(${name})
+  elseif(orvo_search_kernels IN_LIST closure)
     list(APPEND properties LABELS simd)
     orvo_mark_simd_test(${name})
   endif()
