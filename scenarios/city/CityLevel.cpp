@@ -645,8 +645,16 @@ Json MissionNodes()
     nodes.push_back(Json{
         {"name", "CameraRig"},
         {"position", Vec(k_playerStart.x, k_playerStart.y, k_playerStart.z)},
+        // The shoulder offsets are authored through the reposition sets; without them the rig
+        // eases the camera onto the pivot, inside the player's head.
         {"components", Json::array({Component("Vesk_CameraRig", {{"autoTargetPlayer", true},
-                                                                 {"wallLayers", 1u << k_obstacleLayer}})})},
+                                                                 {"wallLayers", 1u << k_obstacleLayer}}),
+                                    Component("Vesk_CameraReposition", {{"Xdefault", 0.5f},
+                                                                        {"Ydefault", 0.2f},
+                                                                        {"Zdefault", -3.0f},
+                                                                        {"Xaim", 0.4f},
+                                                                        {"Yaim", 0.1f},
+                                                                        {"Zaim", -1.2f}})})},
         {"children",
          Json::array({Json{
              {"name", "Pivot"},

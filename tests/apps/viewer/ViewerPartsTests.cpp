@@ -21,6 +21,7 @@
 #include "engine/input/InputState.h"
 #include "engine/input/ScriptedInputDevice.h"
 #include "engine/scene/Node.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/World.h"
 
 namespace
@@ -149,7 +150,13 @@ TEST(CityMode, TheGamesPlayerControllerTakesTheViewersInput)
     };
     runSeconds(1);
     EXPECT_NEAR(animator->GetFloat("SPD"), 0.0f, 1e-3f);
+    const engine::Node& player = *city.World().FindWithTag("Player");
+    const engine::Vec3 standing = player.Position();
     runSeconds(2);
+    // The walk's root motion reaches the capsule: the player really moves, not just its animator.
+    EXPECT_GT(engine::Distance(player.Position().Horizontal(), standing.Horizontal()), 1.0f);
+    // The game camera sits behind the shoulder, not at the pivot inside the player's head.
+    EXPECT_GT(engine::Distance(city.GameCamera()->GetNode().Position(), player.Position()), 2.5f);
     EXPECT_EQ(engine::Input::Of(city.World())->GetAxis("Vertical"), 0.5f);
     EXPECT_NEAR(animator->GetFloat("SPD"), 1.0f, 0.05f);  // walking (a stick past 0.8 sprints: 2)
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo().IsName("Movement"));
