@@ -27,7 +27,7 @@
 #include "apps/viewer/CrossingMode.h"
 #include "apps/viewer/DemoMode.h"
 #include "apps/viewer/GlRenderer.h"
-#include "apps/viewer/Inspector.h"
+#include "apps/viewer/SearchPanel.h"
 #include "apps/viewer/OrbitCamera.h"
 #include "apps/viewer/SdlInputDevice.h"
 #include "apps/viewer/UiOverlay.h"
@@ -332,7 +332,7 @@ int main(int a_argc, char** a_argv)
         camera.SetDistance(startView[2]);
     }
     orvoviewer::WorldDrawer drawer;
-    orvoviewer::Inspector inspector;
+    orvoviewer::SearchPanel inspector;
     orvoviewer::Playback playback;
     bool follow = true;
     bool gameCamera = !freeCamera && mode->GameCamera() != nullptr;  // the game's camera rig where there is one
@@ -418,7 +418,7 @@ int main(int a_argc, char** a_argv)
 
         const float aspect = static_cast<float>(width) / static_cast<float>(std::max(1, height));
         const bool inspecting = viewer.inspector && demoMode != nullptr;
-        const float panel = inspecting ? orvoviewer::Inspector::PanelWidth(static_cast<float>(width)) : 0.0f;
+        const float panel = inspecting ? orvoviewer::SearchPanel::PanelWidth(static_cast<float>(width)) : 0.0f;
         orvoviewer::Mat4 view = camera.View();
         engine::Vec3 eye = camera.Eye();
         orvoviewer::Mat4 projection = orvoviewer::Mat4::Perspective(50.0f, aspect, 0.05f, 500.0f)

@@ -12,7 +12,7 @@
 namespace orvoviewer
 {
 
-class Inspector
+class SearchPanel
 {
 public:
     void Draw(DemoMode& a_demo, Playback& a_playback, bool& a_showTrajectories);

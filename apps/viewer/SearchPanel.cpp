@@ -1,4 +1,4 @@
-#include "apps/viewer/Inspector.h"
+#include "apps/viewer/SearchPanel.h"
 
 #include <algorithm>
 #include <string>
@@ -65,7 +65,7 @@ void SlotWeights(const std::deque<FrameRecord>& a_frames, int a_shownFrame)
 }
 }  // namespace
 
-void Inspector::Draw(DemoMode& a_demo, Playback& a_playback, bool& a_showTrajectories)
+void SearchPanel::Draw(DemoMode& a_demo, Playback& a_playback, bool& a_showTrajectories)
 {
     // On the right, so the followed character in the middle stays in view.
     const ImVec2 display = ImGui::GetIO().DisplaySize;
