@@ -280,7 +280,7 @@ void OrvoTrajectoryGeneratorBase::ExtractGoal()
             }
             const float scaled = t / p_timeHorizon * static_cast<float>(samples);
             const int k = engine::Clamp(static_cast<int>(std::nearbyint(scaled)) - 1, 0, samples - 1);
-            engine::Vec3 position = p_trajPositions[k];
+            engine::Vec3 position = p_trajPositions[k] + m_futureGoalOffset * (t / p_timeHorizon);
             if (p_flattenTrajectory)
             {
                 position.y = 0.0f;

@@ -64,6 +64,18 @@ public:
     // from the character itself before the first one.
     MotionSample ExtractMotion(float a_time);
 
+    // Opt-in steering of the matching toward a point that runs beside the prediction (e.g. a
+    // controller the model is decoupled from): each future goal point at t seconds gets
+    // a_offset x t / horizon added (metres, world axes), so the far end asks to close the whole
+    // offset and the near end little of it. The prediction itself (its filter, ExtractMotion)
+    // is untouched. Kept until set again; zero (the default) changes nothing.
+    void SetFutureGoalOffset(const engine::Vec3& a_offset)
+    {
+        m_futureGoalOffset = a_offset;
+        m_extractedThisFrame = false;
+    }
+    const engine::Vec3& FutureGoalOffset() const { return m_futureGoalOffset; }
+
     bool IsPaused() const { return m_isPaused; }
     // True once SetGoalRequirements has succeeded: only then are the goal and buffers usable.
     bool IsSetUp() const { return !p_goal.empty(); }
@@ -142,6 +154,7 @@ private:
     void CompletePrediction() { p_trajectoryGenerateJobHandle.Complete(); }
 
     bool m_isPaused = false;
+    engine::Vec3 m_futureGoalOffset;
 
     static int s_curTrajectoryGeneratorId;
     static int s_trajectoryGeneratorCount;

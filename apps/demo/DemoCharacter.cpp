@@ -16,6 +16,7 @@
 #include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
 #include "apps/common/StateHash.h"
+#include "apps/demo/DecoupledSteering.h"
 #include "apps/demo/FeatureShowcase.h"
 #include "engine/animation/AnimationComponent.h"
 #include "engine/animation/Clip.h"
@@ -68,6 +69,7 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
     {
         decoupler = &node.AddComponent<Orvo::OrvoAnimationDecoupler>();
         decoupler->SetMaxDecouple(a_setup.maxDecouple);
+        m_maxDecouple = a_setup.maxDecouple;
         m_modelNode = &a_world.CreateNode(a_name + "Model", &node);
     }
     else
@@ -109,6 +111,11 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
         // The capsule moves along the model's generator's prediction of the stick.
         auto& control = node.AddComponent<OrvoExamples::ExampleDecoupleMovementControl>();
         decoupler->OnUpdateMoveLogic().Add([&control](float a_dt) { control.UpdateMovementLogic(a_dt); });
+        if (a_setup.steering)
+        {
+            m_steering = std::make_unique<DecoupledSteering>(*m_animator, *m_generator, *decoupler, node, model,
+                                                             a_setup.steeringSpeedLimits);
+        }
     }
     if (!a_setup.vaults.empty())
     {
@@ -205,6 +212,10 @@ void DemoCharacter::BeforeFrame(double a_time, const StickSample* a_live)
     m_waveAsked = sample.wave;
     m_frameSearched = false;
     m_searchesBeforeFrame = Searches();
+    if (m_steering != nullptr)
+    {
+        m_steering->BeforeFrame(m_lastDt);
+    }
 }
 
 bool DemoCharacter::FrameSearchSpan(SteadyClock::time_point& a_first, SteadyClock::time_point& a_last) const
@@ -269,10 +280,15 @@ void DemoCharacter::AfterFrame(double a_time, float a_dt, int a_frame)
     }
     m_wasVaulting = vaulting;
     const engine::Vec3 position = m_modelNode->Position();
-    m_maxModelOffset = std::max(m_maxModelOffset, ModelOffset());
+    const float offset = ModelOffset();
+    m_maxModelOffset = std::max(m_maxModelOffset, offset);
+    // Within a millimetre: the clamp leaves the model at the limit up to float rounding. Idle
+    // frames are left out: a model at rest there is held, not slid.
+    m_framesAtLimit += m_maxDecouple > 0.0f && offset >= m_maxDecouple - 1e-3f && !m_animator->IsIdle() ? 1 : 0;
     m_speed =
         a_dt > 0.0f ? engine::Distance(position.Horizontal(), m_lastPosition.Horizontal()) / a_dt : 0.0f;
     m_lastPosition = position;
+    m_lastDt = a_dt;
     m_stickPath += m_generator->DesiredVelocity() * a_dt;
 
     // A new pose was chosen in this frame's phase 2 (phase 1 had advanced the timer).

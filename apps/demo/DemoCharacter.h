@@ -75,6 +75,7 @@ struct SkeletonSnapshot
     std::vector<engine::Vec3> joints;  // world positions
 };
 
+class DecoupledSteering;
 class FeatureShowcase;
 
 class DemoCharacter
@@ -98,6 +99,10 @@ public:
         // of it (OrvoAnimationDecoupler); otherwise root motion moves the capsule.
         bool decoupled = false;
         float maxDecouple = 0.3f;
+        // Decoupled only: the model's goal and playback speed steer it toward the capsule
+        // (DecoupledSteering), within these playback speeds; off, only the clamp holds it.
+        bool steering = true;
+        engine::Vec2 steeringSpeedLimits{0.8f, 1.25f};
         // With definitions, a vault detector on the capsule (the character then stands on its
         // own physics layer, which the probes leave out).
         std::vector<std::shared_ptr<OrvoGameplay::VaultDefinition>> vaults;
@@ -148,6 +153,9 @@ public:
     // Horizontal distance of the model from the capsule this frame, and its largest so far, metres.
     float ModelOffset() const;
     float MaxModelOffset() const { return m_maxModelOffset; }
+    // Frames that ended with the moving (not idle) model at the decoupler's limit, where its clamp
+    // slides it.
+    int FramesAtLimit() const { return m_framesAtLimit; }
     const std::vector<FrameTrace>& Trace() const { return m_trace; }
     const std::vector<SkeletonSnapshot>& Snapshots() const { return m_snapshots; }
     const std::vector<engine::Vec3>& WorldJoints() const { return m_worldJoints; }
@@ -200,7 +208,11 @@ private:
     MotionQuality m_quality;
     MotionQuality m_controllerTracking;  // only its tracking figure is fed
     float m_maxModelOffset = 0.0f;
+    float m_maxDecouple = 0.0f;  // 0 unless decoupled
+    int m_framesAtLimit = 0;
     std::unique_ptr<FeatureShowcase> m_showcase;
+    std::unique_ptr<DecoupledSteering> m_steering;
+    float m_lastDt = 0.0f;
     float m_askedSpeed = 0.0f;
     bool m_waveAsked = false;
     std::vector<FrameTrace> m_trace;

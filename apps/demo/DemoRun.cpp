@@ -352,6 +352,7 @@ bool DemoRun::Load()
         setup.waveClip = m_options.waveClip;
         setup.decoupled = m_options.decoupled;
         setup.maxDecouple = m_options.maxDecouple;
+        setup.steering = m_options.steering;
         setup.demoInput = m_options.demoInput && i == 0;
         setup.vaults = vaults;
         setup.vaultConfig = vaultConfig;
@@ -500,6 +501,7 @@ void DemoRun::Summarise()
     m_summary.footLock = m_options.footLock;
     m_summary.rootMotion = m_options.decoupled ? "decoupled" : "applicator";
     m_summary.maxDecouple = m_options.decoupled ? m_options.maxDecouple : 0.0f;
+    m_summary.steering = m_options.decoupled && m_options.steering;
     m_summary.threads = m_options.threads;
     m_summary.seed = m_options.seed;
     m_summary.rootOffsetMaxM = std::numeric_limits<double>::quiet_NaN();
@@ -514,6 +516,7 @@ void DemoRun::Summarise()
     double controllerTracking = 0.0;
     int controllerTrackingCount = 0;
     double switches = 0.0;
+    int atLimit = 0;
     // Characters folded in creation order.
     std::uint64_t hash = orvoapp::k_fnvOffset;
     for (const auto& character : m_characters)
@@ -543,6 +546,7 @@ void DemoRun::Summarise()
             ++controllerTrackingCount;
         }
         m_summary.modelOffsetMaxM = std::max(m_summary.modelOffsetMaxM, double{character->MaxModelOffset()});
+        atLimit += character->FramesAtLimit();
         m_summary.posePops += q.posePops;
         if (std::isfinite(q.rootOffsetMaxM))
         {
@@ -554,6 +558,8 @@ void DemoRun::Summarise()
         m_summary.characterHashes.push_back(character->HashState(orvoapp::k_fnvOffset));
         m_summary.fallen += character->Node().Position().y < -0.5f ? 1 : 0;
     }
+    m_summary.modelAtLimitShare =
+        m_frame > 0 ? static_cast<double>(atLimit) / (static_cast<double>(m_frame) * m_characters.size()) : 0.0;
     m_summary.vaults = m_characters.front()->Vaults();
     const auto mean = [](double a_sum, int a_count)
     { return a_count > 0 ? a_sum / a_count : std::numeric_limits<double>::quiet_NaN(); };

@@ -43,6 +43,7 @@ struct DemoOptions
     std::string waveClip = "wave";  // the database clip the wave layer plays
     bool decoupled = false;          // the capsule follows the stick's prediction (DemoCharacter::Setup)
     float maxDecouple = 0.3f;        // metres the model may be from the capsule when decoupled
+    bool steering = true;            // decoupled: the model steered toward the capsule (DecoupledSteering)
     // A folder of vault assets (detection.json and vault definitions): the characters vault,
     // step up and step off by the vault detector. Empty: no vault detection.
     std::filesystem::path vaults;
@@ -71,6 +72,7 @@ struct DemoSummary
     bool footLock = false;
     std::string rootMotion;  // "applicator" or "decoupled"
     float maxDecouple = 0.0f;
+    bool steering = false;  // decoupled with DecoupledSteering
     int characters = 0;
     int threads = 0;
     std::uint64_t seed = 0;
@@ -88,6 +90,7 @@ struct DemoSummary
     double trackingErrorM = 0.0;            // the animated model
     double controllerTrackingErrorM = 0.0;  // the capsule
     double modelOffsetMaxM = 0.0;           // the model's largest distance from its capsule
+    double modelAtLimitShare = 0.0;         // share of character frames with the model held at the limit
     int posePops = 0;
     float popSpeedMps = 0.0f;  // a joint faster than this in a frame is a pop
     double poseSwitchesPerS = 0.0;

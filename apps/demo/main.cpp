@@ -46,6 +46,7 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["footLock"] = a_s.footLock;
     j["rootMotion"] = a_s.rootMotion;
     j["maxDecoupleM"] = Number(a_s.maxDecouple);
+    j["decoupledSteering"] = a_s.steering;
     j["characters"] = a_s.characters;
     j["threads"] = a_s.threads;
     j["seed"] = a_s.seed;
@@ -63,6 +64,7 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
     j["trackingErrorM"] = Number(a_s.trackingErrorM);
     j["controllerTrackingErrorM"] = Number(a_s.controllerTrackingErrorM);
     j["modelOffsetMaxM"] = Number(a_s.modelOffsetMaxM);
+    j["modelAtLimitShare"] = Number(a_s.modelAtLimitShare);
     j["posePops"] = a_s.posePops;
     j["popSpeedMps"] = Number(a_s.popSpeedMps);
     j["rootOffsetMaxM"] = Number(a_s.rootOffsetMaxM);
@@ -218,6 +220,12 @@ int main(int a_argc, char** a_argv)
                    "Metres the decoupled model may be from its capsule")
         ->capture_default_str()
         ->check(orvoapp::FiniteRange(0.0, 10.0));
+    std::string steering = "on";
+    app.add_option("--steering", steering,
+                   "Decoupled: on steers the model toward the capsule by its trajectory goal and playback speed, "
+                   "so the limit rarely has to slide it; off leaves it to the limit")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"on", "off"}));
     std::string vaults;
     app.add_option("--vaults", vaults,
                    "Folder of vault assets (detection.json and vault definitions, e.g. data/vault): the "
@@ -239,6 +247,7 @@ int main(int a_argc, char** a_argv)
     options.inertialTransitions = transition == "inertial";
     options.footLock = footLock == "on";
     options.decoupled = rootMotion == "decoupled";
+    options.steering = steering == "on";
     options.vaults = vaults;
     options.aiCrowd = crowd == "ai";
     options.demoInput = controls == "demo-input";
@@ -267,8 +276,8 @@ int main(int a_argc, char** a_argv)
     std::printf("  transitions         %s, foot lock %s\n", summary.transition.c_str(), summary.footLock ? "on" : "off");
     if (summary.rootMotion == "decoupled")
     {
-        std::printf("  root motion         decoupled: the capsule follows the stick, the model within %.2f m\n",
-                    summary.maxDecouple);
+        std::printf("  root motion         decoupled: the capsule follows the stick, the model within %.2f m%s\n",
+                    summary.maxDecouple, summary.steering ? ", steered toward it" : "");
     }
     else
     {
@@ -285,7 +294,8 @@ int main(int a_argc, char** a_argv)
                 summary.footSkateCmPerS, summary.footSkateHeightCmPerS);
     std::printf("  tracking error      %.3f m model, %.3f m capsule (desired 0.5 s ahead vs reached)\n",
                 summary.trackingErrorM, summary.controllerTrackingErrorM);
-    std::printf("  model off capsule   max %.3f m\n", summary.modelOffsetMaxM);
+    std::printf("  model off capsule   max %.3f m, at the limit in %.1f %% of frames\n", summary.modelOffsetMaxM,
+                100.0 * summary.modelAtLimitShare);
     std::printf("  pose pops           %d frames with a joint faster than %.1f m/s (twice the fastest in a clip)\n",
                 summary.posePops, summary.popSpeedMps);
     std::printf("  hips off the root   max %.3f m, p99 %.3f m\n", summary.rootOffsetMaxM, summary.rootOffsetP99M);

@@ -107,6 +107,38 @@ TEST_F(GeneratorFixture, FutureGoalPointsReadTheRoundedSample)
     EXPECT_NEAR(generator->ExtractMotion(5.0f).Position.z, 2.0f, 1e-5f);  // clamped to the horizon
 }
 
+TEST_F(GeneratorFixture, FutureGoalOffsetGrowsWithTimeAndLeavesThePredictionAlone)
+{
+    generator->SetGoalRequirements(&times);
+    generator->SetVelocity(Vec3(0, 0, 2));
+    node->SetPosition(Vec3(1, 0, 0));
+    Advance(0.04f);
+    node->SetPosition(Vec3(1.08f, 0, 0));
+    Advance(0.04f);
+    const std::vector<TrajectoryPoint> plain(generator->GetCurrentGoal().begin(), generator->GetCurrentGoal().end());
+    const float plainAhead = generator->ExtractMotion(0.5f).Position.z;
+
+    // Set after this update's goal was assembled: the next read already carries it.
+    generator->SetFutureGoalOffset(Vec3(0.4f, 0, -0.2f));
+    const std::span<const TrajectoryPoint> goal = generator->GetCurrentGoal();
+    for (std::size_t i = 0; i < times.size(); ++i)
+    {
+        const float share = times[i] > 0.0f ? times[i] / 1.0f : 0.0f;  // the horizon is 1 s
+        EXPECT_NEAR(goal[i].Position.x, plain[i].Position.x + 0.4f * share, 1e-5f) << "point " << i;
+        EXPECT_NEAR(goal[i].Position.z, plain[i].Position.z - 0.2f * share, 1e-5f) << "point " << i;
+        EXPECT_FLOAT_EQ(goal[i].FacingAngle, plain[i].FacingAngle) << "point " << i;
+    }
+    EXPECT_FLOAT_EQ(generator->ExtractMotion(0.5f).Position.z, plainAhead);
+
+    // It stays through further updates, and the prediction under it does not take it in.
+    Advance(0.04f);
+    Advance(0.04f);
+    EXPECT_NEAR(generator->GetCurrentGoal()[5].Position.x, 0.4f, 1e-5f);
+    EXPECT_NEAR(generator->GetCurrentGoal()[5].Position.z, plain[5].Position.z - 0.2f, 1e-4f);
+    generator->SetFutureGoalOffset(Vec3::Zero());
+    EXPECT_NEAR(generator->GetCurrentGoal()[5].Position.x, 0.0f, 1e-6f);
+}
+
 TEST_F(GeneratorFixture, PastRecordAndPastGoalPoints)
 {
     generator->SetGoalRequirements(&times);

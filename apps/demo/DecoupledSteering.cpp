@@ -1,0 +1,81 @@
+#include "apps/demo/DecoupledSteering.h"
+
+#include <algorithm>
+
+#include "animation/core/EOrvoStates.h"
+#include "animation/core/OrvoAnimator.h"
+#include "animation/rootmotion/OrvoAnimationDecoupler.h"
+#include "animation/trajectory/OrvoTrajectoryGenerator.h"
+#include "engine/core/Mathf.h"
+#include "engine/scene/Node.h"
+
+namespace orvodemo
+{
+
+DecoupledSteering::DecoupledSteering(Orvo::OrvoAnimator& a_animator, Orvo::OrvoTrajectoryGenerator& a_generator,
+                                     Orvo::OrvoAnimationDecoupler& a_decoupler, const engine::Node& a_capsule,
+                                     const engine::Node& a_model, engine::Vec2 a_speedLimits)
+    : m_animator(a_animator),
+      m_generator(a_generator),
+      m_decoupler(a_decoupler),
+      m_capsule(a_capsule),
+      m_model(a_model),
+      m_speedLimits(a_speedLimits),
+      m_limit(a_decoupler.MaxDecouple()),
+      m_lastCapsule(a_capsule.Position().Horizontal()),
+      m_lastModel(a_model.Position().Horizontal())
+{
+}
+
+void DecoupledSteering::BeforeFrame(float a_dt)
+{
+    const engine::Vec3 capsule = m_capsule.Position().Horizontal();
+    const engine::Vec3 model = m_model.Position().Horizontal();
+    const engine::Vec3 gap = capsule - model;
+    const bool idle = m_animator.IsIdle();
+    if (idle && !m_holding)
+    {
+        m_holding = true;
+        m_decoupler.SetMaxDecouple(std::min(m_limit, gap.Length()));
+    }
+    else if (!idle && m_holding)
+    {
+        m_holding = false;
+        m_decoupler.SetMaxDecouple(m_limit);
+    }
+
+    const engine::Vec3 velocity = a_dt > 0.0f ? (model - m_lastModel) / a_dt : engine::Vec3::Zero();
+    const float speed = velocity.Length();
+    const engine::Vec3 direction = speed > k_minDirectionSpeed ? velocity / speed : engine::Vec3::Zero();
+    const float along = engine::Dot(gap, direction);
+    // Only the sideways part: asking the matching for the gap along the path as well made it pick
+    // slower or faster clips that overshoot the other way (on the mocap set the model then wandered
+    // metres off); the playback speed closes that part smoothly instead.
+    m_generator.SetFutureGoalOffset(gap - direction * along);
+
+    // The event state times its own playback; everything else here is locomotion or idle.
+    const bool locomotion = m_animator.CurrentStateId() == static_cast<std::uint32_t>(Orvo::EOrvoStates::Matching);
+    const float playback = m_animator.PlaybackSpeed();
+    if (a_dt > 0.0f && (locomotion || idle))
+    {
+        float target = 1.0f;
+        if (locomotion && speed > k_minSpeed && playback > 0.0f)
+        {
+            const engine::Vec3 capsuleVelocity = (capsule - m_lastCapsule) / a_dt;
+            const float wanted = engine::Dot(capsuleVelocity, direction) + along / k_catchUpTime;
+            target = engine::Clamp(wanted / (speed / playback), m_speedLimits.x, m_speedLimits.y);
+        }
+        // PlaybackSpeed rather than the longitudinal warping's Speed mode: that mode eases only the
+        // animator's own speed field, so the clip already playing keeps its speed while the
+        // animator's clock runs at the new one and its current pose drifts from the one shown.
+        const float next = engine::MoveTowards(playback, target, k_speedRate * a_dt);
+        if (next != playback)
+        {
+            m_animator.SetPlaybackSpeed(next, false);
+        }
+    }
+    m_lastCapsule = capsule;
+    m_lastModel = model;
+}
+
+}  // namespace orvodemo

@@ -1,0 +1,67 @@
+#pragma once
+// Keeps a decoupled model near its capsule by the animation it chooses and how fast it plays it,
+// so that the decoupler's distance clamp, which slides the model and its feet over the ground, is
+// rarely reached.
+//
+// Each frame, before the world steps (gap = capsule - model, horizontal):
+//   - the model's trajectory generator gets the gap across the model's direction of travel as its
+//     future goal offset (the whole gap while the model stands): the matching prefers poses whose
+//     path closes it over the goal's horizon, and the angular error warping turns toward it;
+//   - while the model moves, the playback speed follows the speed it needs along its direction of
+//     travel (the capsule's speed along it plus the gap along it closed over k_catchUpTime) over
+//     the animation's speed at playback 1, within the limits given and at most k_speedRate per
+//     second; it is set through the animator's PlaybackSpeed, which retimes the clip playing now;
+//   - once the animator idles, the decoupler's limit shrinks to the gap of that moment, so an idle
+//     clip's drift is held where the model came to rest instead of carrying it to the limit; the
+//     limit comes back as the model moves again.
+// The gap the model cannot close (a sharp turn at speed) is still clamped by the decoupler.
+// Positions are world space, metres; main thread.
+
+#include "engine/core/Vec2.h"
+#include "engine/core/Vec3.h"
+
+namespace engine
+{
+class Node;
+}
+
+namespace Orvo
+{
+class OrvoAnimationDecoupler;
+class OrvoAnimator;
+class OrvoTrajectoryGenerator;
+}  // namespace Orvo
+
+namespace orvodemo
+{
+
+class DecoupledSteering
+{
+public:
+    static constexpr float k_catchUpTime = 1.0f;  // seconds to close the gap along the path
+    static constexpr float k_minSpeed = 0.5f;     // m/s: slower, the clip has no speed worth scaling
+    static constexpr float k_speedRate = 1.0f;    // playback-speed change per second
+    static constexpr float k_minDirectionSpeed = 0.05f;  // m/s: slower, the model has no direction
+
+    // a_speedLimits: the lowest and highest playback speed to ask for.
+    DecoupledSteering(Orvo::OrvoAnimator& a_animator, Orvo::OrvoTrajectoryGenerator& a_generator,
+                      Orvo::OrvoAnimationDecoupler& a_decoupler, const engine::Node& a_capsule,
+                      const engine::Node& a_model, engine::Vec2 a_speedLimits);
+
+    // a_dt: the length of the frame that ended last (0 before the first).
+    void BeforeFrame(float a_dt);
+
+private:
+    Orvo::OrvoAnimator& m_animator;
+    Orvo::OrvoTrajectoryGenerator& m_generator;
+    Orvo::OrvoAnimationDecoupler& m_decoupler;
+    const engine::Node& m_capsule;
+    const engine::Node& m_model;
+    engine::Vec2 m_speedLimits;
+    float m_limit = 0.0f;  // the decoupler's own limit, restored when the model moves again
+    bool m_holding = false;
+    engine::Vec3 m_lastCapsule;
+    engine::Vec3 m_lastModel;
+};
+
+}  // namespace orvodemo
