@@ -27,10 +27,16 @@ namespace
 constexpr float k_radius = 0.3f;
 constexpr float k_height = 1.8f;
 constexpr float k_meshReach = 3.0f;  // metres searched for the mesh around a root
+// Progress is sampled once a second; an agent with more than 2 m of path left that moves less than
+// 0.5 m a second for 3 s in a row is held up (by a jam, a wall, its own turn).
+constexpr int k_progressFrames = 60;
+constexpr float k_progressMinLeft = 2.0f;
+constexpr float k_heldMaxMove = 0.5f;
+constexpr int k_heldWindows = 3;
 }  // namespace
 
 AICrowd::AICrowd(engine::World& a_world, engine::NavWorld& a_nav, const Setup& a_setup)
-    : m_world(a_world), m_nav(a_nav)
+    : m_world(a_world), m_nav(a_nav), m_frameDelta(a_setup.frameDelta)
 {
     const Setup setup = a_setup;
     auto character = std::make_shared<engine::Template>(
@@ -54,6 +60,8 @@ AICrowd::AICrowd(engine::World& a_world, engine::NavWorld& a_nav, const Setup& a
             agent.m_height = k_height;
             agent.m_updatePosition = false;
             agent.m_updateRotation = false;
+            // The animation moves the character; the agent plans and steers from where it is.
+            agent.m_followNode = true;
             auto& generator = node.AddComponent<Orvo::OrvoTrajectoryGenerator_AI>();
             generator.SetMaxSpeed(setup.walkSpeed);
             generator.SetStoppingDistance(0.3f);
@@ -88,6 +96,7 @@ AICrowd::AICrowd(engine::World& a_world, engine::NavWorld& a_nav, const Setup& a
             agentNode.SetPosition(hit.position);
         }
         m_lastTargets.push_back(agentNode.GetComponent<engine::NavMeshAgent>()->Destination());
+        m_progress.push_back({agentNode.Position(), 0, false});
     }
 }
 
@@ -118,8 +127,27 @@ void AICrowd::AfterFrame()
             m_lastTargets[i] = agent->Destination();
             ++m_destinations;
         }
+        if (i < m_progress.size() && m_frames % k_progressFrames == 0)
+        {
+            Progress& progress = m_progress[i];
+            const float moved = engine::Distance(root.Horizontal(), progress.last.Horizontal());
+            progress.last = root;
+            // Only legs with a good way to go count: near the end the character slows to a stop.
+            if (agent->HasPath() && !agent->PathPending() && agent->RemainingDistance() > k_progressMinLeft)
+            {
+                m_walkedM += moved;
+                m_walkingS += k_progressFrames * m_frameDelta;
+                progress.slowWindows = moved < k_heldMaxMove ? progress.slowWindows + 1 : 0;
+                progress.held = progress.held || progress.slowWindows >= k_heldWindows;
+            }
+            else
+            {
+                progress.slowWindows = 0;
+            }
+        }
         ++i;
     }
+    ++m_frames;
 }
 
 CrowdFigures AICrowd::Figures() const
@@ -144,6 +172,9 @@ CrowdFigures AICrowd::Figures() const
     figures.agentsOver1M = static_cast<int>(
         std::count_if(m_agentDriftMax.begin(), m_agentDriftMax.end(), [](float a_d) { return a_d > 1.0f; }));
     figures.offMeshMaxM = m_offMeshMax;
+    figures.walkingSpeedMps = m_walkingS > 0.0 ? m_walkedM / m_walkingS : 0.0;
+    figures.agentsHeld = static_cast<int>(
+        std::count_if(m_progress.begin(), m_progress.end(), [](const Progress& a_p) { return a_p.held; }));
     figures.destinations = m_destinations;
     for (const Orvo::OrvoAnimator* animator : actors)
     {

@@ -332,6 +332,7 @@ bool DemoRun::Load()
         crowd.skeleton = m_scene->skeleton;
         crowd.agents = agents;
         crowd.updateInterval = DemoCharacter::k_updateInterval;
+        crowd.frameDelta = m_options.frameDelta;
         m_crowd = std::make_unique<AICrowd>(world, *m_scene->nav, crowd);
     }
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(stickCharacters))));

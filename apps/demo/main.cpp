@@ -122,6 +122,8 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
                       {"agentsDriftOver1M", a_s.crowd.agentsOver1M},
                       {"offMeshMaxM", Number(a_s.crowd.offMeshMaxM)},
                       {"destinations", a_s.crowd.destinations},
+                      {"walkingSpeedMps", Number(a_s.crowd.walkingSpeedMps)},
+                      {"agentsHeld", a_s.crowd.agentsHeld},
                       {"fallen", a_s.crowd.fallen}};
     }
     j["finalDistanceToStickPathM"] = Number(a_s.finalDistanceToStickPathM);
@@ -322,9 +324,10 @@ int main(int a_argc, char** a_argv)
     {
         const orvodemo::CrowdFigures& c = summary.crowd;
         std::printf("  AI crowd            %d agents, %d destinations; agent to root drift mean %.3f m, p99 %.3f m, "
-                    "max %.3f m (%d agents past 1 m); root off the navigation mesh at most %.3f m\n",
+                    "max %.3f m (%d agents past 1 m); root off the navigation mesh at most %.3f m; walking %.2f m/s "
+                    "on long paths, %d agent(s) held up\n",
                     c.agents, c.destinations, c.driftMeanM, c.driftP99M, c.driftMaxM, c.agentsOver1M,
-                    c.offMeshMaxM);
+                    c.offMeshMaxM, c.walkingSpeedMps, c.agentsHeld);
     }
     std::printf("  held sections       (character 0; moving: speeds after the first second)\n");
     for (const orvodemo::HeldSection& h : summary.heldSections)

@@ -30,6 +30,7 @@ void NavMeshAgent::DescribeFields(FieldList& a_fields)
     a_fields.Add("m_updateRotation", &NavMeshAgent::m_updateRotation);
     a_fields.Add("m_isStopped", &NavMeshAgent::m_isStopped);
     a_fields.Add("m_autoBraking", &NavMeshAgent::m_autoBraking);
+    a_fields.Add("m_followNode", &NavMeshAgent::m_followNode);
 }
 
 NavWorld* NavMeshAgent::World() const

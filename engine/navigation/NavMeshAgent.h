@@ -19,7 +19,13 @@
 //     velocity at up to m_angularSpeed degrees per second. Moving the node by code (to anywhere
 //     other than where the agent put it) re-places the agent there at the next step, keeping
 //     its destination. Without m_updatePosition the agent moves on its own (NextPosition) and
-//     the node is left to others (root motion, say).
+//     the node is left to others (root motion, say);
+//   - following the node: with m_followNode (and without m_updatePosition) the node leads: at
+//     each step, before the crowd moves, the agent is slid along the surface to the node's
+//     position, keeping its path, velocity and neighbours. A character moved by its animation
+//     then plans, steers and avoids from where it really is, instead of an agent that walks on
+//     when the character is held up. Where the node stands off the mesh the agent stays on the
+//     mesh point the slide reaches.
 //
 // Corners: CopyCorners gives the agent's position first, then each corner of its path to the
 // end. RemainingDistance is the length of that polyline: 0 without a path, infinity while
@@ -59,6 +65,7 @@ public:
     bool m_updateRotation = true;
     bool m_isStopped = false;
     bool m_autoBraking = true;     // slow down to come to rest at the stopping distance
+    bool m_followNode = false;     // the agent is slid to its node at each step (see above)
 
     static void DescribeFields(FieldList& a_fields);
 

@@ -409,6 +409,22 @@ bool NavWorld::Place(NavMeshAgent& a_agent, const Vec3& a_position, bool a_keepV
     return true;
 }
 
+void NavWorld::Follow(NavMeshAgent& a_agent, const Vec3& a_position)
+{
+    dtCrowdAgent* agent = m_impl->crowd->getEditableAgent(a_agent.m_crowdIndex);
+    if (agent->state != DT_CROWDAGENT_STATE_WALKING || agent->corridor.getPathCount() == 0)
+    {
+        return;
+    }
+    // The crowd's own per-step move: along the corridor, clipped by the mesh's edges. Unlike a
+    // re-placement it keeps the local boundary, the neighbours and the topology timer, which the
+    // crowd would otherwise rebuild for every agent on every step.
+    dtNavMeshQuery& query = *m_mesh->GetImpl().query;
+    const float wanted[3] = {a_position.x, a_position.y, a_position.z};
+    agent->corridor.movePosition(wanted, &query, m_impl->crowd->getFilter(agent->params.queryFilterType));
+    dtVcopy(agent->npos, agent->corridor.getPos());
+}
+
 void NavWorld::PushSettings(NavMeshAgent& a_agent)
 {
     dtCrowd& crowd = *m_impl->crowd;
@@ -575,6 +591,10 @@ void NavWorld::Step(float a_deltaTime)
         {
             Place(*agent, feet, true);
             agent->m_lastNodePosition = agent->GetNode().Position();
+        }
+        else if (agent->m_followNode && !agent->m_updatePosition)
+        {
+            Follow(*agent, feet);
         }
         PushSettings(*agent);
     }

@@ -10,7 +10,7 @@
 // sequences, before the animation pass):
 //   1. carving obstacles that moved, appeared or went away have their tiles rebuilt;
 //   2. agents not yet on the mesh are placed; agents whose node was moved by code are re-placed
-//      there; settings are handed to the crowd;
+//      there; agents that follow their node are slid to it; settings are handed to the crowd;
 //   3. the crowd moves every agent (paths, steering, avoidance, collisions between agents),
 //      and overlapping agents are pushed apart along the surface;
 //   4. each agent's corners and remaining distance are refreshed and its node moved and turned.
@@ -91,6 +91,7 @@ private:
     void ResetCrowd();
     void UpdateCarving();
     bool Place(NavMeshAgent& a_agent, const Vec3& a_position, bool a_keepVelocity);
+    void Follow(NavMeshAgent& a_agent, const Vec3& a_position);
     void PushSettings(NavMeshAgent& a_agent);
     void RefreshPath(NavMeshAgent& a_agent);
     void MoveNode(NavMeshAgent& a_agent, float a_deltaTime);

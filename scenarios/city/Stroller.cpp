@@ -46,14 +46,16 @@ Stroller& Stroller::Spawn(engine::World& a_world, const std::string& a_name, con
     agent.m_height = k_height;
     agent.m_updatePosition = false;
     agent.m_updateRotation = false;
+    // The animation moves the character; the agent plans and steers from where it is.
+    agent.m_followNode = true;
     auto& generator = node.AddComponent<Orvo::OrvoTrajectoryGenerator_AI>();
     generator.SetMaxSpeed(k_walkSpeed);
     generator.SetStoppingDistance(0.3f);
     generator.m_turnRate = 20.0f;
     // In a crowd the agents' avoidance turns and slows them; fed back from the animation's
     // speed along the agent's heading, that locked the plaza at the feedback's 0.5 m/s floor
-    // (mean 0.4 m/s over 64 strollers). At a fixed walking speed the agent stays within about a
-    // metre of the character.
+    // (mean 0.4 m/s over 64 strollers). The agent moves with the character anyway, so it needs
+    // no more than a fixed walking speed.
     generator.m_applyRootSpeedToNavAgent = false;
     agent.m_speed = k_walkSpeed;
 

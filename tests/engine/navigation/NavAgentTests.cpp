@@ -195,6 +195,50 @@ TEST(NavMeshAgent, WithoutUpdatePositionTheNodeStaysAndTheAgentMovesOnItsOwn)
     EXPECT_EQ(corners[0], agent.NextPosition());
 }
 
+TEST(NavMeshAgent, FollowingItsNodeItStaysWithTheNodeAndKeepsItsPath)
+{
+    // A pillar between the start and the destination, which the node walks into.
+    NavTestLevel level({{{0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 2.0f}}});
+    ASSERT_TRUE(level.Build());
+    engine::NavMeshAgent& agent = AddAgent(level, {-6.0f, 0.0f, 0.0f});
+    agent.m_updatePosition = false;
+    agent.m_updateRotation = false;
+    agent.m_followNode = true;
+    level.world.Step(k_dt);
+    const Vec3 target(6.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(agent.SetDestination(target));
+    engine::Node& node = agent.GetNode();
+
+    // Held in place (a character blocked by a wall): the agent steps at most once from it.
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        level.world.Step(k_dt);
+        EXPECT_LT(engine::Distance(agent.NextPosition(), node.Position()), agent.m_speed * k_dt * 1.01f);
+    }
+    EXPECT_TRUE(agent.HasPath());
+    EXPECT_GT(agent.RemainingDistance(), 11.0f);
+
+    // Walked by other code straight east, slower than the agent would: the agent comes along,
+    // and its path still leads round the pillar to the destination.
+    for (int frame = 0; frame < 150; ++frame)
+    {
+        node.SetPosition(node.Position() + Vec3(1.2f * k_dt, 0.0f, 0.0f));
+        level.world.Step(k_dt);
+        EXPECT_LT(engine::Distance(agent.NextPosition(), node.Position()), agent.m_speed * k_dt * 1.01f);
+    }
+    EXPECT_LT(engine::Distance(agent.Destination(), target), 1e-3f);
+    std::array<Vec3, 8> corners{};
+    ASSERT_GE(agent.CopyCorners(corners), 3);
+
+    // Into the pillar (off the mesh): the agent stays on the mesh at its edge, short of the node.
+    node.SetPosition({0.0f, 0.0f, 0.0f});
+    const Vec3 before = agent.NextPosition();
+    level.world.Step(k_dt);
+    EXPECT_LT(agent.NextPosition().x, -1.0f);
+    EXPECT_GT(agent.NextPosition().x, before.x);
+    EXPECT_TRUE(agent.IsOnNavMesh());
+}
+
 TEST(NavMeshAgent, UnreachableDestinationGivesAPartialPathToTheNearestPoint)
 {
     // A closed pen in the north-east corner.
