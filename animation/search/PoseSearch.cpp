@@ -343,6 +343,7 @@ public:
         }
         // A NaN multiplier only makes the favoured totals NaN: the others keep factor 1.
         m_favouredMin = multiplier < 1.0f ? multiplier : 1.0f;
+        m_favourMode = MinimaFavourFor(a_query.m_minima);
     }
 
     // Whether no candidate of a_block can be chosen over a_best: every one is of the current clip
@@ -361,18 +362,34 @@ public:
                       Kernels::BlockLowerBound<Wide>(m_bounds.Layout(), m_bound, m_bounds.Values(a_level, a_index)));
     }
 
-    // The bounds of a_parent's children (on level a_level - 1), ranked: ascending bound, ties by
-    // stored index. Returns the child count.
-    int RankChildren(int a_level, int a_parent, Ranked* a_out) const
+    // The bounds of a_parent's children (on level a_level - 1) that are not above a_cutoff, in
+    // stored order. Returns how many.
+    int BoundChildren(int a_level, int a_parent, float a_cutoff, Ranked* a_out) const
     {
         const PoseSearchBounds::Block& parent = m_bounds.Level(a_level)[static_cast<std::size_t>(a_parent)];
         alignas(64) float sums[Kernels::k_boundChildren];
         Kernels::ChildLowerBounds<Wide>(m_bounds.Layout(), m_bound, m_bounds.ChildValues(a_level, a_parent), sums);
-        const auto children = m_bounds.Level(a_level - 1);
+        const PoseSearchBounds::Block* children = m_bounds.Level(a_level - 1).data() + parent.m_firstChild;
+        int kept = 0;
         for (int i = 0; i < parent.m_childCount; ++i)
         {
-            const int child = parent.m_firstChild + i;
-            Ranked entry{Finish(children[static_cast<std::size_t>(child)], sums[i]), child};
+            const float bound = Finish(children[i], sums[i]);
+            if (!(bound > a_cutoff))
+            {
+                a_out[kept++] = {bound, parent.m_firstChild + i};
+            }
+        }
+        return kept;
+    }
+
+    // The same, ranked: ascending bound, ties in stored order. Usually only one or two children
+    // are left, so they are sorted after the cut.
+    int RankChildren(int a_level, int a_parent, float a_cutoff, Ranked* a_out) const
+    {
+        const int kept = BoundChildren(a_level, a_parent, a_cutoff, a_out);
+        for (int i = 1; i < kept; ++i)
+        {
+            const Ranked entry = a_out[i];
             int at = i;
             while (at > 0 && entry.m_bound < a_out[at - 1].m_bound)
             {
@@ -381,7 +398,7 @@ public:
             }
             a_out[at] = entry;
         }
-        return parent.m_childCount;
+        return kept;
     }
 
 private:
@@ -419,7 +436,7 @@ private:
     {
         const auto tags = static_cast<std::uint32_t>(m_query.m_minima.m_favourTags);
         const auto block = static_cast<std::uint32_t>(a_blockTags);
-        switch (MinimaFavourFor(m_query.m_minima))
+        switch (m_favourMode)
         {
             case Kernels::EMinimaFavour::None:
                 return 1.0f;
@@ -439,18 +456,19 @@ private:
     bool m_canPrune = false;
     float m_favouredMin = 1.0f;
     float m_stackingMin[33] = {};
+    Kernels::EMinimaFavour m_favourMode = Kernels::EMinimaFavour::None;
 };
 
 // Asks for a parent's child values ahead of their pass: the bounds are megabytes, read a few
 // kilobytes at a time in an order the hardware cannot guess.
 void PrefetchChildValues(const PoseSearchBounds& a_bounds, int a_level, int a_parent)
 {
-    const float* values = a_bounds.ChildValues(a_level, a_parent);
-    const int floats = a_bounds.Layout().Stride() * Kernels::k_boundChildren;
-    constexpr int k_lineFloats = 16;
-    for (int f = 0; f < floats; f += k_lineFloats)
+    const std::uint16_t* values = a_bounds.ChildValues(a_level, a_parent);
+    const int halves = a_bounds.Layout().Stride() * Kernels::k_boundChildren;
+    constexpr int k_lineHalves = 32;
+    for (int h = 0; h < halves; h += k_lineHalves)
     {
-        __builtin_prefetch(values + f);
+        __builtin_prefetch(values + h);
     }
 }
 
@@ -469,7 +487,7 @@ void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds)
     const auto visitGroup = [&](int a_group)
     {
         Ranked leaves[PoseSearchBounds::k_fanout];
-        const int leafCount = bounds.RankChildren(1, a_group, leaves);
+        const int leafCount = bounds.RankChildren(1, a_group, a_search.m_result.m_cost, leaves);
         for (int l = 0; l < leafCount; ++l)
         {
             const int leaf = leaves[l].m_index;
@@ -501,27 +519,48 @@ void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds)
             {
                 PrefetchChildValues(a_bounds, 2, r + 1);
             }
-            count += bounds.RankChildren(2, r, order + count);
+            count += bounds.BoundChildren(2, r, a_search.m_result.m_cost, order + count);
         }
         // Taken from a heap, smallest bound (then index) first: usually only a few groups are
         // visited before the bounds pass the best, so sorting them all would be wasted.
         const auto after = [](const Ranked& a_l, const Ranked& a_r)
         { return a_l.m_bound > a_r.m_bound || (a_l.m_bound == a_r.m_bound && a_l.m_index > a_r.m_index); };
         std::make_heap(order, order + count, after);
-        for (int left = count; left > 0; --left)
+        // The next few groups are taken off the heap ahead of their turn and their child values
+        // fetched: a group's pass is bound by the wait for its bounds, not by its arithmetic.
+        // The visiting order stays the heap's.
+        constexpr int k_ahead = 4;
+        Ranked ahead[k_ahead];
+        int first = 0;
+        int queued = 0;
+        int left = count;
+        for (;;)
         {
-            std::pop_heap(order, order + left, after);
-            const Ranked next = order[left - 1];
+            while (queued < k_ahead && left > 0)
+            {
+                std::pop_heap(order, order + left, after);
+                const Ranked next = order[--left];
+                if (next.m_bound > a_search.m_result.m_cost)
+                {
+                    left = 0;  // the best only falls, so every later group stays out too
+                    break;
+                }
+                PrefetchChildValues(a_bounds, 1, next.m_index);
+                ahead[(first + queued++) % k_ahead] = next;
+            }
+            if (queued == 0)
+            {
+                break;
+            }
+            const Ranked next = ahead[first];
+            first = (first + 1) % k_ahead;
+            --queued;
             if (next.m_bound > a_search.m_result.m_cost)
             {
                 break;  // and so is every later one
             }
             if (!bounds.CanSkip(groups[static_cast<std::size_t>(next.m_index)], next.m_bound, a_search.m_result))
             {
-                if (left > 1)
-                {
-                    PrefetchChildValues(a_bounds, 1, order[0].m_index);  // the likely next group
-                }
                 visitGroup(next.m_index);
             }
         }
@@ -536,7 +575,7 @@ void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds)
                 continue;
             }
             Ranked ranked[PoseSearchBounds::k_fanout];
-            const int count = bounds.RankChildren(2, r, ranked);
+            const int count = bounds.RankChildren(2, r, a_search.m_result.m_cost, ranked);
             for (int g = 0; g < count; ++g)
             {
                 if (!bounds.CanSkip(groups[static_cast<std::size_t>(ranked[g].m_index)], ranked[g].m_bound,

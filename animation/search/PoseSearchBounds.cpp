@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "animation/search/PackedPoseSet.h"
+#include "animation/search/kernels/HalfFloat.h"
 #include "animation/search/kernels/RecordLayout.h"
 
 namespace Orvo
@@ -291,7 +292,7 @@ void PoseSearchBounds::BuildLevel(int a_level)
     blocks.resize(static_cast<std::size_t>(count));
     m_values[a_level].assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(stride), 0.0f);
     m_childValues[a_level].assign(
-        static_cast<std::size_t>(count) * static_cast<std::size_t>(stride) * static_cast<std::size_t>(k_fanout), 0.0f);
+        static_cast<std::size_t>(count) * static_cast<std::size_t>(stride) * static_cast<std::size_t>(k_fanout), 0);
     for (int b = 0; b < count; ++b)
     {
         Block& block = blocks[static_cast<std::size_t>(b)];
@@ -314,11 +315,13 @@ void PoseSearchBounds::BuildLevel(int a_level)
             block.m_clipMin = std::min(block.m_clipMin, child.m_clipMin);
             block.m_clipMax = std::max(block.m_clipMax, child.m_clipMax);
             const float* childValues = Values(a_level - 1, c);
-            float* transposed = m_childValues[a_level].data() +
-                                static_cast<std::size_t>(b) * static_cast<std::size_t>(stride) * k_fanout;
+            std::uint16_t* transposed = m_childValues[a_level].data() +
+                                        static_cast<std::size_t>(b) * static_cast<std::size_t>(stride) * k_fanout;
             for (int f = 0; f < stride; ++f)
             {
-                transposed[f * k_fanout + (c - block.m_firstChild)] = childValues[f];
+                // Low ends come first; everything after them (high ends, margins) is an upper end.
+                transposed[f * k_fanout + (c - block.m_firstChild)] =
+                    f < end ? Kernels::HalfAtOrBelow(childValues[f]) : Kernels::HalfAtOrAbove(childValues[f]);
             }
             for (int f = 0; f < end; ++f)
             {
@@ -356,7 +359,7 @@ std::size_t PoseSearchBounds::ByteSize() const
     std::size_t bytes = 0;
     for (int level = 0; level < k_levels; ++level)
     {
-        bytes += (m_values[level].size() + m_childValues[level].size()) * sizeof(float) +
+        bytes += m_values[level].size() * sizeof(float) + m_childValues[level].size() * sizeof(std::uint16_t) +
                  m_levels[level].size() * sizeof(Block);
     }
     return bytes;

@@ -2,12 +2,12 @@
 // PoseSearchBounds: per-block bounds of every packed value of a native copy, which the pruned
 // pose search reads to skip blocks of used poses that cannot hold the cheapest candidate.
 //
-// Three levels: leaves of 16 consecutive used poses (a quarter of a 64-pose minima batch, so a
-// leaf never straddles two batches), groups of 16 leaves and regions of 16 groups. Leaves are
-// grouped by likeness, not by index: they are stored in the order of a recursive halving along
-// the value that varies most (scaled by the search's weights when they are given, otherwise to
-// its spread), so a group or region holds leaves of alike
-// poses from anywhere in the copy and its bounds stay nearly as tight as its leaves'. For every
+// Three levels: leaves of 8 consecutive used poses (an eighth of a 64-pose minima batch, so a
+// leaf never straddles two batches; small enough that a leaf's ranges stay tight), groups of 16
+// leaves and regions of 16 groups. Leaves are grouped by likeness, not by index: they are stored
+// in the order of a recursive halving along the value that varies most (scaled by the search's
+// weights when they are given, otherwise to its spread), so a group or region holds leaves of
+// alike poses from anywhere in the copy and its bounds stay nearly as tight as its leaves'. For every
 // block and every packed float the smallest and largest value over its poses (NaNs left out: a
 // NaN makes that pose's cost NaN, which never wins), the velocity-costing residual bounds for
 // the database's pose interval, the smallest favour, the union of the favour tags and the range
@@ -43,7 +43,7 @@ struct BoundWeighting
 class PoseSearchBounds
 {
 public:
-    static constexpr int k_leafPoses = 16;
+    static constexpr int k_leafPoses = 8;
     static constexpr int k_fanout = Kernels::k_boundChildren;
     static constexpr int k_levels = 3;  // leaves, groups, regions
 
@@ -78,8 +78,9 @@ public:
                static_cast<std::size_t>(a_block) * static_cast<std::size_t>(m_layout.Stride());
     }
     // The values of a_parent's children (on level a_level - 1) stored child-minor, as
-    // Kernels::ChildLowerBounds reads them; a_level is 1 or 2.
-    const float* ChildValues(int a_level, int a_parent) const
+    // Kernels::ChildLowerBounds reads them: halves rounded outward (low ends down, high ends and
+    // margins up), half the bytes of the values they bound; a_level is 1 or 2.
+    const std::uint16_t* ChildValues(int a_level, int a_parent) const
     {
         return m_childValues[static_cast<std::size_t>(a_level)].data() +
                static_cast<std::size_t>(a_parent) * static_cast<std::size_t>(m_layout.Stride()) *
@@ -103,7 +104,7 @@ private:
     int m_poseCount = 0;
     std::vector<Block> m_levels[k_levels];
     std::vector<float> m_values[k_levels];  // per level, Stride() floats per block
-    std::vector<float> m_childValues[k_levels];  // levels 1 and 2: per block, its children's values child-minor
+    std::vector<std::uint16_t> m_childValues[k_levels];  // levels 1 and 2: per block, its children's values child-minor
     std::vector<int> m_leafSlot;  // leaf in pose order -> its stored index
     // Per residual pair, the pose-section floats of its velocity and position.
     std::vector<int> m_pairVelocity;

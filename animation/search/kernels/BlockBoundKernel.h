@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <type_traits>
+
+#include "animation/search/kernels/HalfFloat.h"
 #include "animation/search/kernels/KernelSupport.h"
 #include "animation/search/kernels/WideFloat.h"
 
@@ -94,6 +97,27 @@ ORVO_KERNEL_INLINE TWide FacingGap(TWide a_low, TWide a_high)
     return Max(gap - margin, TWide::Zero());
 }
 
+// k_width halves widened to floats (exact on every path).
+template <class TWide>
+ORVO_KERNEL_INLINE TWide LoadHalves(const std::uint16_t* a_source)
+{
+#if defined(__AVX2__) && defined(__F16C__)
+    if constexpr (std::is_same_v<TWide, Simd::FloatAvx2>)
+    {
+        return {_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a_source)))};
+    }
+    else
+#endif
+    {
+        alignas(64) float lanes[TWide::k_width];
+        for (int lane = 0; lane < TWide::k_width; ++lane)
+        {
+            lanes[lane] = HalfToFloat(a_source[lane]);
+        }
+        return TWide::Load(lanes);
+    }
+}
+
 template <class TWide>
 ORVO_KERNEL_INLINE float LaneSum(TWide a_value)
 {
@@ -155,28 +179,29 @@ float BlockLowerBound(const BoundLayout& a_layout, const BoundQuery& a_query, co
 }
 
 // Children of one parent block are also stored child-minor, so that one pass bounds them all with
-// the children in the lanes: float f of child c at f * k_boundChildren + c (absent children hold
-// zeros, and their bounds are to be ignored).
+// the children in the lanes: value f of child c at f * k_boundChildren + c (absent children hold
+// zeros, and their bounds are to be ignored). They are stored as halves (HalfFloat.h) rounded
+// outward, so they bound what the floats bound, a little looser, at half the bytes read.
 inline constexpr int k_boundChildren = 16;
 
 // The bounds of a parent's k_boundChildren children at once (as BlockLowerBound for each) into
 // a_out[0 ... k_boundChildren). A weight of exactly 0 skips its float, which only weakens a bound.
 template <class TWide = Simd::FloatNative>
-void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, const float* a_children,
+void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, const std::uint16_t* a_children,
                       float* a_out)
 {
     constexpr int k_width = TWide::k_width;
     constexpr int k_vectors = k_boundChildren / k_width;
     static_assert(k_vectors * k_width == k_boundChildren);
-    const float* low = a_children;
-    const float* high = a_children + a_layout.HighOffset() * k_boundChildren;
+    const std::uint16_t* low = a_children;
+    const std::uint16_t* high = a_children + a_layout.HighOffset() * k_boundChildren;
     TWide sum[k_vectors];
     for (int v = 0; v < k_vectors; ++v)
     {
         sum[v] = TWide::Zero();
     }
-    const auto lanes = [&](const float* a_values, int a_float, int a_vector)
-    { return TWide::Load(a_values + a_float * k_boundChildren + a_vector * k_width); };
+    const auto lanes = [&](const std::uint16_t* a_values, int a_float, int a_vector)
+    { return Detail::LoadHalves<TWide>(a_values + a_float * k_boundChildren + a_vector * k_width); };
     const auto gapSquares = [&](int a_begin, int a_count)
     {
         for (int f = a_begin; f < a_begin + a_count; ++f)
