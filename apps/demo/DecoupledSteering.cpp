@@ -50,11 +50,14 @@ void DecoupledSteering::BeforeFrame(float a_dt)
     const float along = engine::Dot(gap, direction);
     // Only the sideways part: asking the matching for the gap along the path as well made it pick
     // slower or faster clips that overshoot the other way (on the mocap set the model then wandered
-    // metres off); the playback speed closes that part smoothly instead.
-    m_generator.SetFutureGoalOffset(gap - direction * along);
+    // metres off); the playback speed closes that part smoothly instead. Without movement input
+    // there is no offset: a goal that still asks to move keeps the animator from ever idling.
+    m_generator.SetFutureGoalOffset(m_generator.HasMovementInput() ? gap - direction * along : engine::Vec3::Zero());
 
-    // The event state times its own playback; everything else here is locomotion or idle.
-    const bool locomotion = m_animator.CurrentStateId() == static_cast<std::uint32_t>(Orvo::EOrvoStates::Matching);
+    // The event state times its own playback; matching and loop blends are locomotion.
+    const std::uint32_t state = m_animator.CurrentStateId();
+    const bool locomotion = state == static_cast<std::uint32_t>(Orvo::EOrvoStates::Matching) ||
+                            state == static_cast<std::uint32_t>(Orvo::EOrvoStates::LoopBlend);
     const float playback = m_animator.PlaybackSpeed();
     if (a_dt > 0.0f && (locomotion || idle))
     {

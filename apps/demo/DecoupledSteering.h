@@ -4,17 +4,20 @@
 // rarely reached.
 //
 // Each frame, before the world steps (gap = capsule - model, horizontal):
-//   - the model's trajectory generator gets the gap across the model's direction of travel as its
-//     future goal offset (the whole gap while the model stands): the matching prefers poses whose
-//     path closes it over the goal's horizon, and the angular error warping turns toward it;
-//   - while the model moves, the playback speed follows the speed it needs along its direction of
-//     travel (the capsule's speed along it plus the gap along it closed over k_catchUpTime) over
-//     the animation's speed at playback 1, within the limits given and at most k_speedRate per
-//     second; it is set through the animator's PlaybackSpeed, which retimes the clip playing now;
+//   - while the stick is held, the model's trajectory generator gets the gap across the model's
+//     direction of travel as its future goal offset (the whole gap while the model stands): the
+//     matching prefers poses whose path closes it over the goal's horizon, and the angular error
+//     warping turns toward it;
+//   - while the model moves (matching or loop blend), the playback speed follows the speed it
+//     needs along its direction of travel (the capsule's speed along it plus the gap along it
+//     closed over k_catchUpTime) over the animation's speed at playback 1, within the limits given
+//     and at most k_speedRate per second; it is set through the animator's PlaybackSpeed, which
+//     retimes the clip playing now; an idle plays at 1;
 //   - once the animator idles, the decoupler's limit shrinks to the gap of that moment, so an idle
 //     clip's drift is held where the model came to rest instead of carrying it to the limit; the
 //     limit comes back as the model moves again.
-// The gap the model cannot close (a sharp turn at speed) is still clamped by the decoupler.
+// The gap the model cannot close (a start or a sharp turn at speed) is still clamped by the
+// decoupler, which slides the model.
 // Positions are world space, metres; main thread.
 
 #include "engine/core/Vec2.h"
