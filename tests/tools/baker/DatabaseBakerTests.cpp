@@ -18,6 +18,7 @@
 #include "tools/baker/bake/BakeOutput.h"
 #include "tools/baker/bake/FootContactDetector.h"
 #include "tools/baker/bake/ManifestLoader.h"
+#include "tools/baker/procedural/ProceduralExport.h"
 
 namespace
 {
@@ -433,16 +434,42 @@ TEST(DatabaseBaker, MirroringDoublesAClipAsItsMirrorImage)
 class ManifestTest : public ::testing::Test
 {
 protected:
+    // Two stand-ins for files a user gets wrong: "walk_in_metres" is the walk written in metres
+    // where centimetres are read (a hundredth of its size); "walk_lopsided" comes with a rig
+    // whose right hand has another name, so nothing partners the left hand.
     static bool Import(const std::filesystem::path& a_file, bool,
                        OrvoBake::ManifestLoader::ImportedClip& a_out, std::string& a_why)
     {
-        const auto* clip = bakertest::ProceduralSet().Find(a_file.stem().string());
+        const std::string stem = a_file.stem().string();
+        const bool tiny = stem == "walk_in_metres";
+        const bool lopsided = stem == "walk_lopsided";
+        const OrvoBake::ProceduralClipSet& set = bakertest::ProceduralSet();
+        const auto* clip = set.Find(tiny || lopsided ? "walk" : stem);
         if (clip == nullptr)
         {
             a_why = "no such file";
             return false;
         }
-        a_out.clip = OrvoBake::BakeClip::FromProcedural(bakertest::ProceduralSet().skeleton, *clip);
+        a_out.clip = OrvoBake::BakeClip::FromProcedural(set.skeleton, *clip);
+        if (tiny)
+        {
+            for (Vec3& p : a_out.clip.positions)
+            {
+                p = p * 0.01f;
+            }
+        }
+        if (lopsided)
+        {
+            const auto source = OrvoBake::ProceduralExport::ToSkeleton(set.skeleton);
+            auto rig = std::make_shared<engine::Skeleton>();
+            for (const engine::SkeletonJoint& j : source->Joints())
+            {
+                rig->AddJoint(j.name == "RightHand" ? "Hand" : j.name, j.parent, j.bindLocal);
+            }
+            rig->AutoMapHumanoid();
+            a_out.skeleton = rig;
+            a_out.runtime = OrvoBake::ProceduralExport::ToClip(set.skeleton, *clip);
+        }
         return true;
     }
     std::optional<OrvoBake::BakePlan> Parse(const std::string& a_text, std::string& a_why)
@@ -519,6 +546,8 @@ TEST_F(ManifestTest, ErrorsNameTheFileTheFieldAndTheProblem)
          "m.json: matchBones[0]: \"Tail\" is not a joint of the clips"},
         {R"({"matchBones": [{"joint": "Tail"}], "clips": [{"file": "walk.bvh"}]})",
          "m.json: matchBones[0].joint: \"Tail\" is not a joint of the clips"},
+        {R"({"matchBones": ["LeftFoot"], "clips": [{"file": "walk_lopsided.bvh", "mirror": true}]})",
+         "m.json: clips[0].mirror: the rig cannot be mirrored: joint 'LeftHand' has no partner 'RightHand' on the other side"},
         {R"({"matchBones": ["LeftFoot"], "startClip": "walk.bvh", "clips": [{"file": "walk.bvh"}]})",
          "m.json: startClip: \"walk.bvh\": clips are named by their file stems (\"walk\")"},
         {R"({"clips": []})", "m.json: matchBones: is required"},
@@ -611,6 +640,8 @@ TEST_F(ManifestTest, MistakesABakeSurvivesAreOneWarningEach)
          "m.json: clips[0].looping: the clip's first and last frames are"},
         {R"({"matchBones": ["LeftFoot"], )" + feet + R"(, "clips": [{"file": "walk.bvh", "ranges": [{"start": 0.5, "end": 9}]}]})",
          "m.json: clips[0].ranges[0].end: 9 s is past the clip's end"},
+        {R"({"matchBones": ["LeftFoot"], )" + feet + R"(, "clips": [{"file": "walk_in_metres.bvh"}]})",
+         "m.json: clips[0].file: the character is 0.0"},
     };
     for (const Case& c : cases)
     {
