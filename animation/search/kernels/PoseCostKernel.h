@@ -97,10 +97,10 @@ public:
             const int groupEnd = VectorGroupEnd(a_records.size(), k_floats, k_vectors, k_width, a_end);
             for (; i + k_width <= groupEnd; i += k_width)
             {
-                TWide sums[k_width];
                 const float* group = base + static_cast<std::ptrdiff_t>(i) * k_floats;
-                Unrolled<k_width>([&](auto a_lane) { sums[a_lane] = Sum(group + a_lane * k_floats); });
-                Store(costs + i, TransposeSum(sums));
+                const std::array<TWide, 1> sums = StreamedTransposeSums<TWide, 1>(
+                    [&](auto a_lane) { return std::array<TWide, 1>{Sum(group + a_lane * k_floats)}; });
+                Store(costs + i, WithoutNegativeZero(sums[0]));
             }
             if (i < a_end)
             {
@@ -112,7 +112,7 @@ public:
         {
             for (; i < a_end; ++i)
             {
-                Store(costs + i, Sum(base + static_cast<std::ptrdiff_t>(i) * k_floats));
+                Store(costs + i, WithoutNegativeZero(Sum(base + static_cast<std::ptrdiff_t>(i) * k_floats)));
             }
         }
     }
@@ -224,23 +224,43 @@ private:
         return flags;
     }();
 
-    // Lane-wise partial sums of one record's cost; TransposeSum adds the lanes.
+    // Lane-wise partial sums of one record's cost; StreamedTransposeSums adds the lanes.
     ORVO_KERNEL_INLINE TWide Sum(const float* a_record) const
     {
-        TWide sum = TWide::Zero();
+        TWide sum;
         TWide rows[k_vectors];
         Unrolled<k_vectors>(
             [&](auto a_vector)
             {
-                rows[a_vector] = TWide::Load(a_record + a_vector * k_width);
-                TWide delta = rows[a_vector] - m_desired[a_vector];
+                TWide delta;
+                if constexpr (TVelocityCosting)
+                {
+                    rows[a_vector] = TWide::Load(a_record + a_vector * k_width);
+                    delta = rows[a_vector] - m_desired[a_vector];
+                }
+                else
+                {
+                    // Negated (exactly), so the record is read straight into the subtraction;
+                    // the square is the same to the bit.
+                    delta = m_desired[a_vector] - TWide::Load(a_record + a_vector * k_width);
+                }
                 if constexpr (k_partialTail && a_vector == k_vectors - 1)
                 {
                     // The lanes past the record hold the next record: cleared bitwise, so not even
                     // a NaN there reaches this record's cost.
                     delta = KeepLanes(m_tailMask, delta);
                 }
-                sum = sum + m_weights[a_vector] * (delta * delta);
+                // The first term starts the sum instead of an addition to zero (one instruction per
+                // record; see WithoutNegativeZero).
+                const TWide term = m_weights[a_vector] * (delta * delta);
+                if constexpr (a_vector == 0)
+                {
+                    sum = term;
+                }
+                else
+                {
+                    sum = sum + term;
+                }
             });
         if constexpr (TVelocityCosting)
         {
@@ -271,6 +291,11 @@ private:
         }
         return sum;
     }
+
+    // A sum started from its first term instead of from +0 differs only where a negative weight
+    // makes that term -0: the total is then -0 where it would be +0. Adding +0 once per output
+    // vector mends exactly that and changes no other value.
+    ORVO_KERNEL_INLINE static TWide WithoutNegativeZero(TWide a_sum) { return a_sum + TWide::Zero(); }
 
     // Pair vector TPairVector's velocities (or positions) from the record's vectors a_rows.
     template <int TPairVector, bool TVelocities>

@@ -37,6 +37,18 @@ ORVO_KERNEL_INLINE TWide AngularDistance(TWide a_delta)
     return Max(TWide::Zero(), Min(folded, TWide::Set(360.0f) - folded));
 }
 
+// The same distance, bit for bit, from the negated difference a_negated = desired - candidate,
+// which is exact. The kernels subtract the candidate from the desired value so that the record
+// can be read straight into the subtraction; each step below equals the one above with its sign
+// moved onto a constant: d * c = a_negated * -c, and d - turns * 360 = turns * -360 - a_negated.
+template <class TWide>
+ORVO_KERNEL_INLINE TWide AngularDistanceOfNegated(TWide a_negated)
+{
+    const TWide turns = Floor(a_negated * TWide::Set(-0.0027777778f));
+    const TWide folded = turns * TWide::Set(-360.0f) - a_negated;
+    return Max(TWide::Zero(), Min(folded, TWide::Set(360.0f) - folded));
+}
+
 template <class TRecord>
 struct TrajectoryCostInputs
 {
@@ -92,13 +104,15 @@ public:
             const int groupEnd = VectorGroupEnd(a_records.size(), k_floats, k_vectors, k_width, a_end);
             for (; i + k_width <= groupEnd; i += k_width)
             {
-                TWide positions[k_width];
-                TWide facings[k_width];
                 const float* group = base + static_cast<std::ptrdiff_t>(i) * k_floats;
-                Unrolled<k_width>([&](auto a_lane)
-                                  { Sum(group + a_lane * k_floats, positions[a_lane], facings[a_lane]); });
-                Store(costs + i,
-                      m_positionWeight * TransposeSum(positions) + m_facingWeight * TransposeSum(facings));
+                const std::array<TWide, 2> sums = StreamedTransposeSums<TWide, 2>(
+                    [&](auto a_lane)
+                    {
+                        std::array<TWide, 2> record;
+                        Sum(group + a_lane * k_floats, record[0], record[1]);
+                        return record;
+                    });
+                Store(costs + i, m_positionWeight * sums[0] + m_facingWeight * sums[1]);
             }
             if (i < a_end)
             {
@@ -235,11 +249,53 @@ private:
         });
     static constexpr std::array<float, k_vectors* k_width> k_insideFlags = LaneFlags(InsideLanes);
 
+    // Which step of Sum adds a position term and which a facing term; the first of each starts
+    // its sum instead of an addition to zero, which costs an instruction (every term is +0 or
+    // more, so the sums are the same to the bit).
+    static constexpr bool AddsPositions(int a_vector)
+    {
+        return (InsideLanes(a_vector) & ~FacingLanes(a_vector)) != 0;
+    }
+    static constexpr bool AddsFacings(int a_vector)
+    {
+        return FacingLanes(a_vector) != 0 && (k_pairing.m_leader[static_cast<std::size_t>(a_vector)] >= 0 ||
+                                              k_pairing.m_partner[static_cast<std::size_t>(a_vector)] < 0);
+    }
+    template <class TPredicate>
+    static constexpr int FirstVector(TPredicate a_predicate)
+    {
+        for (int v = 0; v < k_vectors; ++v)
+        {
+            if (a_predicate(v))
+            {
+                return v;
+            }
+        }
+        return -1;
+    }
+    static constexpr int k_firstPositions = FirstVector(AddsPositions);
+    static constexpr int k_firstFacings = FirstVector(AddsFacings);
+    static_assert(k_firstPositions >= 0 && k_firstFacings >= 0, "every trajectory row has both");
+
+    template <int TVector, int TFirst>
+    ORVO_KERNEL_INLINE static void Accumulate(TWide& a_sum, TWide a_term)
+    {
+        if constexpr (TVector == TFirst)
+        {
+            a_sum = a_term;
+        }
+        else
+        {
+            a_sum = a_sum + a_term;
+        }
+    }
+
     // Lane-wise partial sums of one record: squared position differences and facing distances.
+    // The differences are taken as desired - candidate (see AngularDistanceOfNegated).
     ORVO_KERNEL_INLINE void Sum(const float* a_record, TWide& a_positions, TWide& a_facings) const
     {
-        TWide positions = TWide::Zero();
-        TWide facings = TWide::Zero();
+        TWide positions;
+        TWide facings;
         TWide deltas[k_vectors];
         Unrolled<k_vectors>(
             [&](auto a_vector)
@@ -248,7 +304,7 @@ private:
                 constexpr unsigned facingLanes = FacingLanes(v);
                 constexpr int partner = k_pairing.m_partner[static_cast<std::size_t>(v)];
                 constexpr int leader = k_pairing.m_leader[static_cast<std::size_t>(v)];
-                TWide delta = TWide::Load(a_record + v * k_width) - m_desired[v];
+                TWide delta = m_desired[v] - TWide::Load(a_record + v * k_width);
                 if constexpr (k_partialTail && v == k_vectors - 1)
                 {
                     // The lanes past the record hold the next record: cleared bitwise, so not even
@@ -258,12 +314,12 @@ private:
                 deltas[v] = delta;
                 if constexpr (facingLanes == 0)
                 {
-                    positions = positions + delta * delta;
+                    Accumulate<v, k_firstPositions>(positions, delta * delta);
                     return;
                 }
-                if constexpr (facingLanes != InsideLanes(v))
+                if constexpr (AddsPositions(v))
                 {
-                    positions = positions + KeepLanes(m_position[v], delta * delta);
+                    Accumulate<v, k_firstPositions>(positions, KeepLanes(m_position[v], delta * delta));
                 }
                 if constexpr (leader >= 0)
                 {
@@ -273,17 +329,19 @@ private:
                         follower = SwapHalves(delta);
                     }
                     const TWide merged = Select(m_facing[leader], deltas[leader], follower);
-                    facings = facings + KeepLanes(m_merged[leader], AngularDistance(merged));
+                    Accumulate<v, k_firstFacings>(facings,
+                                                  KeepLanes(m_merged[leader], AngularDistanceOfNegated(merged)));
                 }
                 else if constexpr (partner < 0)
                 {
                     if constexpr (facingLanes == InsideLanes(v))
                     {
-                        facings = facings + AngularDistance(delta);
+                        Accumulate<v, k_firstFacings>(facings, AngularDistanceOfNegated(delta));
                     }
                     else
                     {
-                        facings = facings + KeepLanes(m_facing[v], AngularDistance(delta));
+                        Accumulate<v, k_firstFacings>(facings,
+                                                      KeepLanes(m_facing[v], AngularDistanceOfNegated(delta)));
                     }
                 }
             });

@@ -170,17 +170,18 @@ inline FloatAvx2 SwapHalves(FloatAvx2 a_value)
     return {_mm256_permute2f128_ps(a_value.m_value, a_value.m_value, 0x01)};
 }
 
-inline FloatAvx2 TransposeSum(const FloatAvx2* a_rows)
+// Sums of neighbouring lanes, per 128-bit half: (a0 + a1, a2 + a3, b0 + b1, b2 + b3, then the
+// same for lanes 4 - 7).
+inline FloatAvx2 PairSums(FloatAvx2 a_l, FloatAvx2 a_r)
 {
-    // Two rounds of pairwise adds leave four partial sums per 128-bit half; adding the halves
-    // finishes every row's sum in lane order.
-    const __m256 t0 = _mm256_hadd_ps(a_rows[0].m_value, a_rows[1].m_value);
-    const __m256 t1 = _mm256_hadd_ps(a_rows[2].m_value, a_rows[3].m_value);
-    const __m256 t2 = _mm256_hadd_ps(a_rows[4].m_value, a_rows[5].m_value);
-    const __m256 t3 = _mm256_hadd_ps(a_rows[6].m_value, a_rows[7].m_value);
-    const __m256 u0 = _mm256_hadd_ps(t0, t1);
-    const __m256 u1 = _mm256_hadd_ps(t2, t3);
-    return {_mm256_add_ps(_mm256_permute2f128_ps(u0, u1, 0x20), _mm256_permute2f128_ps(u0, u1, 0x31))};
+    return {_mm256_hadd_ps(a_l.m_value, a_r.m_value)};
+}
+
+// (a_l's low half + its high half, a_r's low half + its high half).
+inline FloatAvx2 CombineHalves(FloatAvx2 a_l, FloatAvx2 a_r)
+{
+    return {_mm256_add_ps(_mm256_permute2f128_ps(a_l.m_value, a_r.m_value, 0x20),
+                          _mm256_permute2f128_ps(a_l.m_value, a_r.m_value, 0x31))};
 }
 
 }  // namespace Orvo::Simd

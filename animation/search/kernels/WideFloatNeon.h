@@ -175,14 +175,12 @@ inline FloatNeon SwapHalves(FloatNeon a_value)
     return {vextq_f32(a_value.m_value, a_value.m_value, 2)};
 }
 
-inline FloatNeon TransposeSum(const FloatNeon* a_rows)
+// Sums of neighbouring lanes: (a0 + a1, a2 + a3, b0 + b1, b2 + b3). Unzipping works on 32-bit
+// NEON too, where the pairwise add of whole registers does not exist.
+inline FloatNeon PairSums(FloatNeon a_l, FloatNeon a_r)
 {
-    const float32x4x2_t t01 = vtrnq_f32(a_rows[0].m_value, a_rows[1].m_value);
-    const float32x4x2_t t23 = vtrnq_f32(a_rows[2].m_value, a_rows[3].m_value);
-    const float32x4_t s01 = vaddq_f32(t01.val[0], t01.val[1]);
-    const float32x4_t s23 = vaddq_f32(t23.val[0], t23.val[1]);
-    return {vaddq_f32(vcombine_f32(vget_low_f32(s01), vget_low_f32(s23)),
-                      vcombine_f32(vget_high_f32(s01), vget_high_f32(s23)))};
+    const float32x4x2_t unzipped = vuzpq_f32(a_l.m_value, a_r.m_value);
+    return {vaddq_f32(unzipped.val[0], unzipped.val[1])};
 }
 
 }  // namespace Orvo::Simd

@@ -162,10 +162,4 @@ inline FloatScalar SwapHalves(FloatScalar a_value)
     return a_value;
 }
 
-// Lane l of the result is the sum of all lanes of a_rows[l]; with one lane that is the value.
-inline FloatScalar TransposeSum(const FloatScalar* a_rows)
-{
-    return a_rows[0];
-}
-
 }  // namespace Orvo::Simd

@@ -176,18 +176,11 @@ inline FloatSse2 SwapHalves(FloatSse2 a_value)
     return {_mm_shuffle_ps(a_value.m_value, a_value.m_value, _MM_SHUFFLE(1, 0, 3, 2))};
 }
 
-inline FloatSse2 TransposeSum(const FloatSse2* a_rows)
+// Sums of neighbouring lanes: (a0 + a1, a2 + a3, b0 + b1, b2 + b3); SSE2 has no horizontal add.
+inline FloatSse2 PairSums(FloatSse2 a_l, FloatSse2 a_r)
 {
-    // A 4x4 transpose followed by adding the rows gives every input's horizontal sum.
-    const __m128 t0 = _mm_unpacklo_ps(a_rows[0].m_value, a_rows[1].m_value);
-    const __m128 t1 = _mm_unpacklo_ps(a_rows[2].m_value, a_rows[3].m_value);
-    const __m128 t2 = _mm_unpackhi_ps(a_rows[0].m_value, a_rows[1].m_value);
-    const __m128 t3 = _mm_unpackhi_ps(a_rows[2].m_value, a_rows[3].m_value);
-    const __m128 lanes0 = _mm_movelh_ps(t0, t1);
-    const __m128 lanes1 = _mm_movehl_ps(t1, t0);
-    const __m128 lanes2 = _mm_movelh_ps(t2, t3);
-    const __m128 lanes3 = _mm_movehl_ps(t3, t2);
-    return {_mm_add_ps(_mm_add_ps(lanes0, lanes1), _mm_add_ps(lanes2, lanes3))};
+    return {_mm_add_ps(_mm_shuffle_ps(a_l.m_value, a_r.m_value, _MM_SHUFFLE(2, 0, 2, 0)),
+                       _mm_shuffle_ps(a_l.m_value, a_r.m_value, _MM_SHUFFLE(3, 1, 3, 1)))};
 }
 
 }  // namespace Orvo::Simd

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -160,6 +161,101 @@ TYPED_TEST(KernelEdgeCases, FacingAnglesFoldTheShortWayRound)
             EXPECT_FLOAT_EQ(c.m_expected, r) << c.m_candidate << " against " << c.m_desired;
         }
     }
+}
+
+// The kernels fold desired - candidate; that form must give the distance of candidate - desired
+// to the bit: near whole and half turns, where the floor of d / 360 may round either way, far
+// out, at the signed zeros, denormals, infinities and NaN.
+TYPED_TEST(KernelEdgeCases, NegatedFoldingIsBitIdentical)
+{
+    std::vector<float> deltas = {0.0f, -0.0f, 1e-42f, -1e-42f, 180.0f, -180.0f, 360.0f, -360.0f, 540.0f,
+                                 1e7f, -1e7f, 3e38f, -3e38f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (int turn = -8; turn <= 8; ++turn)
+    {
+        for (const float offset : {0.0f, 180.0f})
+        {
+            float near = 360.0f * static_cast<float>(turn) + offset;
+            for (int step = 0; step < 6; ++step)
+            {
+                near = std::nextafter(near, std::numeric_limits<float>::infinity());
+            }
+            for (int step = 0; step < 12; ++step)
+            {
+                deltas.push_back(near);
+                near = std::nextafter(near, -std::numeric_limits<float>::infinity());
+            }
+        }
+    }
+    TestRandom random(77u);
+    for (int i = 0; i < 4000; ++i)
+    {
+        deltas.push_back(random.Uniform(-3000.0f, 3000.0f));
+    }
+    constexpr int k_width = TypeParam::k_width;
+    while (deltas.size() % k_width != 0)
+    {
+        deltas.push_back(1.0f);
+    }
+    for (std::size_t i = 0; i < deltas.size(); i += k_width)
+    {
+        alignas(64) float negated[k_width];
+        alignas(64) float plain[k_width];
+        alignas(64) float folded[k_width];
+        for (int lane = 0; lane < k_width; ++lane)
+        {
+            negated[lane] = -deltas[i + static_cast<std::size_t>(lane)];
+        }
+        Store(plain, Kernels::AngularDistance(TypeParam::Load(deltas.data() + i)));
+        Store(folded, Kernels::AngularDistanceOfNegated(TypeParam::Load(negated)));
+        for (int lane = 0; lane < k_width; ++lane)
+        {
+            const float delta = deltas[i + static_cast<std::size_t>(lane)];
+            if (std::isnan(plain[lane]))
+            {
+                EXPECT_TRUE(std::isnan(folded[lane])) << delta;
+            }
+            else
+            {
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(plain[lane]), std::bit_cast<std::uint32_t>(folded[lane]))
+                    << "delta " << delta << ": " << plain[lane] << " against " << folded[lane];
+            }
+        }
+    }
+}
+
+// Every float of a trajectory record, spare rows included, reaches that record's cost and no
+// other: a NaN put in any one of them makes exactly that record's cost NaN.
+TYPED_TEST(KernelEdgeCases, EveryTrajectoryFloatCountsInItsOwnRecordOnly)
+{
+    ForEachCount<12>(
+        []<int TPoints>()
+        {
+            using Record = typename TrajectoryRecordFor<TPoints>::Type;
+            Kernels::TrajectoryCostInputs<Record> inputs;
+            inputs.m_desired = Record{};
+            inputs.m_positionWeight = 2.0f;
+            inputs.m_facingWeight = 0.5f;
+            for (int k = 0; k < k_recordFloats<Record>; ++k)
+            {
+                std::vector<Record> records(21, Record{});
+                RecordFloats(records[9])[k] = std::numeric_limits<float>::quiet_NaN();
+                std::vector<float> costs(records.size(), -1.0f);
+                Kernels::ComputeTrajectoryCosts<TPoints, TypeParam>(inputs, records, 0,
+                                                                    static_cast<int>(records.size()), costs);
+                for (std::size_t i = 0; i < costs.size(); ++i)
+                {
+                    if (i == 9)
+                    {
+                        EXPECT_TRUE(std::isnan(costs[i])) << TPoints << " points, float " << k;
+                    }
+                    else
+                    {
+                        EXPECT_EQ(0.0f, costs[i]) << TPoints << " points, float " << k << ", record " << i;
+                    }
+                }
+            }
+        });
 }
 
 // Every row of every record length folds its facing angle, rows past the fourth included, in
