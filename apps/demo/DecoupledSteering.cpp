@@ -48,11 +48,24 @@ void DecoupledSteering::BeforeFrame(float a_dt)
     const float speed = velocity.Length();
     const engine::Vec3 direction = speed > k_minDirectionSpeed ? velocity / speed : engine::Vec3::Zero();
     const float along = engine::Dot(gap, direction);
-    // Only the sideways part: asking the matching for the gap along the path as well made it pick
-    // slower or faster clips that overshoot the other way (on the mocap set the model then wandered
-    // metres off); the playback speed closes that part smoothly instead. Without movement input
-    // there is no offset: a goal that still asks to move keeps the animator from ever idling.
-    m_generator.SetFutureGoalOffset(m_generator.HasMovementInput() ? gap - direction * along : engine::Vec3::Zero());
+    // Only the sideways part while the stick is held: asking the matching for the gap along the
+    // path as well made it pick slower or faster clips that overshoot the other way (on the mocap
+    // set the model then wandered metres off); the playback speed closes that part smoothly
+    // instead. Once the stick is released the whole gap, for k_stopWindow: the stop chosen then
+    // decides where the model comes to rest. Not after that: a goal that still asks to move
+    // keeps the animator from ever idling.
+    const bool input = m_generator.HasMovementInput();
+    m_sinceInput = input ? 0.0f : m_sinceInput + a_dt;
+    engine::Vec3 offset;
+    if (input)
+    {
+        offset = gap - direction * along;
+    }
+    else if (!idle && m_sinceInput < k_stopWindow)
+    {
+        offset = gap;
+    }
+    m_generator.SetFutureGoalOffset(offset);
 
     // The event state times its own playback; matching and loop blends are locomotion.
     const std::uint32_t state = m_animator.CurrentStateId();

@@ -5,9 +5,9 @@
 //
 // Each frame, before the world steps (gap = capsule - model, horizontal):
 //   - while the stick is held, the model's trajectory generator gets the gap across the model's
-//     direction of travel as its future goal offset (the whole gap while the model stands): the
-//     matching prefers poses whose path closes it over the goal's horizon, and the angular error
-//     warping turns toward it;
+//     direction of travel as its future goal offset (the whole gap while the model stands), and
+//     for k_stopWindow after the stick is released the whole gap: the matching prefers poses
+//     whose path closes it over the goal's horizon, and the angular error warping turns toward it;
 //   - while the model moves (matching or loop blend), the playback speed follows the speed it
 //     needs along its direction of travel (the capsule's speed along it plus the gap along it
 //     closed over k_catchUpTime) over the animation's speed at playback 1, within the limits given
@@ -45,6 +45,7 @@ public:
     static constexpr float k_minSpeed = 0.5f;     // m/s: slower, the clip has no speed worth scaling
     static constexpr float k_speedRate = 1.0f;    // playback-speed change per second
     static constexpr float k_minDirectionSpeed = 0.05f;  // m/s: slower, the model has no direction
+    static constexpr float k_stopWindow = 1.0f;  // seconds after the stick is released
 
     // a_speedLimits: the lowest and highest playback speed to ask for.
     DecoupledSteering(Orvo::OrvoAnimator& a_animator, Orvo::OrvoTrajectoryGenerator& a_generator,
@@ -63,6 +64,7 @@ private:
     engine::Vec2 m_speedLimits;
     float m_limit = 0.0f;  // the decoupler's own limit, restored when the model moves again
     bool m_holding = false;
+    float m_sinceInput = 0.0f;  // seconds since the stick was last held
     engine::Vec3 m_lastCapsule;
     engine::Vec3 m_lastModel;
 };
