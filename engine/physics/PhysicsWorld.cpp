@@ -99,6 +99,23 @@ struct ColliderEntry
     bool trigger = false;
     Vec3 placedPosition;
     Quat placedRotation;
+    // The pose the Bullet object was last given (only these functions move it): a collider
+    // still placed there needs no new transform, which every capsule move would otherwise build
+    // for every collider of the world.
+    Vec3 appliedPosition;
+    Quat appliedRotation;
+    bool applied = false;
+
+    void MarkApplied()
+    {
+        appliedPosition = placedPosition;
+        appliedRotation = placedRotation;
+        applied = true;
+    }
+    bool StillApplied() const
+    {
+        return applied && placedPosition == appliedPosition && placedRotation == appliedRotation;
+    }
 
     bool Convex() const { return built.shape != EColliderShape::Mesh; }
 };
@@ -400,6 +417,7 @@ void PhysicsWorld::Impl::AddObject(ColliderEntry& a_entry)
     }
     object.setCollisionFlags(flags);
     object.setWorldTransform(MakeTransform(a_entry.placedPosition, a_entry.placedRotation));
+    a_entry.MarkApplied();
     dynamics.addCollisionObject(&object, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
     a_entry.inWorld = true;
 }
@@ -631,12 +649,17 @@ void PhysicsWorld::Impl::SyncBodies()
             AddObject(entry);
             continue;
         }
+        if (entry.StillApplied())
+        {
+            continue;
+        }
         const btTransform placed = MakeTransform(entry.placedPosition, entry.placedRotation);
         if (!(placed == entry.object->getWorldTransform()))
         {
             entry.object->setWorldTransform(placed);
             dynamics.updateSingleAabb(entry.object.get());
         }
+        entry.MarkApplied();
     }
     for (auto& body : bodies)
     {
