@@ -1,12 +1,14 @@
 #include "apps/demo/DecoupledSteering.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "animation/core/EOrvoStates.h"
 #include "animation/core/OrvoAnimator.h"
 #include "animation/rootmotion/OrvoAnimationDecoupler.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
 #include "engine/core/Mathf.h"
+#include "engine/core/Quat.h"
 #include "engine/scene/Node.h"
 
 namespace orvodemo
@@ -14,7 +16,7 @@ namespace orvodemo
 
 DecoupledSteering::DecoupledSteering(Orvo::OrvoAnimator& a_animator, Orvo::OrvoTrajectoryGenerator& a_generator,
                                      Orvo::OrvoAnimationDecoupler& a_decoupler, const engine::Node& a_capsule,
-                                     const engine::Node& a_model, engine::Vec2 a_speedLimits)
+                                     engine::Node& a_model, engine::Vec2 a_speedLimits)
     : m_animator(a_animator),
       m_generator(a_generator),
       m_decoupler(a_decoupler),
@@ -25,6 +27,9 @@ DecoupledSteering::DecoupledSteering(Orvo::OrvoAnimator& a_animator, Orvo::OrvoT
       m_lastCapsule(a_capsule.Position().Horizontal()),
       m_lastModel(a_model.Position().Horizontal())
 {
+    // The heading is corrected here instead (BeforeFrame); the check the animator offers for an
+    // outside caller still applies.
+    m_animator.SetAngularErrorWarpType(Orvo::EAngularErrorWarp::External);
 }
 
 void DecoupledSteering::BeforeFrame(float a_dt)
@@ -88,6 +93,22 @@ void DecoupledSteering::BeforeFrame(float a_dt)
         if (next != playback)
         {
             m_animator.SetPlaybackSpeed(next, false);
+        }
+    }
+
+    // The heading turns toward where the capsule will be at the end of the prediction, faster
+    // than the animator's own warping would (which aims at the goal's end at 45 degrees a second):
+    // across the path the model can only close a gap by walking a little sideways of its clip.
+    if (locomotion && speed > k_minSpeed && a_dt > 0.0f && m_animator.CanPerformTrajectoryErrorAngularWarping())
+    {
+        const engine::Vec3 aim = gap + m_generator.ExtractMotion(m_generator.TimeHorizon()).Position.Horizontal();
+        const engine::Vec3 forward = m_model.Forward().Horizontal();
+        const float error = engine::SignedAngle(forward, aim, engine::Vec3::Up());
+        // Like the animator's warping: larger errors are turns the animation itself must make.
+        if (aim.SqrLength() > 0.0f && std::fabs(error) > k_minTurnError && std::fabs(error) < k_maxTurnError)
+        {
+            const float step = engine::Clamp(error, -k_turnRate * a_dt, k_turnRate * a_dt);
+            m_model.SetRotation(engine::Quat::AngleAxis(step, engine::Vec3::Up()) * m_model.Rotation());
         }
     }
     m_lastCapsule = capsule;

@@ -8,6 +8,9 @@
 //     direction of travel as its future goal offset (the whole gap while the model stands), and
 //     for k_stopWindow after the stick is released the whole gap: the matching prefers poses
 //     whose path closes it over the goal's horizon, and the angular error warping turns toward it;
+//   - while the model moves (matching or loop blend) and the animator's angular-warping check
+//     passes, its heading turns toward where the capsule will be at the end of the prediction,
+//     at most k_turnRate degrees a second (the animator's own warping is set to External);
 //   - while the model moves (matching or loop blend), the playback speed follows the speed it
 //     needs along its direction of travel (the capsule's speed along it plus the gap along it
 //     closed over k_catchUpTime) over the animation's speed at playback 1, within the limits given
@@ -46,11 +49,14 @@ public:
     static constexpr float k_speedRate = 1.0f;    // playback-speed change per second
     static constexpr float k_minDirectionSpeed = 0.05f;  // m/s: slower, the model has no direction
     static constexpr float k_stopWindow = 1.0f;  // seconds after the stick is released
+    static constexpr float k_turnRate = 90.0f;     // degrees per second of heading correction
+    static constexpr float k_minTurnError = 0.5f;  // degrees: smaller errors are left alone
+    static constexpr float k_maxTurnError = 60.0f; // degrees: larger ones too
 
     // a_speedLimits: the lowest and highest playback speed to ask for.
     DecoupledSteering(Orvo::OrvoAnimator& a_animator, Orvo::OrvoTrajectoryGenerator& a_generator,
                       Orvo::OrvoAnimationDecoupler& a_decoupler, const engine::Node& a_capsule,
-                      const engine::Node& a_model, engine::Vec2 a_speedLimits);
+                      engine::Node& a_model, engine::Vec2 a_speedLimits);
 
     // a_dt: the length of the frame that ended last (0 before the first).
     void BeforeFrame(float a_dt);
@@ -60,7 +66,7 @@ private:
     Orvo::OrvoTrajectoryGenerator& m_generator;
     Orvo::OrvoAnimationDecoupler& m_decoupler;
     const engine::Node& m_capsule;
-    const engine::Node& m_model;
+    engine::Node& m_model;
     engine::Vec2 m_speedLimits;
     float m_limit = 0.0f;  // the decoupler's own limit, restored when the model moves again
     bool m_holding = false;
