@@ -360,6 +360,16 @@ bool DemoRun::Load()
         m_characters.push_back(
             std::make_unique<DemoCharacter>(world, "Character" + std::to_string(i), setup));
     }
+    if (m_options.demoInput)
+    {
+        std::shared_ptr<Orvo::OrvoEventDefinition> slide;
+        std::shared_ptr<Orvo::OrvoEventDefinition> jump;
+        if (!DemoActions::Load(m_options.actions, m_scene->database.data, slide, jump))
+        {
+            return false;
+        }
+        m_actions = std::make_unique<DemoActions>(m_characters.front()->ModelNode(), slide, jump);
+    }
     m_printedSearches.assign(m_characters.size(), 0);
     return true;
 }
@@ -435,13 +445,15 @@ bool DemoRun::Step(const StickSample* a_live)
     {
         character->BeforeFrame(start, a_live);
     }
+    // Character 0's clock has no offset; the keys hold from the frame about to run.
+    const StickSample keys = a_live != nullptr ? *a_live : m_stick->Sample(start);
     if (m_scene->input != nullptr)
     {
-        // Character 0's clock has no offset; the keys hold from the frame about to run.
-        const StickSample sample = a_live != nullptr ? *a_live : m_stick->Sample(start);
         const std::uint64_t next = world.GetTime().FrameCount() + 1;
-        m_scene->keys.SetKey(next, engine::EKey::LeftShift, sample.sprint);
-        m_scene->keys.SetMouseButton(next, 1, sample.strafe);
+        m_scene->keys.SetKey(next, engine::EKey::LeftShift, keys.sprint);
+        m_scene->keys.SetMouseButton(next, 1, keys.strafe);
+        m_scene->keys.SetKey(next, engine::EKey::LeftControl, keys.slide);
+        m_scene->keys.SetKey(next, engine::EKey::Space, keys.jump);
     }
     const SteadyClock::time_point before = SteadyClock::now();
     world.Step(m_options.frameDelta);
@@ -475,6 +487,10 @@ bool DemoRun::Step(const StickSample* a_live)
     if (m_crowd != nullptr)
     {
         m_crowd->AfterFrame();
+    }
+    if (m_actions != nullptr)
+    {
+        m_actions->AfterFrame(now, keys);
     }
     if (searched)
     {
@@ -592,6 +608,10 @@ void DemoRun::Summarise()
     if (m_options.demoInput)
     {
         m_summary.sprints = MeasureSprints(*m_stick, first.Trace());
+    }
+    if (m_actions != nullptr)
+    {
+        m_summary.actions = m_actions->Figures();
     }
     m_summary.showcase = FeatureShowcase::Measure(m_summary.heldSections, first.Trace());
     if (!first.Trace().empty())

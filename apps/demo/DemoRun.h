@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/demo/AICrowd.h"
+#include "apps/demo/DemoActions.h"
 #include "apps/demo/DemoCharacter.h"
 #include "apps/demo/DemoLevel.h"
 #include "apps/demo/FeatureShowcase.h"
@@ -51,8 +52,10 @@ struct DemoOptions
     // spawned by the stress-test spawner (AICrowd), instead of stick characters.
     bool aiCrowd = false;
     // Character 0 sprints and strafes through the demo input, on keys pressed from the stick
-    // timeline's "sprint" and "strafe".
+    // timeline's "sprint" and "strafe", and slides and jumps on its "slide" and "jump".
     bool demoInput = false;
+    // With the demo input: the folder of the slide and jump event definitions (DemoActions).
+    std::filesystem::path actions;
 };
 
 // A held sprint of character 0: speeds and the time from the press to sprint speed.
@@ -100,7 +103,8 @@ struct DemoSummary
     ShowcaseFigures showcase;               // character 0
     bool aiCrowd = false;
     CrowdFigures crowd;
-    std::vector<SprintFigures> sprints;  // character 0, with the demo input                                // the navigation agents (aiCrowd)
+    std::vector<SprintFigures> sprints;  // character 0, with the demo input
+    std::vector<ActionFigures> actions;  // character 0's slides and jumps, with the demo input                                // the navigation agents (aiCrowd)
     double finalDistanceToStickPathM = 0.0;            // character 0's model
     double finalControllerDistanceToStickPathM = 0.0;  // character 0's capsule
     int fallen = 0;                              // characters that ended below the floor
@@ -156,6 +160,7 @@ private:
     std::vector<std::string> m_clipNames;
     std::vector<std::unique_ptr<DemoCharacter>> m_characters;
     std::unique_ptr<AICrowd> m_crowd;
+    std::unique_ptr<DemoActions> m_actions;  // character 0's slides and jumps (demo input)
     std::vector<std::size_t> m_printedSearches;
     int m_frame = 0;
     int m_nextPrint = 1;

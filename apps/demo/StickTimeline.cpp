@@ -73,6 +73,8 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
     bool blend = false;
     bool wave = false;
     bool sprint = false;
+    bool slide = false;
+    bool jump = false;
     engine::Vec2 facing{0.0f, 1.0f};
     std::string label;
     for (std::size_t i = 0; i < root["keys"].size(); ++i)
@@ -88,7 +90,7 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
         {
             const std::string& name = item.key();
             if (name != "time" && name != "stick" && name != "strafe" && name != "facing" && name != "label" &&
-                name != "blend" && name != "wave" && name != "sprint")
+                name != "blend" && name != "wave" && name != "sprint" && name != "slide" && name != "jump")
             {
                 a_why = where + "unknown field '" + name + "'";
                 return std::nullopt;
@@ -121,7 +123,7 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
         // Switches that hold from their key to the next key that sets them.
         for (const auto& [name, value] :
              {std::pair<const char*, bool*>{"strafe", &strafe}, {"blend", &blend}, {"wave", &wave},
-              {"sprint", &sprint}})
+              {"sprint", &sprint}, {"slide", &slide}, {"jump", &jump}})
         {
             if (entry.contains(name))
             {
@@ -156,6 +158,8 @@ std::optional<StickTimeline> StickTimeline::Parse(std::string_view a_text, std::
         key.blend = blend;
         key.wave = wave;
         key.sprint = sprint;
+        key.slide = slide;
+        key.jump = jump;
         key.facing = facing;
         key.label = label;
         timeline.m_keys.push_back(std::move(key));
@@ -183,6 +187,8 @@ StickSample StickTimeline::Sample(double a_time) const
     sample.blend = from.blend;
     sample.wave = from.wave;
     sample.sprint = from.sprint;
+    sample.slide = from.slide;
+    sample.jump = from.jump;
     sample.facing = from.facing;
     sample.label = from.label;
     sample.stick = from.stick;

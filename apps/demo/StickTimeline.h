@@ -14,8 +14,9 @@
 // y = north, each in [-1, 1]) and ramps linearly from one key to the next; "strafe" (with the
 // world direction to face, "facing") and "label" hold from their key to the next key that sets
 // them; so do "blend" (a loop blend over the walk-to-run blend space, steered by the asked speed,
-// instead of the search), "wave" (an upper-body wave on an animation layer) and "sprint" (the
-// sprint key held, for characters driven through the demo input). Sampling past the
+// instead of the search), "wave" (an upper-body wave on an animation layer), "sprint", "slide"
+// and "jump" (the sprint, slide and jump keys held, for characters driven through the demo
+// input; a slide or a jump starts where its key goes down). Sampling past the
 // last key wraps around, so a timeline that starts and ends at rest can
 // drive characters whose clocks are offset.
 //
@@ -41,6 +42,8 @@ struct StickSample
     bool blend = false;
     bool wave = false;
     bool sprint = false;
+    bool slide = false;
+    bool jump = false;
     std::string_view label;
 };
 
@@ -56,6 +59,8 @@ public:
         bool blend = false;
         bool wave = false;
         bool sprint = false;
+        bool slide = false;
+        bool jump = false;
         std::string label;  // empty: keeps the previous one
     };
 

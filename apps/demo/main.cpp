@@ -113,6 +113,18 @@ bool WriteSummary(const orvodemo::DemoSummary& a_s, const std::filesystem::path&
                                 {"plateauMps", Number(sprint.plateauMps)},
                                 {"pressToNinetyPercentS", Number(sprint.to90S)}});
     }
+    j["actions"] = nlohmann::json::array();
+    for (const orvodemo::ActionFigures& action : a_s.actions)
+    {
+        j["actions"].push_back({{"action", action.action},
+                                {"pressedS", Number(action.pressedS)},
+                                {"entered", action.entered},
+                                {"contactErrorM", Number(action.contactErrorM)},
+                                {"contactHeightErrorM", Number(action.contactHeightErrorM)},
+                                {"warpAskedM", Number(action.warpAskedM)},
+                                {"capsuleHeightMinM", Number(action.capsuleHeightMinM)},
+                                {"backToMatchingS", Number(action.backToMatchingS)}});
+    }
     if (a_s.aiCrowd)
     {
         j["crowd"] = {{"agents", a_s.crowd.agents},
@@ -149,6 +161,7 @@ int main(int a_argc, char** a_argv)
     orvodemo::DemoOptions options;
     options.input = ORVO_DEMO_DATA_DIR "/stick.json";
     options.level = ORVO_DEMO_DATA_DIR "/demo-level.json";
+    options.actions = ORVO_DEMO_DATA_DIR "/events";
     std::string database;
     std::string skeleton;
     std::string input = options.input.string();
@@ -208,10 +221,14 @@ int main(int a_argc, char** a_argv)
         ->check(CLI::IsMember({"applicator", "decoupled"}));
     std::string controls = "stick";
     app.add_option("--controls", controls,
-                   "stick: character 0 follows the stick directly; demo-input: it sprints and strafes through the "
-                   "demo input and speed ramp, on keys pressed where the timeline says \"sprint\" or \"strafe\"")
+                   "stick: character 0 follows the stick directly; demo-input: it sprints, strafes, slides and jumps "
+                   "through the demo input and speed ramp, on keys pressed where the timeline says \"sprint\", "
+                   "\"strafe\", \"slide\" or \"jump\"")
         ->capture_default_str()
         ->check(CLI::IsMember({"stick", "demo-input"}));
+    app.add_option("--actions", options.actions,
+                   "With demo-input: folder of the slide and jump event definitions (slide.json, jump.json)")
+        ->capture_default_str();
     std::string crowd = "stick";
     app.add_option("--crowd", crowd,
                    "stick: every character follows the stick with its own clock offset; ai: characters after "
@@ -319,6 +336,13 @@ int main(int a_argc, char** a_argv)
         std::printf("  sprint              %.1f-%.1f s: %.2f m/s before, %.2f m/s at the end, 90 %% of it %.2f s after "
                     "the press\n",
                     sprint.start, sprint.end, sprint.beforeMps, sprint.plateauMps, sprint.to90S);
+    }
+    for (const orvodemo::ActionFigures& a : summary.actions)
+    {
+        std::printf("  %-19s pressed at %.2f s: %s; contact error %.3f m (height %+.3f m; warp asked %.3f m); "
+                    "capsule down to %.2f m; back to matching after %.2f s\n",
+                    a.action.c_str(), a.pressedS, a.entered ? "event played" : "no event", a.contactErrorM,
+                    a.contactHeightErrorM, a.warpAskedM, a.capsuleHeightMinM, a.backToMatchingS);
     }
     if (summary.aiCrowd)
     {

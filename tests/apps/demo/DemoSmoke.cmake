@@ -103,6 +103,35 @@ if(NOT hash_1 STREQUAL hash_4)
   message(FATAL_ERROR "AI crowd: final-state hash differs between 1 and 4 workers: ${hash_1} vs ${hash_4}")
 endif()
 
+# The demo input's slide (Left Control) and jump (Space) on the built-in set: each plays its event
+# and hands back to matching; the jump comes down on the ground the ray found, the slide halves
+# the capsule.
+set(dir ${OUT}/actions)
+file(REMOVE_RECURSE ${dir})
+execute_process(
+  COMMAND ${DEMO} --controls demo-input --input ${DEMO_DATA}/stick-actions.json --level ${DEMO_DATA}/open-level.json
+          --seconds 11 --quiet --out ${dir}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "orvo-demo --controls demo-input exited with ${rc}\n${out}\n${err}")
+endif()
+file(READ ${dir}/summary.json actions)
+check_number("${actions}" errorLines 0 0)
+check_number("${actions}" fallen 0 0)
+set(names slide jump)
+foreach(index 0 1)
+  list(GET names ${index} name)
+  string(JSON action GET "${actions}" actions ${index} action)
+  string(JSON entered GET "${actions}" actions ${index} entered)
+  if(NOT action STREQUAL name OR NOT entered)
+    message(FATAL_ERROR "demo input: action ${index} is '${action}' (entered: ${entered}), expected the ${name} played")
+  endif()
+  check_number("${actions}" "actions;${index};backToMatchingS" 0.3 3)
+endforeach()
+check_number("${actions}" "actions;0;capsuleHeightMinM" 0.85 0.95)
+check_number("${actions}" "actions;1;contactErrorM" 0 0.1)
+check_number("${actions}" "actions;1;contactHeightErrorM" -0.05 0.05)
+
 # A missing stick file: one clear line and the usage exit code, nothing written.
 execute_process(COMMAND ${DEMO} --input ${OUT}/no-such-stick.json --out ${OUT}/bad RESULT_VARIABLE rc
                 ERROR_VARIABLE err OUTPUT_QUIET)

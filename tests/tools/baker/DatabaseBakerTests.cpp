@@ -52,6 +52,12 @@ TEST(DatabaseBaker, DefaultDatabaseHasTheExpectedShape)
     EXPECT_EQ(d.TagNames, std::vector<std::string>{"Crouch"});
     EXPECT_EQ(d.TagFromName("Crouch"), Orvo::ETags::Tag1);
     EXPECT_EQ(d.FavourTagFromName("Run"), Orvo::ETags::Tag2);
+    EXPECT_EQ(d.FavourTagFromName("Sprint"), Orvo::ETags::Tag3);
+    // The demo input's sets: "General" first (the one strafing falls back to by index).
+    ASSERT_EQ(d.CalibrationSets.size(), 3u);
+    EXPECT_EQ(d.CalibrationSets[0].CalibrationName, "General");
+    EXPECT_EQ(d.CalibrationSets[1].CalibrationName, "Sprint");
+    EXPECT_EQ(d.CalibrationSets[2].CalibrationName, "Strafe");
     ASSERT_EQ(d.IdleSets.size(), 2u);
     EXPECT_EQ(d.IdleSets[1].Tags, Orvo::ETags::Tag1);
     EXPECT_EQ(d.IdleSets[0].SecondaryClipIds.size(), 3u);
@@ -84,6 +90,27 @@ TEST(DatabaseBaker, DefaultDatabaseHasTheExpectedShape)
     {
         EXPECT_TRUE(Orvo::Any(p->Tags & Orvo::ETags::DoNotUse));
         EXPECT_TRUE(Orvo::Any(p->GenericTags & Orvo::EGenericTags::DisableMatching));
+    }
+    for (const PoseData* p : PosesOf(db, "sprint"))
+    {
+        EXPECT_EQ(p->FavourTags, Orvo::ETags::Tag3);
+    }
+    // The jump and the slide: never searched, whatever is favoured; no search during the action,
+    // matching again from the follow-through, so the run can take over before the clip ends.
+    for (const char* name : {"jump", "slide"})
+    {
+        const std::vector<const PoseData*> poses = PosesOf(db, name);
+        ASSERT_FALSE(poses.empty()) << name;
+        const auto& event = *d.Events[static_cast<std::size_t>(d.EventIdFromName(name))];
+        const float followThrough = event.TimeToHit + event.FollowThrough;
+        for (const PoseData* p : poses)
+        {
+            EXPECT_TRUE(Orvo::Any(p->Tags & Orvo::ETags::DoNotUse)) << name;
+            EXPECT_EQ(p->FavourTags, Orvo::ETags::None) << name;
+            EXPECT_EQ(Orvo::Any(p->GenericTags & Orvo::EGenericTags::DisableMatching),
+                      p->Time <= followThrough + 1e-4f)
+                << name << " at " << p->Time;
+        }
     }
     ASSERT_EQ(d.Composites.size(), 1u);
     EXPECT_NEAR(d.Composites[0].Length,
@@ -245,8 +272,9 @@ TEST(DatabaseBaker, EventOffsetsAgreeWithTheClipsRootMotion)
 {
     const AnimDatabase& db = bakertest::DefaultDatabase();
     const Orvo::OrvoAnimData& d = *db.data;
-    ASSERT_EQ(d.EventNames, (std::vector<std::string>{"vault", "step_up", "vault_deep", "step_off"}));
-    ASSERT_EQ(d.Events.size(), 4u);
+    ASSERT_EQ(d.EventNames,
+              (std::vector<std::string>{"vault", "step_up", "vault_deep", "step_off", "jump", "slide"}));
+    ASSERT_EQ(d.Events.size(), 6u);
     for (const auto& e : d.Events)
     {
         SCOPED_TRACE(d.EventNames[static_cast<std::size_t>(e->EventId)]);

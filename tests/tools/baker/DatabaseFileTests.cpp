@@ -316,7 +316,7 @@ TEST_F(DatabaseFileTest, RejectsEveryBrokenInvariantWithItsProblem)
         {"left foot-step track 1: step 0 pace 9", [](AnimDatabase& d)
          { d.data->LeftFootSteps[1].FootSteps[0].Pace = static_cast<Orvo::EFootstepPace>(9); }},
         {"clip 4 (walk_slow): length 0", [](AnimDatabase& d) { d.clips[4].length = 0.0f; }},
-        {"event 1: EventId 4 outside [0, 4)", [](AnimDatabase& d) { Editable(d, 1).EventId = 4; }},
+        {"event 1: EventId 6 outside [0, 6)", [](AnimDatabase& d) { Editable(d, 1).EventId = 6; }},
         {"event 0: StartPoseId 100000 outside", [](AnimDatabase& d) { Editable(d, 0).StartPoseId = 100000; }},
         {"event 0: 1 root offsets for 2 contacts",
          [](AnimDatabase& d) { Editable(d, 0).RootContactOffset.pop_back(); }},
@@ -538,7 +538,7 @@ TEST(DatabaseDump, SummarisesCountsTagSetsClipsAndEvents)
     EXPECT_GT(sets["None"], 0u);
     EXPECT_GT(sets["Crouch"], 0u);
     EXPECT_GT(sets["DoNotUse"], 0u);
-    ASSERT_EQ(j["events"].size(), 4u);
+    ASSERT_EQ(j["events"].size(), 6u);
     EXPECT_EQ(j["events"][0]["name"], "vault");
     EXPECT_EQ(j["events"][0]["actions"].size(), 2u);
     EXPECT_EQ(j["idleSets"][1]["tags"], "Crouch");

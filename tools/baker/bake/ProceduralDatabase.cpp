@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/animation/HumanBone.h"
+#include "tools/baker/procedural/ActionClips.h"
 #include "tools/baker/procedural/ProceduralExport.h"
 
 namespace OrvoBake
@@ -75,6 +76,76 @@ void AddBlendAndLayerEntries(BakePlan& a_plan)
     directions.tags = Orvo::ETags::DoNotUse;
     a_plan.blendSpaces.push_back(directions);
 }
+
+// The jump and the slide play only through their events (the demo input's Space and Left
+// Control): the search never picks them, whatever the favour tags ask for, and does not search
+// while their action plays; from the follow-through on it may leave them for the run.
+void AddActionClips(BakePlan& a_plan, const ProceduralClipSet& a_set)
+{
+    for (const char* name : {k_jumpClip, k_slideClip})
+    {
+        const ProceduralClip* pc = a_set.Find(name);
+        const auto clip = std::find_if(a_plan.clips.begin(), a_plan.clips.end(),
+                                       [&](const ClipPlan& a_c) { return a_c.name == name; });
+        if (pc == nullptr || clip == a_plan.clips.end() || pc->contacts.empty())
+        {
+            continue;
+        }
+        const ProceduralContact& contact = pc->contacts.front();
+        const bool jump = std::string_view(name) == k_jumpClip;
+        clip->userTags = Orvo::EUserTags::UserTag3;
+        clip->favourTags = Orvo::ETags::None;
+        RangePlan all;
+        all.doNotUse = true;
+        clip->ranges.push_back(all);
+        EventPlan e;
+        e.name = name;
+        e.clip = name;
+        e.start = 0.0f;
+        e.end = pc->Length();
+        // The jump's action begins with the gather before the take-off; the slide's as the hips
+        // go down.
+        e.windupEnd = std::max(0.0f, contact.time - (jump ? 0.8f : 0.85f));
+        e.followThroughEnd = std::min(pc->Length(), contact.time + (jump ? 0.3f : 0.75f));
+        RangePlan action;
+        action.end = e.followThroughEnd;
+        action.genericTags = Orvo::EGenericTags::DisableMatching;
+        clip->ranges.push_back(action);
+        EventContactPlan cs;
+        cs.time = contact.time;
+        cs.joint = contact.joint;
+        cs.hasPosition = true;
+        cs.position = contact.position;
+        cs.hasYaw = true;
+        cs.yaw = contact.yaw;
+        e.contacts.push_back(cs);
+        a_plan.events.push_back(e);
+    }
+}
+
+// "General" is the default set (0); the demo input switches to "Sprint" with its sprint key and
+// to "Strafe" while strafing.
+void AddCalibrationSets(BakePlan& a_plan)
+{
+    // The trajectory outweighs the pose more than by default, so that the character follows the
+    // stick (speed, stops, reversals) rather than staying in the clip it is in.
+    Orvo::CalibrationData general;
+    general.CalibrationName = "General";
+    general.PoseTrajectoryRatio = 0.7f;
+    general.PoseVelocityWeight = 1.0f;
+    general.TrajPosMultiplier = 30.0f;
+    a_plan.calibration.push_back(general);
+    // Sprinting: the trajectory weighs more still, so the faster clips are reached sooner.
+    Orvo::CalibrationData sprint = general;
+    sprint.CalibrationName = "Sprint";
+    sprint.PoseTrajectoryRatio = 0.8f;
+    a_plan.calibration.push_back(sprint);
+    // Strafing: the facing is held apart from the direction of travel, so it weighs more.
+    Orvo::CalibrationData strafe = general;
+    strafe.CalibrationName = "Strafe";
+    strafe.TrajFAngleMultiplier = 0.08f;
+    a_plan.calibration.push_back(strafe);
+}
 }  // namespace
 
 BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
@@ -89,12 +160,13 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
                          static_cast<std::int32_t>(engine::EHumanBone::RightFoot),
                          static_cast<std::int32_t>(engine::EHumanBone::Hips)};
     plan.tagNames = {"Crouch"};
-    plan.favourTagNames = {"Walk", "Run"};
+    plan.favourTagNames = {"Walk", "Run", "Sprint"};
     // The vault detector switches gravity off on UserTag1 and collision off on UserTag2.
     plan.userTagNames = {"NoGravity", "NoCollision", "Action", "Locomotion", "Idle"};
     const ETags crouch = ETags::Tag1;
     const ETags favourWalk = ETags::Tag1;
     const ETags favourRun = ETags::Tag2;
+    const ETags favourSprint = ETags::Tag3;
 
     for (const ProceduralClip& pc : a_set.clips)
     {
@@ -113,9 +185,13 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
         {
             c.favourTags = favourWalk;
         }
-        if (StartsWith(n, "jog") || StartsWith(n, "run") || StartsWith(n, "sprint"))
+        if (StartsWith(n, "jog") || StartsWith(n, "run"))
         {
             c.favourTags = favourRun;
+        }
+        if (StartsWith(n, "sprint"))
+        {
+            c.favourTags = favourSprint;
         }
         c.userTags = StartsWith(n, "idle") || n == "crouch_idle" ? Orvo::EUserTags::UserTag5
                                                                  : Orvo::EUserTags::UserTag4;
@@ -156,14 +232,7 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
     // Between the walk and the jog (a mix of the slow walk and the walk took the walk's place
     // and held the character at 1.2 m/s when 1.4 was asked).
     plan.blendClips.push_back({"walk_fast", {"walk", "jog"}, {0.5f, 0.5f}, true, ETags::None, favourWalk, 1.0f});
-    // The trajectory outweighs the pose more than by default, so that the character follows the
-    // stick (speed, stops, reversals) rather than staying in the clip it is in.
-    Orvo::CalibrationData calibration;
-    calibration.CalibrationName = "Default";
-    calibration.PoseTrajectoryRatio = 0.7f;
-    calibration.PoseVelocityWeight = 1.0f;
-    calibration.TrajPosMultiplier = 30.0f;
-    plan.calibration.push_back(calibration);
+    AddCalibrationSets(plan);
 
     for (const char* name : k_eventClips)
     {
@@ -188,6 +257,8 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
         e.followThroughEnd = std::min(pc->Length(), pc->contacts.back().time + 0.3f);
         plan.events.push_back(e);
     }
+    // After the vaults, so that their event ids stay as they were.
+    AddActionClips(plan, a_set);
     plan.startClip = "idle";
     plan.skeleton = ProceduralExport::ToSkeleton(a_set.skeleton);
     plan.skeletonPath = "clips/humanoid.orvoskel";

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Mathf.h"
+#include "tools/baker/procedural/ActionClips.h"
 #include "tools/baker/procedural/ClipBuilder.h"
 
 namespace OrvoBake
@@ -350,6 +351,8 @@ ProceduralClipSet ProceduralCharacter::Build()
     // Last, so that the poses before them keep their ids.
     Vault(b, "vault_deep", 0.9f);
     StepUpOrOff(b, "step_off", -0.5f);
+    AddJump(b);
+    AddSlide(b);
     return set;
 }
 
