@@ -5,9 +5,12 @@
 // Every case prints one line:
 //   search case=<name> poses=<n> us_1w=<median> us_allw=<median> floor_us=<median>
 //          ratio_floor=<us_1w / floor_us> simd_speedup=<scalar us_1w / native us_1w>
+//          us_fused=<median> ratio_floor_fused=<us_fused / floor_us>
 // "1 worker" runs the three jobs one after the other on the calling thread, batch by batch as the
 // job system would; "all workers" schedules them on the engine job system's TBB backend when it
-// is built in (otherwise the figure repeats the single-thread run and says so).
+// is built in (otherwise the figure repeats the single-thread run and says so). "Fused" is the
+// single-job search's scan: the kernels set up once, and each batch's pose costs, trajectory
+// costs and minimum found in turn while the batch is in cache (the same costs and winner).
 //
 // With the baker built in and the shared motion capture present, a case searches the real mocap
 // database (its poses of the untagged set): search case=mocap-j<joints>-t<times>. With the search
@@ -229,6 +232,36 @@ std::int32_t SearchSingleThread(Database<TJoints, TPoints>& a_database)
         .m_usedIndex;
 }
 
+template <int TJoints, int TPoints, class TWide>
+std::int32_t SearchFused(Database<TJoints, TPoints>& a_database)
+{
+    using Db = Database<TJoints, TPoints>;
+    const int n = a_database.Count();
+    const std::span<const typename Db::PoseRecord> poses(a_database.m_poses);
+    const std::span<const typename Db::TrajectoryRecord> trajectories(a_database.m_trajectories);
+    const Kernels::PoseCostKernel<typename Db::PoseRecord, false, TWide> pose(a_database.m_poseInputs);
+    const Kernels::TrajectoryCostKernel<typename Db::TrajectoryRecord, TWide> trajectory(
+        a_database.m_trajectoryInputs);
+    const Kernels::MinimaInputs minima = a_database.MinimaInputs();
+    Kernels::MinimumResult best;
+    for (int start = 0, slot = 0; start < n; start += k_batchSize, ++slot)
+    {
+        const int end = std::min(n, start + k_batchSize);
+        pose.Run(poses, start, end, a_database.m_poseCosts);
+        trajectory.Run(trajectories, start, end, a_database.m_trajCosts);
+        const Kernels::MinimumResult batch =
+            Kernels::FindMinimum<Kernels::EMinimaFavour::None, false, TWide>(minima, start, end - start);
+        a_database.m_chosenIds[static_cast<std::size_t>(slot)] = batch.m_usedIndex;
+        a_database.m_chosenCosts[static_cast<std::size_t>(slot)] = batch.m_cost;
+        // Strictly cheaper only: the earliest batch among equal ones, as the reduction.
+        if (batch.m_cost < best.m_cost)
+        {
+            best = batch;
+        }
+    }
+    return best.m_usedIndex;
+}
+
 #if defined(ORVO_BENCH_HAVE_JOBS)
 template <int TJoints, int TPoints, class TWide>
 std::int32_t SearchAllWorkers(engine::JobSystem& a_jobs, Database<TJoints, TPoints>& a_database)
@@ -333,10 +366,12 @@ void RunCase(Database<TJoints, TPoints>& database, const std::string& a_name, [[
     std::int32_t nativeWinner = 0;
     std::int32_t scalarWinner = 0;
     std::int32_t parallelWinner = 0;
+    std::int32_t fusedWinner = 0;
     std::vector<std::function<void()>> measurements = {
         [&] { nativeWinner = SearchSingleThread<TJoints, TPoints, Simd::FloatNative>(database); },
         [&] { scalarWinner = SearchSingleThread<TJoints, TPoints, Simd::FloatScalar>(database); },
         [&] { s_sinkFloat = StreamRead(readSet); },
+        [&] { fusedWinner = SearchFused<TJoints, TPoints, Simd::FloatNative>(database); },
     };
 #if defined(ORVO_BENCH_HAVE_JOBS)
     auto& jobs = *static_cast<engine::JobSystem*>(a_jobs);
@@ -347,20 +382,23 @@ void RunCase(Database<TJoints, TPoints>& database, const std::string& a_name, [[
     const double native = medians[0];
     const double scalar = medians[1];
     const double floor = medians[2];
+    const double fused = medians[3];
 #if defined(ORVO_BENCH_HAVE_JOBS)
-    const double allWorkers = medians[3];
+    const double allWorkers = medians[4];
 #else
     const double allWorkers = native;
     parallelWinner = nativeWinner;
 #endif
-    if (nativeWinner != scalarWinner || nativeWinner != parallelWinner)
+    if (nativeWinner != scalarWinner || nativeWinner != parallelWinner || nativeWinner != fusedWinner)
     {
-        std::printf("warning: winners differ (native %d, scalar %d, all workers %d)\n", nativeWinner,
-                    scalarWinner, parallelWinner);
+        std::printf("warning: winners differ (native %d, scalar %d, all workers %d, fused %d)\n", nativeWinner,
+                    scalarWinner, parallelWinner, fusedWinner);
     }
     std::printf(
-        "search case=%s poses=%d us_1w=%.1f us_allw=%.1f floor_us=%.1f ratio_floor=%.2f simd_speedup=%.2f\n",
-        a_name.c_str(), database.Count(), native, allWorkers, floor, native / floor, scalar / native);
+        "search case=%s poses=%d us_1w=%.1f us_allw=%.1f floor_us=%.1f ratio_floor=%.2f simd_speedup=%.2f "
+        "us_fused=%.1f ratio_floor_fused=%.2f\n",
+        a_name.c_str(), database.Count(), native, allWorkers, floor, native / floor, scalar / native, fused,
+        fused / floor);
     std::fflush(stdout);
 }
 
