@@ -1,7 +1,7 @@
 // A motion-matched character on the procedural default database, steered by the path-following
 // trajectory generator over a navigation agent, walks to random reachable points around
-// obstacles. Its root motion moves a capsule controller; the agent moves on its own, at the speed
-// the animation feeds back to it.
+// obstacles. Its root motion moves a capsule controller, and the agent follows the capsule's node
+// (the engine slides it there at each step), so it plans and steers from where the character is.
 
 #include <gtest/gtest.h>
 
@@ -149,6 +149,10 @@ WalkResult WalkToRandomPoints(engine::JobSystem& a_jobs)
     agent.m_height = 1.8f;
     agent.m_updatePosition = false;
     agent.m_updateRotation = false;
+    // An agent that moved on its own walked on around the end of the long wall while the
+    // character, cutting the corner, was held against it: the trajectory then led through the
+    // wall and the leg was lost (about half of all seeds, whatever the database).
+    agent.m_followNode = true;
     auto& generator = hero.AddComponent<Orvo::OrvoTrajectoryGenerator_AI>();
     generator.SetMaxSpeed(1.4f);  // the database's walk
     generator.SetStoppingDistance(0.3f);
@@ -310,9 +314,9 @@ TEST(AINavigation, MotionMatchedCharacterWalksToRandomReachablePointsAroundObsta
     EXPECT_EQ(r.arrived, k_legs);
     EXPECT_GE(r.legsAroundObstacles, 3);
     EXPECT_LT(errorMax, 0.6f);
+    // The agent is slid to the character before each crowd step, so after it the two are about a
+    // step apart; a drift of metres means the follow broke (the character left the mesh).
     EXPECT_LT(driftMean, 0.3);
-    // The widest kernels sum costs in another order, so near-equal poses can win the other way and
-    // the walk takes another path: 0.43 m on the SSE2 and scalar paths, 0.83 m on AVX2.
     EXPECT_LT(r.driftMax, 1.0f);
     // The capsule keeps off the obstacles (it may touch them: its radius is the agent's).
     EXPECT_GE(r.minClearance, k_radius - 0.05f);
