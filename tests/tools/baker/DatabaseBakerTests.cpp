@@ -117,6 +117,23 @@ TEST(DatabaseBaker, DefaultDatabaseHasTheExpectedShape)
                 d.Clips[static_cast<std::size_t>(bakertest::ClipId(db, "walk_start"))]->Length() +
                     d.Clips[static_cast<std::size_t>(bakertest::ClipId(db, "walk"))]->Length(),
                 1e-5f);
+    // A composite is entered in clip A only: the animator leaves it soon after clip A ends, so a
+    // pose later in clip B would be left on the next frame. A start clip is not entered once it
+    // has settled into its gait (the loop is).
+    const Orvo::CompositeData& composite = d.Composites[0];
+    int enterable = 0;
+    for (int p = composite.StartPoseId; p <= composite.EndPoseId; ++p)
+    {
+        const PoseData& pose = d.Poses[static_cast<std::size_t>(p)];
+        const bool entered = !Orvo::Any(pose.Tags & Orvo::ETags::DoNotUse);
+        EXPECT_EQ(entered, pose.Time <= composite.ClipALength + 1e-4f) << pose.Time;
+        enterable += entered ? 1 : 0;
+    }
+    EXPECT_GT(enterable, 0);
+    for (const PoseData* p : PosesOf(db, "walk_start"))
+    {
+        EXPECT_EQ(Orvo::Any(p->Tags & Orvo::ETags::DoNotUse), p->Time > 1.9f - 1e-4f) << p->Time;
+    }
     // Each blend space leads with the clip nearest the origin; the speed blend's clips are
     // equally long (their steps stay in phase), and neither blend space is searched on its own.
     ASSERT_EQ(d.BlendSpaces.size(), 2u);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -41,6 +42,8 @@ struct Unit
     std::vector<bool> contacts[2];
     int firstPose = 0;
     int lastPose = 0;
+    // Poses later than this are baked for their neighbours' sake but never entered.
+    float enterUntil = std::numeric_limits<float>::infinity();
 };
 
 Orvo::EFootstepPace PaceOf(float a_speed)
@@ -331,6 +334,9 @@ std::optional<Orvo::AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, st
         u.name = s.name;
         u.clip = &owned.back();
         u.type = EOrvoAnimtype::Composite;
+        // The animator leaves a composite a few pose intervals after clip A's end (its length and
+        // loop flag come from clip A), so a pose entered later in clip B would be left at once.
+        u.enterUntil = d.Clips[static_cast<std::size_t>(a)]->Length();
         u.animId = static_cast<int>(d.Composites.size());
         u.primaryClipId = a;
         u.tags = s.tags;
@@ -485,6 +491,10 @@ std::optional<Orvo::AnimDatabase> DatabaseBaker::Bake(const BakePlan& a_plan, st
                         }
                     }
                 }
+            }
+            if (t > u.enterUntil + 1e-4f)
+            {
+                p.Tags |= Orvo::ETags::DoNotUse;
             }
             const bool first = k == 0;
             const bool last = k == count - 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "engine/animation/HumanBone.h"
@@ -34,6 +35,21 @@ float SettledAfter(const ProceduralClip& a_clip, float a_from)
         }
     }
     return a_clip.Length();
+}
+
+// Where each start clip has settled into its gait (its speed ramp ends 0.2 to 0.5 s earlier);
+// infinity for every other clip.
+float SteadyFrom(std::string_view a_name)
+{
+    if (a_name == "walk_start" || a_name == "walk_start_turn_180")
+    {
+        return 1.9f;
+    }
+    if (a_name == "run_start")
+    {
+        return 2.3f;
+    }
+    return std::numeric_limits<float>::infinity();
 }
 
 bool IsEventClip(std::string_view a_name)
@@ -217,6 +233,15 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
             RangePlan tail;
             tail.start = pc.Length() - 0.8f;
             tail.genericTags = Orvo::EGenericTags::DisableWarp_TrajLong;
+            c.ranges.push_back(tail);
+        }
+        if (const float steady = SteadyFrom(n); steady < pc.Length())
+        {
+            // Once a start has reached its gait it is the loop again: the loop is entered for that,
+            // since a search among copies of one gait hops between them on gait phase alone.
+            RangePlan tail;
+            tail.start = steady;
+            tail.doNotUse = true;
             c.ranges.push_back(tail);
         }
         plan.clips.push_back(std::move(c));
