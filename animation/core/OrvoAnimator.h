@@ -198,6 +198,7 @@ public:
     void UpdateBlending();
     void UpdateComplexAnims();
     void UpdatePlaybackSpeed();
+    void RescalePlayingSpeeds(float a_previous);
     void SetPlaybackSpeed(float a_speed, bool a_smooth);
     void ResetPose();
     void ResetPlayableGraph();

@@ -462,8 +462,41 @@ void OrvoAnimator::UpdatePlaybackSpeed()
 {
     if (std::fabs(m_desiredPlaybackSpeed - m_playbackSpeed) > 0.001f)
     {
+        const float previous = m_playbackSpeed;
         m_playbackSpeed = engine::MoveTowards(m_playbackSpeed, m_desiredPlaybackSpeed,
                                               m_playbackSpeedSmoothRate * p_currentDeltaTime);
+        RescalePlayingSpeeds(previous);
+    }
+}
+
+void OrvoAnimator::RescalePlayingSpeeds(float a_previous)
+{
+    // The slots' ages and the matching timers advance at the new speed, so the clips already
+    // playing must too: otherwise the current pose the search compares against drifts away from
+    // the pose shown. Scaling keeps each node's own factor (an event's, a blend space input's);
+    // from a standstill there is no factor left to keep, so the node takes the speed itself.
+    const auto scaled = [&](float a_speed)
+    { return a_previous > 1e-6f ? a_speed * (m_playbackSpeed / a_previous) : m_playbackSpeed; };
+    for (OrvoPlayableState& slot : m_animationStates)
+    {
+        if (slot.BlendStatus == EBlendStatus::None || !slot.TargetPlayable.IsValid())
+        {
+            continue;
+        }
+        engine::AnimNode& node = slot.TargetPlayable;
+        if (node.InputCount() == 0)
+        {
+            node.SetSpeed(scaled(node.Speed()));
+            continue;
+        }
+        for (int i = 0; i < node.InputCount(); ++i)
+        {
+            engine::AnimNode input = node.Input(i);
+            if (input.IsValid())
+            {
+                input.SetSpeed(scaled(input.Speed()));
+            }
+        }
     }
 }
 

@@ -325,21 +325,29 @@ TEST_F(SlotFixture, PlaybackSpeed)
     EXPECT_FLOAT_EQ(animator->DesiredPlaybackSpeed(), 0.0f);
     EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(0).Speed(), 0.0f);
 
-    // Smoothed: only the field moves, by at most the rate per second.
+    // Smoothed: the speed moves by at most the rate per second, and the clip already playing
+    // follows it (from a standstill it takes the speed itself).
     animator->SetPlaybackSpeed(2.0f, true);
     animator->p_currentDeltaTime = 0.5f;
     animator->UpdatePlaybackSpeed();
     EXPECT_FLOAT_EQ(animator->PlaybackSpeed(), 0.5f);
-    EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(0).Speed(), 0.0f);
+    EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(0).Speed(), 0.5f);
     for (int i = 0; i < 5; ++i)
     {
         animator->UpdatePlaybackSpeed();
     }
     EXPECT_FLOAT_EQ(animator->PlaybackSpeed(), 2.0f);
+    EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(0).Speed(), 2.0f);
 
-    // A new slot plays at speed times the speed factor.
+    // A new slot plays at speed times the speed factor, and keeps that factor as the speed moves.
     animator->BlendToPose(Pose(runStart + 1), 1.5f);
-    EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(animator->m_primaryBlendChannel).Speed(), 3.0f);
+    const int slot = animator->m_primaryBlendChannel;
+    EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(slot).Speed(), 3.0f);
+    animator->SetPlaybackSpeed(1.0f, true);
+    animator->UpdatePlaybackSpeed();
+    EXPECT_FLOAT_EQ(animator->PlaybackSpeed(), 1.5f);
+    EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(slot).Speed(), 2.25f);
+    EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(0).Speed(), 1.5f);
 }
 
 TEST_F(SlotFixture, ResetPlayableGraphDropsExtraLayers)
