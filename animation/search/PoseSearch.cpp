@@ -501,7 +501,7 @@ void RunPruned(Search& a_search, const PoseSearchBounds& a_bounds)
     };
     const auto regions = a_bounds.Level(2);
     const auto groups = a_bounds.Level(1);
-    constexpr int k_rankedGroups = 4096;  // a million poses
+    constexpr int k_rankedGroups = 4096;  // half a million poses
     if (groups.size() <= static_cast<std::size_t>(k_rankedGroups))
     {
         // The bound of every group of a region the current leaf's best does not rule out (a
