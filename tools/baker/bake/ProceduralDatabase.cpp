@@ -93,6 +93,31 @@ void AddBlendAndLayerEntries(BakePlan& a_plan)
     a_plan.blendSpaces.push_back(directions);
 }
 
+// The whole clip as an event with the clip's contacts; the action starts a_windupBefore seconds
+// before the first and the follow-through ends a_followThroughAfter after the last.
+EventPlan EventOf(const ProceduralClip& a_clip, float a_windupBefore, float a_followThroughAfter)
+{
+    EventPlan e;
+    e.name = a_clip.name;
+    e.clip = a_clip.name;
+    e.start = 0.0f;
+    e.end = a_clip.Length();
+    e.windupEnd = std::max(0.0f, a_clip.contacts.front().time - a_windupBefore);
+    for (const ProceduralContact& contact : a_clip.contacts)
+    {
+        EventContactPlan cs;
+        cs.time = contact.time;
+        cs.joint = contact.joint;
+        cs.hasPosition = true;
+        cs.position = contact.position;
+        cs.hasYaw = true;
+        cs.yaw = contact.yaw;
+        e.contacts.push_back(cs);
+    }
+    e.followThroughEnd = std::min(a_clip.Length(), a_clip.contacts.back().time + a_followThroughAfter);
+    return e;
+}
+
 // The jump and the slide play only through their events (the demo input's Space and Left
 // Control): the search never picks them, whatever the favour tags ask for, and does not search
 // while their action plays; from the follow-through on it may leave them for the run.
@@ -107,34 +132,19 @@ void AddActionClips(BakePlan& a_plan, const ProceduralClipSet& a_set)
         {
             continue;
         }
-        const ProceduralContact& contact = pc->contacts.front();
         const bool jump = std::string_view(name) == k_jumpClip;
         clip->userTags = Orvo::EUserTags::UserTag3;
         clip->favourTags = Orvo::ETags::None;
         RangePlan all;
         all.doNotUse = true;
         clip->ranges.push_back(all);
-        EventPlan e;
-        e.name = name;
-        e.clip = name;
-        e.start = 0.0f;
-        e.end = pc->Length();
         // The jump's action begins with the gather before the take-off; the slide's as the hips
         // go down.
-        e.windupEnd = std::max(0.0f, contact.time - (jump ? 0.8f : 0.85f));
-        e.followThroughEnd = std::min(pc->Length(), contact.time + (jump ? 0.3f : 0.75f));
+        const EventPlan e = jump ? EventOf(*pc, 0.8f, 0.3f) : EventOf(*pc, 0.85f, 0.75f);
         RangePlan action;
         action.end = e.followThroughEnd;
         action.genericTags = Orvo::EGenericTags::DisableMatching;
         clip->ranges.push_back(action);
-        EventContactPlan cs;
-        cs.time = contact.time;
-        cs.joint = contact.joint;
-        cs.hasPosition = true;
-        cs.position = contact.position;
-        cs.hasYaw = true;
-        cs.yaw = contact.yaw;
-        e.contacts.push_back(cs);
         a_plan.events.push_back(e);
     }
 }
@@ -261,26 +271,7 @@ BakePlan ProceduralDatabase::Plan(const ProceduralClipSet& a_set)
 
     for (const char* name : k_eventClips)
     {
-        const ProceduralClip* pc = a_set.Find(name);
-        EventPlan e;
-        e.name = name;
-        e.clip = name;
-        e.start = 0.0f;
-        e.end = pc->Length();
-        e.windupEnd = std::max(0.0f, pc->contacts.front().time - 0.5f);
-        for (const ProceduralContact& contact : pc->contacts)
-        {
-            EventContactPlan cs;
-            cs.time = contact.time;
-            cs.joint = contact.joint;
-            cs.hasPosition = true;
-            cs.position = contact.position;
-            cs.hasYaw = true;
-            cs.yaw = contact.yaw;
-            e.contacts.push_back(cs);
-        }
-        e.followThroughEnd = std::min(pc->Length(), pc->contacts.back().time + 0.3f);
-        plan.events.push_back(e);
+        plan.events.push_back(EventOf(*a_set.Find(name), 0.5f, 0.3f));
     }
     // After the vaults, so that their event ids stay as they were.
     AddActionClips(plan, a_set);
