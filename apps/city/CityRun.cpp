@@ -30,6 +30,7 @@
 #include "mission/MissionTypes.h"
 #include "mission/UIManager.h"
 #include "mission/effects/SceneEffectTypes.h"
+#include "scenarios/agents/NavCharacter.h"
 #include "scenarios/city/CityLevel.h"
 #include "scenarios/city/Stroller.h"
 #include "scenarios/crossing/CrossingMonitor.h"
@@ -191,8 +192,8 @@ bool CityRun::Load()
     const Clock::time_point bake = Clock::now();
     m_scene->nav = std::make_unique<engine::NavWorld>(world);
     engine::NavMeshBuildSettings settings;
-    settings.m_agentRadius = city::Stroller::k_radius;
-    settings.m_agentHeight = city::Stroller::k_height;
+    settings.m_agentRadius = scenarios::NavCharacterSetup::k_radius;
+    settings.m_agentHeight = scenarios::NavCharacterSetup::k_height;
     settings.m_layerMask = (1u << crossing::k_groundLayer) | (1u << city::k_obstacleLayer);
     if (!m_scene->nav->BuildNavMesh(settings))
     {

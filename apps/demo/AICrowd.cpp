@@ -6,26 +6,20 @@
 #include "animation/core/OrvoAnimator.h"
 #include "animation/gameplay/AIDestinationSetter.h"
 #include "animation/gameplay/StressTestSpawner.h"
-#include "animation/rootmotion/CapsuleControllerWrapper.h"
-#include "animation/rootmotion/OrvoRootMotionApplicator.h"
-#include "animation/trajectory/OrvoTrajectoryGenerator_AI.h"
 #include "apps/common/StateHash.h"
-#include "engine/animation/AnimationComponent.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshBuildSettings.h"
 #include "engine/navigation/NavMeshPath.h"
 #include "engine/navigation/NavWorld.h"
-#include "engine/physics/CapsuleController.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Template.h"
 #include "engine/scene/World.h"
+#include "scenarios/agents/NavCharacter.h"
 
 namespace orvodemo
 {
 namespace
 {
-constexpr float k_radius = 0.3f;
-constexpr float k_height = 1.8f;
 constexpr float k_meshReach = 3.0f;  // metres searched for the mesh around a root
 // Progress is sampled once a second; an agent with more than 2 m of path left that moves less than
 // 0.5 m a second for 3 s in a row is held up (by a jam, a wall, its own turn).
@@ -44,28 +38,12 @@ AICrowd::AICrowd(engine::World& a_world, engine::NavWorld& a_nav, const Setup& a
         [setup](engine::World& a_w, engine::Node* a_parent) -> engine::Node&
         {
             engine::Node& node = a_w.CreateNode("Agent", a_parent);
-            auto& capsule = node.AddComponent<engine::CapsuleController>();
-            capsule.SetHeight(k_height);
-            capsule.SetRadius(k_radius);
-            capsule.SetCenter({0.0f, 0.5f * k_height, 0.0f});
-            node.AddComponent<OrvoGameplay::CapsuleControllerWrapper>();
-            node.AddComponent<Orvo::OrvoRootMotionApplicator>().SetEnableGravity(true);
-            node.AddComponent<engine::AnimationComponent>().SetSkeleton(setup.skeleton);
-            auto& animator = node.AddComponent<Orvo::OrvoAnimator>();
-            animator.m_animData.push_back(setup.data);
-            animator.m_rootMotionMode = Orvo::EOrvoRootMotion::RootMotionApplicator;
-            animator.SetUpdateInterval(setup.updateInterval);
-            auto& agent = node.AddComponent<engine::NavMeshAgent>();
-            agent.m_radius = k_radius;
-            agent.m_height = k_height;
-            agent.m_updatePosition = false;
-            agent.m_updateRotation = false;
-            // The animation moves the character; the agent plans and steers from where it is.
-            agent.m_followNode = true;
-            auto& generator = node.AddComponent<Orvo::OrvoTrajectoryGenerator_AI>();
-            generator.SetMaxSpeed(setup.walkSpeed);
-            generator.SetStoppingDistance(0.3f);
-            generator.m_turnRate = 20.0f;
+            scenarios::NavCharacterSetup walker;
+            walker.data = setup.data;
+            walker.skeleton = setup.skeleton;
+            walker.walkSpeed = setup.walkSpeed;
+            walker.updateInterval = setup.updateInterval;
+            scenarios::AddNavCharacter(node, walker);
             engine::Node& marker = a_w.CreateNode("Destination", &node);
             auto& setter = node.AddComponent<OrvoGameplay::AIDestinationSetter>();
             setter.m_destinationTransform.Reset(&marker);

@@ -4,18 +4,15 @@
 #include <string>
 
 #include "animation/core/OrvoAnimator.h"
-#include "animation/rootmotion/CapsuleControllerWrapper.h"
-#include "animation/rootmotion/OrvoRootMotionApplicator.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator_AI.h"
-#include "engine/animation/AnimationComponent.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Time.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavWorld.h"
-#include "engine/physics/CapsuleController.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
+#include "scenarios/agents/NavCharacter.h"
 
 namespace city
 {
@@ -28,41 +25,24 @@ Stroller& Stroller::Spawn(engine::World& a_world, const std::string& a_name, con
     engine::Node& node = a_world.CreateNode(a_name);
     node.SetLayer(a_layer);
     node.SetPositionAndRotation(a_start, engine::Quat::Euler(0.0f, a_yaw, 0.0f));
-    auto& capsule = node.AddComponent<engine::CapsuleController>();
-    capsule.SetHeight(k_height);
-    capsule.SetRadius(k_radius);
-    capsule.SetCenter({0.0f, 0.5f * k_height, 0.0f});
-    node.AddComponent<OrvoGameplay::CapsuleControllerWrapper>();
-    node.AddComponent<Orvo::OrvoRootMotionApplicator>().SetEnableGravity(true);
-    node.AddComponent<engine::AnimationComponent>().SetSkeleton(std::move(a_skeleton));
-    auto& animator = node.AddComponent<Orvo::OrvoAnimator>();
-    animator.m_animData.push_back(std::move(a_data));
-    animator.m_rootMotionMode = Orvo::EOrvoRootMotion::RootMotionApplicator;
+    scenarios::NavCharacterSetup setup;
+    setup.data = std::move(a_data);
+    setup.skeleton = std::move(a_skeleton);
+    setup.walkSpeed = k_walkSpeed;
     // Searching every 0.1 s instead of every 0.012 s: a crowd in the background needs no more,
     // and it keeps 64 of them cheap.
-    animator.SetUpdateInterval(0.1f);
-    auto& agent = node.AddComponent<engine::NavMeshAgent>();
-    agent.m_radius = k_radius;
-    agent.m_height = k_height;
-    agent.m_updatePosition = false;
-    agent.m_updateRotation = false;
-    // The animation moves the character; the agent plans and steers from where it is.
-    agent.m_followNode = true;
-    auto& generator = node.AddComponent<Orvo::OrvoTrajectoryGenerator_AI>();
-    generator.SetMaxSpeed(k_walkSpeed);
-    generator.SetStoppingDistance(0.3f);
-    generator.m_turnRate = 20.0f;
+    setup.updateInterval = 0.1f;
     // In a crowd the agents' avoidance turns and slows them; fed back from the animation's
     // speed along the agent's heading, that locked the plaza at the feedback's 0.5 m/s floor
     // (mean 0.4 m/s over 64 strollers). The agent moves with the character anyway, so it needs
     // no more than a fixed walking speed.
-    generator.m_applyRootSpeedToNavAgent = false;
-    agent.m_speed = k_walkSpeed;
+    setup.rootSpeedToAgent = false;
+    const scenarios::NavCharacter character = scenarios::AddNavCharacter(node, setup);
 
     auto& stroller = node.AddComponent<Stroller>();
-    stroller.m_animator = &animator;
-    stroller.m_generator = &generator;
-    stroller.m_agent = &agent;
+    stroller.m_animator = character.animator;
+    stroller.m_generator = character.generator;
+    stroller.m_agent = character.agent;
     stroller.m_region = a_region;
     stroller.m_random.Seed(a_seed);
     stroller.m_target = a_start;

@@ -51,8 +51,6 @@ public:
     static constexpr float k_minLeg = 4.0f;         // metres
     static constexpr float k_maxStartTurn = 60.0f;  // degrees
     static constexpr float k_walkSpeed = 1.4f;      // the built-in database's walk, m/s
-    static constexpr float k_radius = 0.3f;
-    static constexpr float k_height = 1.8f;
 
     struct Region
     {
