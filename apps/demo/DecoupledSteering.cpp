@@ -30,6 +30,7 @@ DecoupledSteering::DecoupledSteering(Orvo::OrvoAnimator& a_animator, Orvo::OrvoT
     // The heading is corrected here instead (BeforeFrame); the check the animator offers for an
     // outside caller still applies.
     m_animator.SetAngularErrorWarpType(Orvo::EAngularErrorWarp::External);
+    m_animator.SetPlaybackSpeedSmoothRate(k_speedRate);
 }
 
 void DecoupledSteering::BeforeFrame(float a_dt)
@@ -76,24 +77,20 @@ void DecoupledSteering::BeforeFrame(float a_dt)
     const std::uint32_t state = m_animator.CurrentStateId();
     const bool locomotion = state == static_cast<std::uint32_t>(Orvo::EOrvoStates::Matching) ||
                             state == static_cast<std::uint32_t>(Orvo::EOrvoStates::LoopBlend);
-    const float playback = m_animator.PlaybackSpeed();
     if (a_dt > 0.0f && (locomotion || idle))
     {
         float target = 1.0f;
+        const float playback = m_animator.PlaybackSpeed();
         if (locomotion && speed > k_minSpeed && playback > 0.0f)
         {
             const engine::Vec3 capsuleVelocity = (capsule - m_lastCapsule) / a_dt;
             const float wanted = engine::Dot(capsuleVelocity, direction) + along / k_catchUpTime;
             target = engine::Clamp(wanted / (speed / playback), m_speedLimits.x, m_speedLimits.y);
         }
-        // PlaybackSpeed rather than the longitudinal warping's Speed mode: that mode eases only the
-        // animator's own speed field, so the clip already playing keeps its speed while the
-        // animator's clock runs at the new one and its current pose drifts from the one shown.
-        const float next = engine::MoveTowards(playback, target, k_speedRate * a_dt);
-        if (next != playback)
-        {
-            m_animator.SetPlaybackSpeed(next, false);
-        }
+        // Eased by the animator (at k_speedRate, set in the constructor), which retimes every slot
+        // still playing, the fading ones too; writing the speed at once retimes only the primary
+        // slot, so a clip fading out kept its old speed while the slots' ages ran at the new one.
+        m_animator.SetPlaybackSpeed(target, true);
     }
 
     // The heading turns toward where the capsule will be at the end of the prediction, faster

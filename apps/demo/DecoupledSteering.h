@@ -14,8 +14,8 @@
 //   - while the model moves (matching or loop blend), the playback speed follows the speed it
 //     needs along its direction of travel (the capsule's speed along it plus the gap along it
 //     closed over k_catchUpTime) over the animation's speed at playback 1, within the limits given
-//     and at most k_speedRate per second; it is set through the animator's PlaybackSpeed, which
-//     retimes the clip playing now; an idle plays at 1;
+//     and eased by the animator at k_speedRate per second (its smoothing retimes every clip
+//     still playing); an idle plays at 1;
 //   - once the animator idles, the decoupler's limit shrinks to the gap of that moment, so an idle
 //     clip's drift is held where the model came to rest instead of carrying it to the limit; the
 //     limit comes back as the model moves again.
@@ -46,7 +46,7 @@ class DecoupledSteering
 public:
     static constexpr float k_catchUpTime = 1.0f;  // seconds to close the gap along the path
     static constexpr float k_minSpeed = 0.5f;     // m/s: slower, the clip has no speed worth scaling
-    static constexpr float k_speedRate = 1.0f;    // playback-speed change per second
+    static constexpr float k_speedRate = 4.0f;    // playback-speed change per second
     static constexpr float k_minDirectionSpeed = 0.05f;  // m/s: slower, the model has no direction
     static constexpr float k_stopWindow = 1.0f;  // seconds after the stick is released
     static constexpr float k_turnRate = 90.0f;     // degrees per second of heading correction

@@ -102,7 +102,7 @@ public:
         // Decoupled only: the model's goal and playback speed steer it toward the capsule
         // (DecoupledSteering), within these playback speeds; off, only the clamp holds it.
         bool steering = true;
-        engine::Vec2 steeringSpeedLimits{0.8f, 1.25f};
+        engine::Vec2 steeringSpeedLimits{0.8f, 1.33f};
         // With definitions, a vault detector on the capsule (the character then stands on its
         // own physics layer, which the probes leave out).
         std::vector<std::shared_ptr<OrvoGameplay::VaultDefinition>> vaults;
