@@ -192,19 +192,29 @@ void OrvoFootLockRig::Solve(engine::PoseStream& a_stream)
         leg.animatedModel = animatedModel;
         leg.hasAnimated = true;
 
-        if (state.locked && (!planted || engine::Distance(state.lock.Horizontal(), animated.Horizontal()) >
-                                             m_maxLockDistance))
+        const bool tooFar =
+            state.locked && engine::Distance(state.lock.Horizontal(), animated.Horizontal()) > m_maxLockDistance;
+        if (state.locked && (!planted || tooFar))
         {
             state.locked = false;
             state.releasing = true;
+            state.releasedFar = tooFar;
             state.releaseAge = 0.0f;
             state.releaseFrom = state.lock;
         }
-        else if (!state.locked && !state.releasing && planted)
+        else if (const engine::Vec3 holdAt = leg.hasShown ? state.shown : animated;
+                 !state.locked && planted &&
+                 (!state.releasing ||
+                  (!state.releasedFar &&
+                   engine::Distance(holdAt.Horizontal(), animated.Horizontal()) <= m_maxLockDistance)))
         {
-            // From where the foot is shown, so that taking hold never moves it.
+            // From where the foot is shown, so that taking hold never moves it. A plant that
+            // resumes during a release (the dominant clip changed, or its track flickered for a
+            // frame) holds at once, unless that hold would be let go again: the rest of the release
+            // would slide a planted foot over to the blend's foot.
             state.locked = true;
-            state.lock = leg.hasShown ? state.shown : animated;
+            state.releasing = false;
+            state.lock = holdAt;
         }
         state.planted = planted;
 

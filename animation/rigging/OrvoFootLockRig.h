@@ -9,8 +9,9 @@
 // never straighter than m_minKneeBend degrees from straight, so a lock out of reach pulls the foot
 // short instead of hyper-extending the knee. When the plant ends, or the animated foot has moved more than
 // m_maxLockDistance from the lock, the foot blends from the lock back to the animation over m_releaseTime
-// seconds (smoothstep); a foot still planted then takes hold again where it is shown. The ankle keeps the
-// animation's orientation relative to the character.
+// seconds (smoothstep); a foot still planted then takes hold again where it is shown. A plant that ended and
+// resumes during the release takes hold at once, if the shown foot is within m_maxLockDistance of the
+// animated one. The ankle keeps the animation's orientation relative to the character.
 //
 // Set-up: a component on the animator's node (or a child); the animator initialises it after
 // building its graph, and it inserts a pose-job node above the motion-matching node and makes the
@@ -77,6 +78,7 @@ public:
         bool planted = false;  // as last read from the tracks and the contact test
         bool locked = false;
         bool releasing = false;
+        bool releasedFar = false;  // the release began because the animation moved too far from the lock
         float releaseAge = 0.0f;  // seconds into the release blend
         engine::Vec3 lock;  // world position held while locked (its height is the shown one at the plant)
         engine::Vec3 releaseFrom;  // world position the release blends from

@@ -1,6 +1,7 @@
 // Foot locking on the built-in character walking under a constant goal: planted feet stay on
 // their locks while the body moves on, the knee stops at its bend limit when a lock is out of
-// reach, and a released foot blends back to the animation without a jump.
+// reach, a released foot blends back to the animation without a jump, and a plant that resumes
+// during a release holds at once.
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,56 @@ TEST_F(FootLock, AReleasedFootBlendsBackToTheAnimationWithoutAJump)
     EXPECT_NEAR(static_cast<float>(releaseFrames) * k_dt, walker.rig->m_releaseTime, 2.5f * k_dt);
     // Back on the animation.
     EXPECT_LT(engine::Distance(ankle(walker), ankle(twin)), 0.001f);
+}
+
+TEST_F(FootLock, APlantResumedDuringAReleaseHoldsAtOnceUnlessTheLockWasTooFar)
+{
+    // The plant ends, then resumes while the foot is still blending back (a longer release stands in
+    // for a dominant clip that changes or a track that flickers): the foot holds where it is shown.
+    {
+        Walker walker(true);
+        walker.rig->m_releaseTime = 0.3f;  // twice the default: the next plant comes before it ends
+        const int side = WalkUntilAFootLocks(walker, nullptr);
+        ASSERT_GE(side, 0);
+        const OrvoFootLockRig::FootState& foot = walker.rig->Foot(static_cast<Foot>(side));
+        int guard = 0;
+        while (!foot.releasing && guard++ < 120)
+        {
+            walker.Step();
+        }
+        ASSERT_TRUE(foot.releasing);
+        while (!foot.planted && foot.releasing && guard++ < 240)
+        {
+            walker.Step();
+        }
+        ASSERT_TRUE(foot.planted) << "the release ended before the next plant";
+        EXPECT_TRUE(foot.locked);
+        EXPECT_FALSE(foot.releasing);
+        const Vec3 held = walker.Shown(Walker::Ankle(side)).Horizontal();
+        EXPECT_LT(engine::Distance(held, foot.lock.Horizontal()), 0.001f);
+        walker.Step();
+        EXPECT_LT(engine::Distance(walker.Shown(Walker::Ankle(side)).Horizontal(), held), 0.001f);
+    }
+    // Released because the animation went too far from the lock: taking hold again at the lock
+    // would only release it again, so the blend runs its course though the foot is planted.
+    {
+        Walker walker(true);
+        walker.rig->m_maxLockDistance = 0.05f;
+        const int side = WalkUntilAFootLocks(walker, nullptr);
+        ASSERT_GE(side, 0);
+        const OrvoFootLockRig::FootState& foot = walker.rig->Foot(static_cast<Foot>(side));
+        walker.node->SetPosition(walker.node->Position() + Vec3{0.2f, 0.0f, 0.0f});
+        walker.Step();
+        ASSERT_TRUE(foot.releasing);
+        int plantedWhileReleasing = 0;
+        for (int f = 0; f < 4; ++f)
+        {
+            walker.Step();
+            EXPECT_FALSE(foot.locked) << f;
+            plantedWhileReleasing += foot.planted && foot.releasing ? 1 : 0;
+        }
+        EXPECT_GT(plantedWhileReleasing, 0);
+    }
 }
 
 }  // namespace
