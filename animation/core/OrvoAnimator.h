@@ -198,7 +198,8 @@ public:
     void UpdateBlending();
     void UpdateComplexAnims();
     void UpdatePlaybackSpeed();
-    void RescalePlayingSpeeds(float a_previous);
+    // Scales the speed of every playing slot but a_skipSlot by the change from a_previous.
+    void RescalePlayingSpeeds(float a_previous, int a_skipSlot = -1);
     void SetPlaybackSpeed(float a_speed, bool a_smooth);
     void ResetPose();
     void ResetPlayableGraph();

@@ -469,7 +469,7 @@ void OrvoAnimator::UpdatePlaybackSpeed()
     }
 }
 
-void OrvoAnimator::RescalePlayingSpeeds(float a_previous)
+void OrvoAnimator::RescalePlayingSpeeds(float a_previous, int a_skipSlot)
 {
     // The slots' ages and the matching timers advance at the new speed, so the clips already
     // playing must too: otherwise the current pose the search compares against drifts away from
@@ -477,9 +477,11 @@ void OrvoAnimator::RescalePlayingSpeeds(float a_previous)
     // from a standstill there is no factor left to keep, so the node takes the speed itself.
     const auto scaled = [&](float a_speed)
     { return a_previous > 1e-6f ? a_speed * (m_playbackSpeed / a_previous) : m_playbackSpeed; };
-    for (OrvoPlayableState& slot : m_animationStates)
+    for (std::size_t i = 0; i < m_animationStates.size(); ++i)
     {
-        if (slot.BlendStatus == EBlendStatus::None || !slot.TargetPlayable.IsValid())
+        OrvoPlayableState& slot = m_animationStates[i];
+        if (static_cast<int>(i) == a_skipSlot || slot.BlendStatus == EBlendStatus::None ||
+            !slot.TargetPlayable.IsValid())
         {
             continue;
         }
@@ -489,9 +491,9 @@ void OrvoAnimator::RescalePlayingSpeeds(float a_previous)
             node.SetSpeed(scaled(node.Speed()));
             continue;
         }
-        for (int i = 0; i < node.InputCount(); ++i)
+        for (int k = 0; k < node.InputCount(); ++k)
         {
-            engine::AnimNode input = node.Input(i);
+            engine::AnimNode input = node.Input(k);
             if (input.IsValid())
             {
                 input.SetSpeed(scaled(input.Speed()));
@@ -512,8 +514,12 @@ void OrvoAnimator::SetPlaybackSpeed(float a_speed, bool a_smooth)
 
 void OrvoAnimator::SetPlaybackSpeedProperty(float a_value)
 {
+    const float previous = m_playbackSpeed;
     m_desiredPlaybackSpeed = a_value;
     m_playbackSpeed = a_value;
+    // The primary slot takes the value itself; the others (fading out, possibly still the
+    // dominant one the current pose follows) keep pace with their ages as in the smoothed path.
+    RescalePlayingSpeeds(previous, m_primaryBlendChannel);
     engine::AnimNode node = m_animationMixer.Input(m_primaryBlendChannel);
     if (node.InputCount() > 0)
     {

@@ -348,6 +348,11 @@ TEST_F(SlotFixture, PlaybackSpeed)
     EXPECT_FLOAT_EQ(animator->PlaybackSpeed(), 1.5f);
     EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(slot).Speed(), 2.25f);
     EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(0).Speed(), 1.5f);
+
+    // Written at once: the primary slot takes the value, the fading one keeps pace.
+    animator->SetPlaybackSpeed(3.0f, false);
+    EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(slot).Speed(), 3.0f);
+    EXPECT_FLOAT_EQ(animator->MixerPlayable().Input(0).Speed(), 3.0f);
 }
 
 TEST_F(SlotFixture, ResetPlayableGraphDropsExtraLayers)
