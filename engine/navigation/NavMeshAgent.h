@@ -25,7 +25,9 @@
 //     position, keeping its path, velocity and neighbours. A character moved by its animation
 //     then plans, steers and avoids from where it really is, instead of an agent that walks on
 //     when the character is held up. Where the node stands off the mesh the agent stays on the
-//     mesh point the slide reaches; a node put somewhere else at once (a teleport) needs Warp.
+//     mesh point the slide reaches; where the slide stops short of a node that stands on the
+//     mesh (it went round an obstacle the other way than the path), the agent is re-placed at
+//     the node and plans again. A node put somewhere else at once (a teleport) needs Warp.
 //
 // Corners: CopyCorners gives the agent's position first, then each corner of its path to the
 // end. RemainingDistance is the length of that polyline: 0 without a path, infinity while

@@ -41,6 +41,8 @@ constexpr float k_nodeMovedSqr = 1e-8f;
 // Re-placing along the surface keeps the path; a move that ends farther than this from the
 // requested point (through a wall, off the mesh) starts over from the nearest polygon.
 constexpr float k_surfaceMoveTolerance = 0.01f;
+// How far a following agent may be left from its node's place on the mesh before it is re-placed.
+constexpr float k_followTolerance = 0.25f;
 // Velocity below which the node is not turned (metres per second).
 constexpr float k_turnSpeedMin = 0.1f;
 
@@ -420,9 +422,27 @@ void NavWorld::Follow(NavMeshAgent& a_agent, const Vec3& a_position)
     // re-placement it keeps the local boundary, the neighbours and the topology timer, which the
     // crowd would otherwise rebuild for every agent on every step.
     dtNavMeshQuery& query = *m_mesh->GetImpl().query;
+    const dtQueryFilter* filter = m_impl->crowd->getFilter(agent->params.queryFilterType);
     const float wanted[3] = {a_position.x, a_position.y, a_position.z};
-    agent->corridor.movePosition(wanted, &query, m_impl->crowd->getFilter(agent->params.queryFilterType));
+    agent->corridor.movePosition(wanted, &query, filter);
     dtVcopy(agent->npos, agent->corridor.getPos());
+    if (dtVdist2D(agent->npos, wanted) <= k_followTolerance)
+    {
+        return;
+    }
+    // Clipped short of the node. Where the node stands off the mesh (inside an obstacle, say),
+    // the edge the slide reached is where the agent belongs. A node on the mesh (or within an
+    // agent radius of it, as a capsule against a wall stands) that the slide cannot reach went
+    // round an obstacle the other way than the corridor, or was pushed there: sliding would
+    // leave the agent behind for good, so it is re-placed at the node and plans from there.
+    const float extents[3] = {k_placementReach, std::max(a_agent.m_height, 1.0f), k_placementReach};
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (dtStatusSucceed(query.findNearestPoly(wanted, extents, filter, &ref, nearest)) && ref != 0 &&
+        dtVdist2D(nearest, wanted) <= a_agent.m_radius && dtVdist2D(agent->npos, nearest) > k_followTolerance)
+    {
+        Place(a_agent, a_position, true);
+    }
 }
 
 void NavWorld::PushSettings(NavMeshAgent& a_agent)

@@ -237,6 +237,19 @@ TEST(NavMeshAgent, FollowingItsNodeItStaysWithTheNodeAndKeepsItsPath)
     EXPECT_LT(agent.NextPosition().x, -1.0f);
     EXPECT_GT(agent.NextPosition().x, before.x);
     EXPECT_TRUE(agent.IsOnNavMesh());
+
+    // On through the pillar and out on its far side (a capsule that crossed what the mesh leaves
+    // out): back on the mesh the agent is with the node again, not left at the pillar's near edge,
+    // and its path leads on from there.
+    while (node.Position().x < 2.5f)
+    {
+        node.SetPosition(node.Position() + Vec3(1.2f * k_dt, 0.0f, 0.0f));
+        level.world.Step(k_dt);
+    }
+    level.world.Step(k_dt);
+    EXPECT_LT(engine::Distance(agent.NextPosition(), node.Position()), 0.3f);
+    EXPECT_TRUE(agent.HasPath());
+    EXPECT_LT(agent.RemainingDistance(), 4.0f);
 }
 
 TEST(NavMeshAgent, UnreachableDestinationGivesAPartialPathToTheNearestPoint)
