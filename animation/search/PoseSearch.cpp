@@ -464,7 +464,7 @@ private:
 void PrefetchChildValues(const PoseSearchBounds& a_bounds, int a_level, int a_parent)
 {
     const std::uint16_t* values = a_bounds.ChildValues(a_level, a_parent);
-    const int halves = a_bounds.Layout().Stride() * Kernels::k_boundChildren;
+    const int halves = a_bounds.Layout().ChildRows() * Kernels::k_boundChildren;
     constexpr int k_lineHalves = 32;
     for (int h = 0; h < halves; h += k_lineHalves)
     {

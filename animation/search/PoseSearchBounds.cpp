@@ -291,8 +291,9 @@ void PoseSearchBounds::BuildLevel(int a_level)
     std::vector<Block>& blocks = m_levels[a_level];
     blocks.resize(static_cast<std::size_t>(count));
     m_values[a_level].assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(stride), 0.0f);
+    const int rows = m_layout.ChildRows();
     m_childValues[a_level].assign(
-        static_cast<std::size_t>(count) * static_cast<std::size_t>(stride) * static_cast<std::size_t>(k_fanout), 0);
+        static_cast<std::size_t>(count) * static_cast<std::size_t>(rows) * static_cast<std::size_t>(k_fanout), 0);
     for (int b = 0; b < count; ++b)
     {
         Block& block = blocks[static_cast<std::size_t>(b)];
@@ -316,12 +317,25 @@ void PoseSearchBounds::BuildLevel(int a_level)
             block.m_clipMax = std::max(block.m_clipMax, child.m_clipMax);
             const float* childValues = Values(a_level - 1, c);
             std::uint16_t* transposed = m_childValues[a_level].data() +
-                                        static_cast<std::size_t>(b) * static_cast<std::size_t>(stride) * k_fanout;
-            for (int f = 0; f < stride; ++f)
+                                        static_cast<std::size_t>(b) * static_cast<std::size_t>(rows) * k_fanout;
+            const auto store = [&](int a_float)
             {
                 // Low ends come first; everything after them (high ends, margins) is an upper end.
-                transposed[f * k_fanout + (c - block.m_firstChild)] =
-                    f < end ? Kernels::HalfAtOrBelow(childValues[f]) : Kernels::HalfAtOrAbove(childValues[f]);
+                transposed[m_layout.ChildRowOf(a_float) * k_fanout + (c - block.m_firstChild)] =
+                    a_float < end ? Kernels::HalfAtOrBelow(childValues[a_float])
+                                  : Kernels::HalfAtOrAbove(childValues[a_float]);
+            };
+            for (int side = 0; side < 2; ++side)
+            {
+                const int at = side * m_layout.HighOffset();
+                for (int f = 0; f < m_layout.m_poseFloats; ++f) store(at + m_layout.PoseOffset() + f);
+                for (int f = 0; f < m_layout.m_pairs; ++f) store(at + m_layout.PairOffset() + f);
+                for (int f = 0; f < m_layout.m_positions; ++f) store(at + m_layout.PositionOffset() + f);
+                for (int f = 0; f < m_layout.m_facings; ++f) store(at + m_layout.FacingOffset() + f);
+            }
+            for (int p = 0; p < m_layout.m_pairs; ++p)
+            {
+                store(m_layout.MarginOffset() + p);
             }
             for (int f = 0; f < end; ++f)
             {

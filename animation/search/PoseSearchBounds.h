@@ -77,13 +77,13 @@ public:
         return m_values[static_cast<std::size_t>(a_level)].data() +
                static_cast<std::size_t>(a_block) * static_cast<std::size_t>(m_layout.Stride());
     }
-    // The values of a_parent's children (on level a_level - 1) stored child-minor, as
-    // Kernels::ChildLowerBounds reads them: halves rounded outward (low ends down, high ends and
-    // margins up), half the bytes of the values they bound; a_level is 1 or 2.
+    // The values of a_parent's children (on level a_level - 1) stored child-minor in the rows of
+    // BoundLayout::ChildRowOf, as Kernels::ChildLowerBounds reads them: halves rounded outward (low
+    // ends down, high ends and margins up), without the padding; a_level is 1 or 2.
     const std::uint16_t* ChildValues(int a_level, int a_parent) const
     {
         return m_childValues[static_cast<std::size_t>(a_level)].data() +
-               static_cast<std::size_t>(a_parent) * static_cast<std::size_t>(m_layout.Stride()) *
+               static_cast<std::size_t>(a_parent) * static_cast<std::size_t>(m_layout.ChildRows()) *
                    static_cast<std::size_t>(Kernels::k_boundChildren);
     }
     std::size_t ByteSize() const;

@@ -55,6 +55,31 @@ struct BoundLayout
     constexpr int HighOffset() const { return EndFloats(); }
     constexpr int MarginOffset() const { return 2 * EndFloats(); }
     constexpr int Stride() const { return MarginOffset() + PadToBoundVector(m_pairs); }
+
+    // The rows of children stored child-minor (ChildLowerBounds) hold the same values without the
+    // padding: the sections back to back, all low ends, then all high ends, then the margins.
+    constexpr int ChildPairRow() const { return m_poseFloats; }
+    constexpr int ChildPositionRow() const { return ChildPairRow() + m_pairs; }
+    constexpr int ChildFacingRow() const { return ChildPositionRow() + m_positions; }
+    constexpr int ChildEndRows() const { return ChildFacingRow() + m_facings; }
+    constexpr int ChildMarginRow() const { return 2 * ChildEndRows(); }
+    // Rounded up to an even count: a parent's 16 children fill whole 64-byte lines.
+    constexpr int ChildRows() const { return (ChildMarginRow() + m_pairs + 1) / 2 * 2; }
+    // The child row of a_float, an offset of the block layout above that is not padding.
+    constexpr int ChildRowOf(int a_float) const
+    {
+        const int end = a_float >= MarginOffset() ? 2 : (a_float >= HighOffset() ? 1 : 0);
+        if (end == 2)
+        {
+            return ChildMarginRow() + (a_float - MarginOffset());
+        }
+        const int f = a_float - end * HighOffset();
+        const int row = f >= FacingOffset()     ? ChildFacingRow() + (f - FacingOffset())
+                        : f >= PositionOffset() ? ChildPositionRow() + (f - PositionOffset())
+                        : f >= PairOffset()     ? ChildPairRow() + (f - PairOffset())
+                                                : f;
+        return end * ChildEndRows() + row;
+    }
 };
 
 // The query side, laid out like one end of a block; lanes past a section's count are zero in
@@ -179,9 +204,10 @@ float BlockLowerBound(const BoundLayout& a_layout, const BoundQuery& a_query, co
 }
 
 // Children of one parent block are also stored child-minor, so that one pass bounds them all with
-// the children in the lanes: value f of child c at f * k_boundChildren + c (absent children hold
-// zeros, and their bounds are to be ignored). They are stored as halves (HalfFloat.h) rounded
-// outward, so they bound what the floats bound, a little looser, at half the bytes read.
+// the children in the lanes: row r of child c at r * k_boundChildren + c, the rows as
+// BoundLayout::ChildRowOf gives them (absent children hold zeros, and their bounds are to be
+// ignored). They are stored as halves (HalfFloat.h) rounded outward, so they bound what the floats
+// bound, a little looser, at half the bytes read.
 inline constexpr int k_boundChildren = 16;
 
 // The bounds of a parent's k_boundChildren children at once (as BlockLowerBound for each) into
@@ -194,18 +220,20 @@ void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, co
     constexpr int k_vectors = k_boundChildren / k_width;
     static_assert(k_vectors * k_width == k_boundChildren);
     const std::uint16_t* low = a_children;
-    const std::uint16_t* high = a_children + a_layout.HighOffset() * k_boundChildren;
+    const std::uint16_t* high = a_children + a_layout.ChildEndRows() * k_boundChildren;
     TWide sum[k_vectors];
     for (int v = 0; v < k_vectors; ++v)
     {
         sum[v] = TWide::Zero();
     }
-    const auto lanes = [&](const std::uint16_t* a_values, int a_float, int a_vector)
-    { return Detail::LoadHalves<TWide>(a_values + a_float * k_boundChildren + a_vector * k_width); };
-    const auto gapSquares = [&](int a_begin, int a_count)
+    const auto lanes = [&](const std::uint16_t* a_values, int a_row, int a_vector)
+    { return Detail::LoadHalves<TWide>(a_values + a_row * k_boundChildren + a_vector * k_width); };
+    // a_begin: the section's first float in the query's layout; a_row: its first child row.
+    const auto gapSquares = [&](int a_begin, int a_row, int a_count)
     {
-        for (int f = a_begin; f < a_begin + a_count; ++f)
+        for (int i = 0; i < a_count; ++i)
         {
+            const int f = a_begin + i;
             if (a_query.m_weights[f] == 0.0f)
             {
                 continue;
@@ -214,17 +242,18 @@ void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, co
             const TWide weight = TWide::Set(a_query.m_weights[f]);
             for (int v = 0; v < k_vectors; ++v)
             {
-                const TWide gap = Detail::Gap(lanes(low, f, v), lanes(high, f, v), desired);
+                const TWide gap = Detail::Gap(lanes(low, a_row + i, v), lanes(high, a_row + i, v), desired);
                 sum[v] = sum[v] + weight * (gap * gap);
             }
         }
     };
-    gapSquares(a_layout.PoseOffset(), a_layout.m_poseFloats);
+    gapSquares(a_layout.PoseOffset(), 0, a_layout.m_poseFloats);
     if (a_query.m_usePairs)
     {
         for (int p = 0; p < a_layout.m_pairs; ++p)
         {
             const int f = a_layout.PairOffset() + p;
+            const int row = a_layout.ChildPairRow() + p;
             if (a_query.m_weights[f] == 0.0f)
             {
                 continue;
@@ -234,16 +263,18 @@ void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, co
             const TWide weight = TWide::Set(a_query.m_weights[f]);
             for (int v = 0; v < k_vectors; ++v)
             {
-                const TWide gap = Detail::Gap(lanes(low, f, v) + shift, lanes(high, f, v) + shift, TWide::Zero());
-                const TWide slack = lanes(a_children, a_layout.MarginOffset() + p, v) + querySlack;
+                const TWide gap = Detail::Gap(lanes(low, row, v) + shift, lanes(high, row, v) + shift, TWide::Zero());
+                const TWide slack = lanes(a_children, a_layout.ChildMarginRow() + p, v) + querySlack;
                 const TWide kept = Max(gap - slack, TWide::Zero());
                 sum[v] = sum[v] + weight * (kept * kept);
             }
         }
     }
-    gapSquares(a_layout.PositionOffset(), a_layout.m_positions);
-    for (int f = a_layout.FacingOffset(); f < a_layout.FacingOffset() + a_layout.m_facings; ++f)
+    gapSquares(a_layout.PositionOffset(), a_layout.ChildPositionRow(), a_layout.m_positions);
+    for (int i = 0; i < a_layout.m_facings; ++i)
     {
+        const int f = a_layout.FacingOffset() + i;
+        const int row = a_layout.ChildFacingRow() + i;
         if (a_query.m_weights[f] == 0.0f)
         {
             continue;
@@ -252,7 +283,7 @@ void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, co
         const TWide weight = TWide::Set(a_query.m_weights[f]);
         for (int v = 0; v < k_vectors; ++v)
         {
-            sum[v] = sum[v] + weight * Detail::FacingGap(lanes(low, f, v) - desired, lanes(high, f, v) - desired);
+            sum[v] = sum[v] + weight * Detail::FacingGap(lanes(low, row, v) - desired, lanes(high, row, v) - desired);
         }
     }
     for (int v = 0; v < k_vectors; ++v)
