@@ -243,7 +243,8 @@ public:
     // Reports the foot steps the dominant slot played this frame.
     void UpdateFootSteps();
     // Whether each foot is planted by the dominant slot's foot-step tracks at the time that slot
-    // has played to; known is false when its pose has no foot-step tracks.
+    // has played to (a clip that does not loop, at most its end, whose last frame it holds); known
+    // is false when its pose has no foot-step tracks.
     struct PlantedFeet
     {
         bool known = false;

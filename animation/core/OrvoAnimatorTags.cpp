@@ -266,6 +266,13 @@ OrvoAnimator::PlantedFeet OrvoAnimator::FeetPlanted() const
     {
         return {};
     }
+    // A clip that does not loop holds its last frame once played past its end (an idle standing
+    // on), so its feet are read there too.
+    const engine::Clip* clip = ClipOf(m_dominantPose.PrimaryClipId);
+    if (clip != nullptr && !clip->IsLooping())
+    {
+        time = std::clamp(time, 0.0f, clip->Length());
+    }
     const auto planted = [time](const FootstepTagTrackData& a_track)
     {
         return std::any_of(a_track.Tags.begin(), a_track.Tags.end(),

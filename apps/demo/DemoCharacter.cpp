@@ -19,7 +19,6 @@
 #include "apps/demo/DecoupledSteering.h"
 #include "apps/demo/FeatureShowcase.h"
 #include "engine/animation/AnimationComponent.h"
-#include "engine/animation/Clip.h"
 #include "engine/physics/CapsuleController.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/Node.h"
@@ -34,17 +33,6 @@ using orvoapp::Fnv;
 
 constexpr float k_capsuleHeight = 1.8f;
 constexpr float k_capsuleRadius = 0.3f;
-
-bool InTrack(const std::vector<Orvo::FootstepTagTrackData>& a_tracks, int a_tracksId, float a_time)
-{
-    if (a_tracksId < 0 || static_cast<std::size_t>(a_tracksId) >= a_tracks.size())
-    {
-        return false;
-    }
-    const std::vector<engine::Vec2>& ranges = a_tracks[static_cast<std::size_t>(a_tracksId)].Tags;
-    return std::any_of(ranges.begin(), ranges.end(),
-                       [a_time](const engine::Vec2& a_r) { return a_time >= a_r.x && a_time <= a_r.y; });
-}
 }  // namespace
 
 DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, const Setup& a_setup)
@@ -243,26 +231,9 @@ void DemoCharacter::ComputeWorldJoints()
 
 std::pair<bool, bool> DemoCharacter::PlantedByTrack() const
 {
-    // The dominant slot's animation at the time it has played to: its start pose plus its age
-    // (wrapped for loops), which is what the character shows most of this frame.
-    const std::span<const Orvo::OrvoPlayableState> slots = m_animator->AnimationStates();
-    const int channel = m_animator->m_dominantBlendChannel;
-    if (channel < 0 || static_cast<std::size_t>(channel) >= slots.size())
-    {
-        return {false, false};
-    }
-    const Orvo::PoseData& pose = m_animator->m_dominantPose;
-    float time = pose.Time + slots[static_cast<std::size_t>(channel)].Age;
-    if (pose.PrimaryClipId >= 0 && static_cast<std::size_t>(pose.PrimaryClipId) < m_data->Clips.size())
-    {
-        const engine::Clip* clip = m_data->Clips[static_cast<std::size_t>(pose.PrimaryClipId)].get();
-        if (clip != nullptr && clip->IsLooping() && clip->Length() > 0.0f)
-        {
-            time = std::fmod(time, clip->Length());
-        }
-    }
-    return {InTrack(m_data->LeftFootSteps, pose.TracksId, time),
-            InTrack(m_data->RightFootSteps, pose.TracksId, time)};
+    // The animator's reading, which its foot lock acts on.
+    const Orvo::OrvoAnimator::PlantedFeet feet = m_animator->FeetPlanted();
+    return {feet.known && feet.left, feet.known && feet.right};
 }
 
 float DemoCharacter::ModelOffset() const

@@ -189,5 +189,41 @@ TEST(AnimatorFootSteps, StepsAreReportedOnceInTheFrameThatReachesThem)
     EXPECT_EQ(left.size(), 1u);
 }
 
+TEST(AnimatorFootSteps, PlantedFeetPastTheEndOfAClipAreReadAtItsLastFrameUnlessItLoops)
+{
+    // Left planted over the clip's last 0.2 s, right over its first 0.2 s; the dominant slot
+    // has played to 0.7 + 0.4 = 1.1 s of a 1 s clip.
+    struct Case
+    {
+        bool looping;
+        bool left;
+        bool right;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, true}})
+    {
+        AnimatorScene scene;
+        DatabaseBuilder builder;
+        builder.AddClip(1.0f, c.looping);
+        std::shared_ptr<OrvoAnimData> data = builder.Build();
+        for (PoseData& pose : data->Poses)
+        {
+            pose.TracksId = 0;
+        }
+        data->LeftFootSteps.emplace_back(0, 1);
+        data->LeftFootSteps[0].SetFootStep(0, engine::Vec2(0.8f, 1.0f), EFootstepPace::Walk, EFootstepType::Scuff);
+        data->RightFootSteps.emplace_back(0, 1);
+        data->RightFootSteps[0].SetFootStep(0, engine::Vec2(0.0f, 0.2f), EFootstepPace::Walk, EFootstepType::Scuff);
+        OrvoAnimator& a = *scene.AddCharacter(data).animator;
+        a.m_transitionMethod = ETransitionMethod::None;
+        a.Initialize();
+        a.m_matchBlendTime = 0.4f;
+        a.JumpToPose(data->Poses[7], 1.0f);
+        const OrvoAnimator::PlantedFeet feet = a.FeetPlanted();
+        EXPECT_TRUE(feet.known) << "looping " << c.looping;
+        EXPECT_EQ(feet.left, c.left) << "looping " << c.looping;
+        EXPECT_EQ(feet.right, c.right) << "looping " << c.looping;
+    }
+}
+
 }  // namespace
 }  // namespace Orvo
