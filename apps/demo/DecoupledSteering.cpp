@@ -1,11 +1,9 @@
 #include "apps/demo/DecoupledSteering.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "animation/core/EOrvoStates.h"
 #include "animation/core/OrvoAnimator.h"
-#include "animation/rootmotion/OrvoAnimationDecoupler.h"
 #include "animation/trajectory/OrvoTrajectoryGenerator.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quat.h"
@@ -15,15 +13,12 @@ namespace orvodemo
 {
 
 DecoupledSteering::DecoupledSteering(Orvo::OrvoAnimator& a_animator, Orvo::OrvoTrajectoryGenerator& a_generator,
-                                     Orvo::OrvoAnimationDecoupler& a_decoupler, const engine::Node& a_capsule,
-                                     engine::Node& a_model, engine::Vec2 a_speedLimits)
+                                     const engine::Node& a_capsule, engine::Node& a_model, engine::Vec2 a_speedLimits)
     : m_animator(a_animator),
       m_generator(a_generator),
-      m_decoupler(a_decoupler),
       m_capsule(a_capsule),
       m_model(a_model),
       m_speedLimits(a_speedLimits),
-      m_limit(a_decoupler.MaxDecouple()),
       m_lastCapsule(a_capsule.Position().Horizontal()),
       m_lastModel(a_model.Position().Horizontal())
 {
@@ -39,27 +34,21 @@ void DecoupledSteering::BeforeFrame(float a_dt)
     const engine::Vec3 model = m_model.Position().Horizontal();
     const engine::Vec3 gap = capsule - model;
     const bool idle = m_animator.IsIdle();
-    if (idle && !m_holding)
-    {
-        m_holding = true;
-        m_decoupler.SetMaxDecouple(std::min(m_limit, gap.Length()));
-    }
-    else if (!idle && m_holding)
-    {
-        m_holding = false;
-        m_decoupler.SetMaxDecouple(m_limit);
-    }
 
     const engine::Vec3 velocity = a_dt > 0.0f ? (model - m_lastModel) / a_dt : engine::Vec3::Zero();
     const float speed = velocity.Length();
     const engine::Vec3 direction = speed > k_minDirectionSpeed ? velocity / speed : engine::Vec3::Zero();
     const float along = engine::Dot(gap, direction);
+    const engine::Vec3 capsuleVelocity = a_dt > 0.0f ? (capsule - m_lastCapsule) / a_dt : engine::Vec3::Zero();
     // Only the sideways part while the stick is held: asking the matching for the gap along the
     // path as well made it pick slower or faster clips that overshoot the other way (on the mocap
     // set the model then wandered metres off); the playback speed closes that part smoothly
-    // instead. Once the stick is released the whole gap, for k_stopWindow: the stop chosen then
-    // decides where the model comes to rest. Not after that: a goal that still asks to move
-    // keeps the animator from ever idling.
+    // instead. Once the stick is released, for k_stopWindow, the gap to where the capsule will
+    // come to rest: the stop chosen then decides where the model stands. The capsule follows
+    // the prediction, whose last steps fade slowly, and creeps on for seconds; a model that
+    // stopped by the capsule and was then pulled after it leaned its body over its held feet,
+    // and its next start slid them. Not after the window: a goal that still asks to move keeps
+    // the animator from ever idling.
     const bool input = m_generator.HasMovementInput();
     m_sinceInput = input ? 0.0f : m_sinceInput + a_dt;
     engine::Vec3 offset;
@@ -69,7 +58,7 @@ void DecoupledSteering::BeforeFrame(float a_dt)
     }
     else if (!idle && m_sinceInput < k_stopWindow)
     {
-        offset = gap;
+        offset = gap + capsuleVelocity * k_restLead;
     }
     m_generator.SetFutureGoalOffset(offset);
 
@@ -83,7 +72,6 @@ void DecoupledSteering::BeforeFrame(float a_dt)
         const float playback = m_animator.PlaybackSpeed();
         if (locomotion && speed > k_minSpeed && playback > 0.0f)
         {
-            const engine::Vec3 capsuleVelocity = (capsule - m_lastCapsule) / a_dt;
             const float wanted = engine::Dot(capsuleVelocity, direction) + along / k_catchUpTime;
             target = engine::Clamp(wanted / (speed / playback), m_speedLimits.x, m_speedLimits.y);
         }

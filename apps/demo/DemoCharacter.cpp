@@ -101,8 +101,8 @@ DemoCharacter::DemoCharacter(engine::World& a_world, const std::string& a_name, 
         decoupler->OnUpdateMoveLogic().Add([&control](float a_dt) { control.UpdateMovementLogic(a_dt); });
         if (a_setup.steering)
         {
-            m_steering = std::make_unique<DecoupledSteering>(*m_animator, *m_generator, *decoupler, node, model,
-                                                             a_setup.steeringSpeedLimits);
+            m_steering =
+                std::make_unique<DecoupledSteering>(*m_animator, *m_generator, node, model, a_setup.steeringSpeedLimits);
         }
     }
     if (!a_setup.vaults.empty())

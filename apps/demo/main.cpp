@@ -242,8 +242,8 @@ int main(int a_argc, char** a_argv)
     std::string steering = "on";
     app.add_option("--steering", steering,
                    "Decoupled: on steers the model toward the capsule by its trajectory goal, heading and playback "
-                   "speed, so the limit rarely has to slide it, and keeps an idle model at its resting distance; "
-                   "off leaves it to the limit")
+                   "speed, so the limit rarely has to slide it, and stops it where the capsule comes to rest; off "
+                   "leaves it to the limit")
         ->capture_default_str()
         ->check(CLI::IsMember({"on", "off"}));
     std::string vaults;
