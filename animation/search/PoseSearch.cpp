@@ -329,6 +329,7 @@ public:
                 return 0;
             });
         m_canPrune = weightsValid;
+        m_constantShare = ConstantShare();
 
         const float multiplier = a_query.m_minima.m_favourMultiplier;
         const Kernels::Detail::StackingFactors factors(static_cast<std::int32_t>(a_query.m_minima.m_favourTags),
@@ -368,12 +369,13 @@ public:
     {
         const PoseSearchBounds::Block& parent = m_bounds.Level(a_level)[static_cast<std::size_t>(a_parent)];
         alignas(64) float sums[Kernels::k_boundChildren];
-        Kernels::ChildLowerBounds<Wide>(m_bounds.Layout(), m_bound, m_bounds.ChildValues(a_level, a_parent), sums);
+        Kernels::ChildLowerBounds<Wide>(m_bounds.Layout(), m_bounds.ChildRows(), m_bound,
+                                        m_bounds.ChildValues(a_level, a_parent), sums);
         const PoseSearchBounds::Block* children = m_bounds.Level(a_level - 1).data() + parent.m_firstChild;
         int kept = 0;
         for (int i = 0; i < parent.m_childCount; ++i)
         {
-            const float bound = Finish(children[i], sums[i]);
+            const float bound = Finish(children[i], sums[i] + m_constantShare);
             if (!(bound > a_cutoff))
             {
                 a_out[kept++] = {bound, parent.m_firstChild + i};
@@ -402,6 +404,23 @@ public:
     }
 
 private:
+    // The share of the floats every leaf holds at one value, which the child rows leave out: the
+    // same in every bound, so computed once (as BlockLowerBound would for those floats alone).
+    float ConstantShare() const
+    {
+        const Kernels::BoundLayout& layout = m_bounds.Layout();
+        Kernels::BoundQuery only;
+        alignas(64) float block[2 * Kernels::BoundQuery::k_maxFloats + 24] = {};
+        for (const int f : m_bounds.ConstantFloats())
+        {
+            only.m_desired[f] = m_bound.m_desired[f];
+            only.m_weights[f] = m_bound.m_weights[f];
+            block[f] = m_bounds.Values(0, 0)[f];
+            block[layout.HighOffset() + f] = block[f];
+        }
+        return Kernels::BlockLowerBound<Wide>(layout, only, block);
+    }
+
     // A block's bound from the bound a_sum of its pose and trajectory costs: the favours and the
     // enforced clip change folded in, the rounding margins taken off.
     float Finish(const PoseSearchBounds::Block& block, float a_sum) const
@@ -454,6 +473,7 @@ private:
     const PoseSearchQuery& m_query;
     Kernels::BoundQuery m_bound;
     bool m_canPrune = false;
+    float m_constantShare = 0.0f;
     float m_favouredMin = 1.0f;
     float m_stackingMin[33] = {};
     Kernels::EMinimaFavour m_favourMode = Kernels::EMinimaFavour::None;
@@ -464,7 +484,7 @@ private:
 void PrefetchChildValues(const PoseSearchBounds& a_bounds, int a_level, int a_parent)
 {
     const std::uint16_t* values = a_bounds.ChildValues(a_level, a_parent);
-    const int halves = a_bounds.Layout().ChildRows() * Kernels::k_boundChildren;
+    const int halves = a_bounds.ChildRows().Rows() * Kernels::k_boundChildren;
     constexpr int k_lineHalves = 32;
     for (int h = 0; h < halves; h += k_lineHalves)
     {

@@ -61,6 +61,7 @@ PoseSearchBounds::PoseSearchBounds(const PackedPoseSet& a_set, float a_poseInter
             return 0;
         });
     BuildLeaves(a_set);
+    MapChildRows();
     OrderLeavesByLikeness(a_weighting);
     BuildLevel(1);
     BuildLevel(2);
@@ -144,6 +145,49 @@ void PoseSearchBounds::BuildLeaves(const PackedPoseSet& a_set)
             values[m_layout.HighOffset() + f] = RoundUp(high[static_cast<std::size_t>(f)]);
         }
         SetPairMargins(values);
+    }
+}
+
+void PoseSearchBounds::MapChildRows()
+{
+    const int leaves = static_cast<int>(m_levels[0].size());
+    // A float whose every leaf holds one value (NaNs left out) adds the same to every bound.
+    const auto constant = [&](int a_float)
+    {
+        if (leaves == 0)
+        {
+            return false;
+        }
+        const float value = Values(0, 0)[a_float];
+        for (int l = 0; l < leaves; ++l)
+        {
+            const float* values = Values(0, l);
+            if (!(values[a_float] == value && values[m_layout.HighOffset() + a_float] == value))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    const int sections[Kernels::ChildRowMap::k_sections][2] = {{m_layout.PoseOffset(), m_layout.m_poseFloats},
+                                                               {m_layout.PairOffset(), m_layout.m_pairs},
+                                                               {m_layout.PositionOffset(), m_layout.m_positions},
+                                                               {m_layout.FacingOffset(), m_layout.m_facings}};
+    int row = 0;
+    for (int section = 0; section < Kernels::ChildRowMap::k_sections; ++section)
+    {
+        const auto [begin, count] = sections[section];
+        for (int f = begin; f < begin + count; ++f)
+        {
+            // Pair rows stay: their ends also carry the margins, which vary.
+            if (section != 1 && constant(f))
+            {
+                m_constantFloats.push_back(f);
+                continue;
+            }
+            m_childRows.m_float[row++] = static_cast<std::uint8_t>(f);
+            ++m_childRows.m_count[section];
+        }
     }
 }
 
@@ -291,7 +335,9 @@ void PoseSearchBounds::BuildLevel(int a_level)
     std::vector<Block>& blocks = m_levels[a_level];
     blocks.resize(static_cast<std::size_t>(count));
     m_values[a_level].assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(stride), 0.0f);
-    const int rows = m_layout.ChildRows();
+    const int rows = m_childRows.Rows();
+    const int endRows = m_childRows.EndRows();
+    const int firstPairRow = m_childRows.m_count[0];
     m_childValues[a_level].assign(
         static_cast<std::size_t>(count) * static_cast<std::size_t>(rows) * static_cast<std::size_t>(k_fanout), 0);
     for (int b = 0; b < count; ++b)
@@ -318,24 +364,20 @@ void PoseSearchBounds::BuildLevel(int a_level)
             const float* childValues = Values(a_level - 1, c);
             std::uint16_t* transposed = m_childValues[a_level].data() +
                                         static_cast<std::size_t>(b) * static_cast<std::size_t>(rows) * k_fanout;
-            const auto store = [&](int a_float)
+            const int lane = c - block.m_firstChild;
+            for (int r = 0; r < endRows; ++r)
             {
-                // Low ends come first; everything after them (high ends, margins) is an upper end.
-                transposed[m_layout.ChildRowOf(a_float) * k_fanout + (c - block.m_firstChild)] =
-                    a_float < end ? Kernels::HalfAtOrBelow(childValues[a_float])
-                                  : Kernels::HalfAtOrAbove(childValues[a_float]);
-            };
-            for (int side = 0; side < 2; ++side)
-            {
-                const int at = side * m_layout.HighOffset();
-                for (int f = 0; f < m_layout.m_poseFloats; ++f) store(at + m_layout.PoseOffset() + f);
-                for (int f = 0; f < m_layout.m_pairs; ++f) store(at + m_layout.PairOffset() + f);
-                for (int f = 0; f < m_layout.m_positions; ++f) store(at + m_layout.PositionOffset() + f);
-                for (int f = 0; f < m_layout.m_facings; ++f) store(at + m_layout.FacingOffset() + f);
-            }
-            for (int p = 0; p < m_layout.m_pairs; ++p)
-            {
-                store(m_layout.MarginOffset() + p);
+                const int f = m_childRows.m_float[r];
+                double low = childValues[f];
+                double high = childValues[m_layout.HighOffset() + f];
+                if (r >= firstPairRow && r < firstPairRow + m_childRows.m_count[1])
+                {
+                    const double margin = childValues[m_layout.MarginOffset() + (f - m_layout.PairOffset())];
+                    low -= margin;
+                    high += margin;
+                }
+                transposed[r * k_fanout + lane] = Kernels::HalfAtOrBelow(RoundDown(low));
+                transposed[(endRows + r) * k_fanout + lane] = Kernels::HalfAtOrAbove(RoundUp(high));
             }
             for (int f = 0; f < end; ++f)
             {

@@ -78,14 +78,18 @@ public:
                static_cast<std::size_t>(a_block) * static_cast<std::size_t>(m_layout.Stride());
     }
     // The values of a_parent's children (on level a_level - 1) stored child-minor in the rows of
-    // BoundLayout::ChildRowOf, as Kernels::ChildLowerBounds reads them: halves rounded outward (low
-    // ends down, high ends and margins up), without the padding; a_level is 1 or 2.
+    // ChildRows(), as Kernels::ChildLowerBounds reads them: halves rounded outward (low ends down,
+    // high ends up); a_level is 1 or 2.
     const std::uint16_t* ChildValues(int a_level, int a_parent) const
     {
         return m_childValues[static_cast<std::size_t>(a_level)].data() +
-               static_cast<std::size_t>(a_parent) * static_cast<std::size_t>(m_layout.ChildRows()) *
+               static_cast<std::size_t>(a_parent) * static_cast<std::size_t>(m_childRows.Rows()) *
                    static_cast<std::size_t>(Kernels::k_boundChildren);
     }
+    const Kernels::ChildRowMap& ChildRows() const { return m_childRows; }
+    // Floats of one end (pose, position and facing sections) that hold the same value in every
+    // leaf, Values(0, 0)[f]; the child rows leave them out.
+    std::span<const int> ConstantFloats() const { return m_constantFloats; }
     std::size_t ByteSize() const;
     // Per residual pair (3 * joint + column), the pose-record floats of its velocity and position.
     std::span<const int> PairVelocityFloats() const { return m_pairVelocity; }
@@ -93,6 +97,7 @@ public:
 
 private:
     void BuildLeaves(const PackedPoseSet& a_set);
+    void MapChildRows();
     void OrderLeavesByLikeness(const BoundWeighting& a_weighting);
     // Per value of one end, what a unit difference costs (see BoundWeighting); empty without weights.
     std::vector<double> ValueWeights(const BoundWeighting& a_weighting) const;
@@ -106,6 +111,8 @@ private:
     std::vector<float> m_values[k_levels];  // per level, Stride() floats per block
     std::vector<std::uint16_t> m_childValues[k_levels];  // levels 1 and 2: per block, its children's values child-minor
     std::vector<int> m_leafSlot;  // leaf in pose order -> its stored index
+    Kernels::ChildRowMap m_childRows;
+    std::vector<int> m_constantFloats;
     // Per residual pair, the pose-section floats of its velocity and position.
     std::vector<int> m_pairVelocity;
     std::vector<int> m_pairPosition;

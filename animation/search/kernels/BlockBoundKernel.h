@@ -56,30 +56,6 @@ struct BoundLayout
     constexpr int MarginOffset() const { return 2 * EndFloats(); }
     constexpr int Stride() const { return MarginOffset() + PadToBoundVector(m_pairs); }
 
-    // The rows of children stored child-minor (ChildLowerBounds) hold the same values without the
-    // padding: the sections back to back, all low ends, then all high ends, then the margins.
-    constexpr int ChildPairRow() const { return m_poseFloats; }
-    constexpr int ChildPositionRow() const { return ChildPairRow() + m_pairs; }
-    constexpr int ChildFacingRow() const { return ChildPositionRow() + m_positions; }
-    constexpr int ChildEndRows() const { return ChildFacingRow() + m_facings; }
-    constexpr int ChildMarginRow() const { return 2 * ChildEndRows(); }
-    // Rounded up to an even count: a parent's 16 children fill whole 64-byte lines.
-    constexpr int ChildRows() const { return (ChildMarginRow() + m_pairs + 1) / 2 * 2; }
-    // The child row of a_float, an offset of the block layout above that is not padding.
-    constexpr int ChildRowOf(int a_float) const
-    {
-        const int end = a_float >= MarginOffset() ? 2 : (a_float >= HighOffset() ? 1 : 0);
-        if (end == 2)
-        {
-            return ChildMarginRow() + (a_float - MarginOffset());
-        }
-        const int f = a_float - end * HighOffset();
-        const int row = f >= FacingOffset()     ? ChildFacingRow() + (f - FacingOffset())
-                        : f >= PositionOffset() ? ChildPositionRow() + (f - PositionOffset())
-                        : f >= PairOffset()     ? ChildPairRow() + (f - PairOffset())
-                                                : f;
-        return end * ChildEndRows() + row;
-    }
 };
 
 // The query side, laid out like one end of a block; lanes past a section's count are zero in
@@ -204,23 +180,40 @@ float BlockLowerBound(const BoundLayout& a_layout, const BoundQuery& a_query, co
 }
 
 // Children of one parent block are also stored child-minor, so that one pass bounds them all with
-// the children in the lanes: row r of child c at r * k_boundChildren + c, the rows as
-// BoundLayout::ChildRowOf gives them (absent children hold zeros, and their bounds are to be
-// ignored). They are stored as halves (HalfFloat.h) rounded outward, so they bound what the floats
-// bound, a little looser, at half the bytes read.
+// the children in the lanes: row r of child c at r * k_boundChildren + c. They are stored as halves
+// (HalfFloat.h) rounded outward, so they bound what the floats bound, a little looser, at half the
+// bytes read; absent children hold zeros, and their bounds are to be ignored.
 inline constexpr int k_boundChildren = 16;
 
-// The bounds of a parent's k_boundChildren children at once (as BlockLowerBound for each) into
-// a_out[0 ... k_boundChildren). A weight of exactly 0 skips its float, which only weakens a bound.
+// Which floats of one end of the block layout the child rows hold, section by section (pose,
+// pairs, positions, facings): the low ends of the rows, then their high ends in the same order.
+// Padding is left out, and so are floats that hold one value over the whole copy (their share is
+// the same in every bound, and the caller adds it once). A pair row's ends are widened by the
+// block's residual margin, so no margin rows are needed.
+struct ChildRowMap
+{
+    static constexpr int k_sections = 4;
+
+    int m_count[k_sections] = {};
+    std::uint8_t m_float[BoundQuery::k_maxFloats] = {};
+
+    constexpr int EndRows() const { return m_count[0] + m_count[1] + m_count[2] + m_count[3]; }
+    // Rounded up to an even count: a parent's 16 children fill whole 64-byte lines.
+    constexpr int Rows() const { return (2 * EndRows() + 1) / 2 * 2; }
+};
+
+// The bounds of a parent's k_boundChildren children at once (as BlockLowerBound for each, less
+// the floats a_rows leaves out) into a_out[0 ... k_boundChildren). A weight of exactly 0 skips its
+// row, which only weakens a bound.
 template <class TWide = Simd::FloatNative>
-void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, const std::uint16_t* a_children,
-                      float* a_out)
+void ChildLowerBounds(const BoundLayout& a_layout, const ChildRowMap& a_rows, const BoundQuery& a_query,
+                      const std::uint16_t* a_children, float* a_out)
 {
     constexpr int k_width = TWide::k_width;
     constexpr int k_vectors = k_boundChildren / k_width;
     static_assert(k_vectors * k_width == k_boundChildren);
     const std::uint16_t* low = a_children;
-    const std::uint16_t* high = a_children + a_layout.ChildEndRows() * k_boundChildren;
+    const std::uint16_t* high = a_children + a_rows.EndRows() * k_boundChildren;
     TWide sum[k_vectors];
     for (int v = 0; v < k_vectors; ++v)
     {
@@ -228,12 +221,12 @@ void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, co
     }
     const auto lanes = [&](const std::uint16_t* a_values, int a_row, int a_vector)
     { return Detail::LoadHalves<TWide>(a_values + a_row * k_boundChildren + a_vector * k_width); };
-    // a_begin: the section's first float in the query's layout; a_row: its first child row.
-    const auto gapSquares = [&](int a_begin, int a_row, int a_count)
+    int row = 0;
+    const auto gapSquares = [&](int a_count)
     {
-        for (int i = 0; i < a_count; ++i)
+        for (const int end = row + a_count; row < end; ++row)
         {
-            const int f = a_begin + i;
+            const int f = a_rows.m_float[row];
             if (a_query.m_weights[f] == 0.0f)
             {
                 continue;
@@ -242,39 +235,40 @@ void ChildLowerBounds(const BoundLayout& a_layout, const BoundQuery& a_query, co
             const TWide weight = TWide::Set(a_query.m_weights[f]);
             for (int v = 0; v < k_vectors; ++v)
             {
-                const TWide gap = Detail::Gap(lanes(low, a_row + i, v), lanes(high, a_row + i, v), desired);
+                const TWide gap = Detail::Gap(lanes(low, row, v), lanes(high, row, v), desired);
                 sum[v] = sum[v] + weight * (gap * gap);
             }
         }
     };
-    gapSquares(a_layout.PoseOffset(), 0, a_layout.m_poseFloats);
+    gapSquares(a_rows.m_count[0]);
     if (a_query.m_usePairs)
     {
-        for (int p = 0; p < a_layout.m_pairs; ++p)
+        for (const int end = row + a_rows.m_count[1]; row < end; ++row)
         {
-            const int f = a_layout.PairOffset() + p;
-            const int row = a_layout.ChildPairRow() + p;
+            const int f = a_rows.m_float[row];
             if (a_query.m_weights[f] == 0.0f)
             {
                 continue;
             }
             const TWide shift = TWide::Set(a_query.m_desired[f]);
-            const TWide querySlack = TWide::Set(a_query.m_pairMargin[p]);
+            const TWide querySlack = TWide::Set(a_query.m_pairMargin[f - a_layout.PairOffset()]);
             const TWide weight = TWide::Set(a_query.m_weights[f]);
             for (int v = 0; v < k_vectors; ++v)
             {
                 const TWide gap = Detail::Gap(lanes(low, row, v) + shift, lanes(high, row, v) + shift, TWide::Zero());
-                const TWide slack = lanes(a_children, a_layout.ChildMarginRow() + p, v) + querySlack;
-                const TWide kept = Max(gap - slack, TWide::Zero());
+                const TWide kept = Max(gap - querySlack, TWide::Zero());
                 sum[v] = sum[v] + weight * (kept * kept);
             }
         }
     }
-    gapSquares(a_layout.PositionOffset(), a_layout.ChildPositionRow(), a_layout.m_positions);
-    for (int i = 0; i < a_layout.m_facings; ++i)
+    else
     {
-        const int f = a_layout.FacingOffset() + i;
-        const int row = a_layout.ChildFacingRow() + i;
+        row += a_rows.m_count[1];
+    }
+    gapSquares(a_rows.m_count[2]);
+    for (const int end = row + a_rows.m_count[3]; row < end; ++row)
+    {
+        const int f = a_rows.m_float[row];
         if (a_query.m_weights[f] == 0.0f)
         {
             continue;

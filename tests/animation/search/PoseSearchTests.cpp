@@ -395,6 +395,13 @@ TEST(PoseSearch, TiesGoToTheEarliestUsedIndexAndNothingEligibleGivesIndexZero)
         in.m_currentPoseFavour = 1.0f;
         in.m_current = data->Poses[static_cast<std::size_t>(in.m_current.PoseId)];
         in.m_goal = in.m_current.Trajectory;
+        if (q % 2 == 1)
+        {
+            // Every pose has joint 0 at x = 0.2 and its trajectory at y = 0: far from both, every
+            // total carries the same large share, and the twins still tie.
+            in.m_current.JointsData[0].Position.x += 2.0f;
+            in.m_goal[1].Position.y = -3.0f;
+        }
         ExpectSameWinner(copy, in, "tie " + std::to_string(q));
     }
 
