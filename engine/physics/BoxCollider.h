@@ -13,7 +13,11 @@ public:
 
     const Vec3& Size() const { return m_size; }
     // Negative sizes are taken by absolute value.
-    void SetSize(const Vec3& a_size) { m_size = a_size; }
+    void SetSize(const Vec3& a_size)
+    {
+        m_size = a_size;
+        NoteChanged();
+    }
 
     ColliderGeometry Geometry() const override;
 

@@ -14,9 +14,17 @@ public:
     CapsuleCollider() : Collider(EColliderShape::Capsule) {}
 
     float Radius() const { return m_radius; }
-    void SetRadius(float a_radius) { m_radius = a_radius; }
+    void SetRadius(float a_radius)
+    {
+        m_radius = a_radius;
+        NoteChanged();
+    }
     float Height() const { return m_height; }
-    void SetHeight(float a_height) { m_height = a_height; }
+    void SetHeight(float a_height)
+    {
+        m_height = a_height;
+        NoteChanged();
+    }
 
     ColliderGeometry Geometry() const override;
 

@@ -72,9 +72,17 @@ public:
     ECollisionFlags LastFlags() const { return m_flags; }
 
     float Height() const { return m_height; }
-    void SetHeight(float a_height) { m_height = a_height; }
+    void SetHeight(float a_height)
+    {
+        m_height = a_height;
+        NoteChanged();
+    }
     float Radius() const { return m_radius; }
-    void SetRadius(float a_radius) { m_radius = a_radius; }
+    void SetRadius(float a_radius)
+    {
+        m_radius = a_radius;
+        NoteChanged();
+    }
     // Metres; a step higher than this blocks.
     float StepOffset() const { return m_stepOffset; }
     void SetStepOffset(float a_metres) { m_stepOffset = a_metres; }
@@ -86,7 +94,11 @@ public:
     bool OverlapRecovery() const { return m_overlapRecovery; }
     void SetOverlapRecovery(bool a_on) { m_overlapRecovery = a_on; }
     bool DetectCollisions() const { return m_detectCollisions; }
-    void SetDetectCollisions(bool a_on) { m_detectCollisions = a_on; }
+    void SetDetectCollisions(bool a_on)
+    {
+        m_detectCollisions = a_on;
+        NoteChanged();
+    }
 
     // The world centre of the capsule now.
     Vec3 WorldCenter() const;

@@ -65,6 +65,14 @@ void Collider::OnDestroy()
     }
 }
 
+void Collider::NoteChanged()
+{
+    if (m_physics != nullptr)
+    {
+        m_physics->ColliderChanged(*this);
+    }
+}
+
 RigidBody* Collider::AttachedBody() const
 {
     return RigidBody::Of(GetNode());

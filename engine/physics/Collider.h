@@ -69,10 +69,18 @@ public:
 
     EColliderShape Shape() const { return m_shape; }
     bool IsTrigger() const { return m_isTrigger; }
-    void SetTrigger(bool a_trigger) { m_isTrigger = a_trigger; }
+    void SetTrigger(bool a_trigger)
+    {
+        m_isTrigger = a_trigger;
+        NoteChanged();
+    }
     // Node-local centre of the shape.
     const Vec3& Center() const { return m_center; }
-    void SetCenter(const Vec3& a_center) { m_center = a_center; }
+    void SetCenter(const Vec3& a_center)
+    {
+        m_center = a_center;
+        NoteChanged();
+    }
     // A number unique among the colliders of the process, in creation order: ties in query
     // results and trigger calls are broken by it.
     std::uint64_t Id() const { return m_id; }
@@ -102,6 +110,9 @@ protected:
     PhysicsWorld* AttachedWorld() const { return m_physics; }
     // Pose of a shape with the given local centre: node pose, centre offset scaled and rotated.
     void PlaceShape(ColliderGeometry& a_geometry) const;
+    // Every setter of what Geometry(), IsTrigger() or a controller's DetectCollisions() reads
+    // calls this: the physics world looks again only at colliders that changed or moved.
+    void NoteChanged();
 
     EColliderShape m_shape;
     bool m_isTrigger = false;

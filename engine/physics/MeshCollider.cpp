@@ -27,6 +27,7 @@ void MeshCollider::SetMesh(std::shared_ptr<const TriangleMesh> a_mesh)
         }
     }
     m_mesh = std::move(a_mesh);
+    NoteChanged();
 }
 
 ColliderGeometry MeshCollider::Geometry() const

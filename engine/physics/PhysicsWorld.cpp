@@ -5,7 +5,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -83,6 +85,12 @@ struct BodyEntry;
 struct ColliderEntry
 {
     Collider* collider = nullptr;
+    std::uint64_t id = 0;  // the collider's Id: the order in which a reconcile visits entries
+    const Node* node = nullptr;
+    ColliderEntry* nextOnNode = nullptr;  // the node's other colliders (Impl::byNode)
+    // To be looked at by the next reconcile: the collider or its node (or an ancestor) changed,
+    // or it is new, or its body changed. Reconciles skip every other collider.
+    bool dirty = false;
     // The collider as a character controller, or null (its type never changes; looked up once
     // rather than at every sync).
     const CapsuleController* controller = nullptr;
@@ -197,8 +205,15 @@ struct PhysicsWorld::Impl
     void RemoveJointsOf(const BodyEntry& a_body);
     void BindBody(BodyEntry& a_body);
     ColliderEntry* FindShape(const Node& a_node, const RigidBody& a_body);
-    void SyncColliders();
-    void SyncBodies();
+    // Which colliders the next reconcile must look at; true when it must look at all of them.
+    bool CollectChanges();
+    void MarkDirty(ColliderEntry& a_entry);
+    void MarkSubtree(const Node& a_node);
+    void SetHost(ColliderEntry& a_entry, BodyEntry* a_host);
+    void SyncCollider(ColliderEntry& a_entry);
+    void PlaceCollider(ColliderEntry& a_entry);
+    bool InSync(const ColliderEntry& a_entry) const;
+    void SyncBodies(bool a_all);
     void SyncJoints();
     void Reconcile();
     BodyEntry* EnabledBodyOn(const Node& a_node);
@@ -298,6 +313,10 @@ struct PhysicsWorld::Impl
     } pairFilter;
 
     std::vector<std::unique_ptr<ColliderEntry>> colliders;  // by Collider::Id
+    std::unordered_map<const Node*, ColliderEntry*> byNode;  // each node's first collider
+    std::vector<ColliderEntry*> dirty;                       // ColliderEntry::dirty set
+    std::vector<ColliderEntry*> reshaped;                    // shapeChanged set by the last reconcile
+    World::NodeChangeCursor nodeChanges;
     std::vector<std::unique_ptr<BodyEntry>> bodies;         // attach order
     std::vector<std::unique_ptr<JointEntry>> joints;        // attach order
     std::map<PairKey, TriggerPair> pairs;
@@ -533,13 +552,13 @@ void PhysicsWorld::Impl::BindBody(BodyEntry& a_body)
     }
     if (a_body.primary != nullptr && a_body.primary != primary)
     {
-        a_body.primary->host = nullptr;
+        SetHost(*a_body.primary, nullptr);
     }
     a_body.primary = primary;
     btCollisionShape* shape = a_body.emptyShape.get();
     if (primary != nullptr)
     {
-        primary->host = &a_body;
+        SetHost(*primary, &a_body);
         RemoveObject(*primary);
         shape = primary->shape.get();
     }
@@ -583,41 +602,142 @@ void PhysicsWorld::Impl::BindBody(BodyEntry& a_body)
     AddBody(a_body);
 }
 
-void PhysicsWorld::Impl::SyncColliders()
+bool PhysicsWorld::Impl::CollectChanges()
 {
-    for (auto& entryPtr : colliders)
+    const World::NodeChanges changes = owner.m_world.ReadNodeChanges(nodeChanges);
+    // Many changed nodes (every animated bone of a crowd) cost more to follow than a full pass.
+    if (!changes.complete || changes.nodes.size() > colliders.size())
     {
-        ColliderEntry& entry = *entryPtr;
-        Collider& collider = *entry.collider;
-        const ColliderGeometry geometry = collider.Geometry();
-        entry.shapeChanged = false;
-        const bool meshChanged =
-            entry.built.shape == EColliderShape::Mesh && geometry.mesh != entry.mesh.get();
-        if (!entry.shape || !SameGeometry(geometry, entry.built) || meshChanged)
+        return true;
+    }
+    if (!byNode.empty())
+    {
+        for (const Node* node : changes.nodes)
         {
-            if (entry.host != nullptr)
-            {
-                // The body still points at the old shape: take it out before freeing that.
-                RemoveBody(*entry.host);
-            }
-            RemoveObject(entry);
-            BuildShape(entry, geometry);
-            entry.shapeChanged = true;
+            MarkSubtree(*node);
         }
-        const int layer = collider.GetNode().Layer();
-        const bool trigger = collider.IsTrigger();
-        if (layer != entry.layer || trigger != entry.trigger)
-        {
-            RemoveObject(entry);
-            entry.layer = layer;
-            entry.trigger = trigger;
-        }
-        entry.placedPosition = geometry.position;
-        entry.placedRotation = geometry.rotation;
+    }
+    return false;
+}
+
+void PhysicsWorld::Impl::MarkDirty(ColliderEntry& a_entry)
+{
+    if (!a_entry.dirty)
+    {
+        a_entry.dirty = true;
+        dirty.push_back(&a_entry);
     }
 }
 
-void PhysicsWorld::Impl::SyncBodies()
+// A node's world pose follows its ancestors': everything below a changed node may have moved.
+void PhysicsWorld::Impl::MarkSubtree(const Node& a_node)
+{
+    const auto it = byNode.find(&a_node);
+    if (it != byNode.end())
+    {
+        for (ColliderEntry* entry = it->second; entry != nullptr; entry = entry->nextOnNode)
+        {
+            MarkDirty(*entry);
+        }
+    }
+    for (const Node* child : a_node.Children())
+    {
+        MarkSubtree(*child);
+    }
+}
+
+void PhysicsWorld::Impl::SetHost(ColliderEntry& a_entry, BodyEntry* a_host)
+{
+    a_entry.host = a_host;
+    MarkDirty(a_entry);  // it leaves or rejoins the world as a standalone collider
+}
+
+void PhysicsWorld::Impl::SyncCollider(ColliderEntry& a_entry)
+{
+    Collider& collider = *a_entry.collider;
+    const ColliderGeometry geometry = collider.Geometry();
+    const bool meshChanged = a_entry.built.shape == EColliderShape::Mesh && geometry.mesh != a_entry.mesh.get();
+    if (!a_entry.shape || !SameGeometry(geometry, a_entry.built) || meshChanged)
+    {
+        if (a_entry.host != nullptr)
+        {
+            // The body still points at the old shape: take it out before freeing that.
+            RemoveBody(*a_entry.host);
+        }
+        RemoveObject(a_entry);
+        BuildShape(a_entry, geometry);
+        a_entry.shapeChanged = true;
+        reshaped.push_back(&a_entry);
+    }
+    const int layer = collider.GetNode().Layer();
+    const bool trigger = collider.IsTrigger();
+    if (layer != a_entry.layer || trigger != a_entry.trigger)
+    {
+        RemoveObject(a_entry);
+        a_entry.layer = layer;
+        a_entry.trigger = trigger;
+    }
+    a_entry.placedPosition = geometry.position;
+    a_entry.placedRotation = geometry.rotation;
+}
+
+// Standalone colliders: in the world unless they shape a body, at their node's pose.
+void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& a_entry)
+{
+    const bool hidden = a_entry.controller != nullptr && !a_entry.controller->DetectCollisions();
+    if (a_entry.host != nullptr || hidden || !a_entry.shape)
+    {
+        RemoveObject(a_entry);
+        return;
+    }
+    if (!a_entry.inWorld)
+    {
+        AddObject(a_entry);
+        return;
+    }
+    if (a_entry.StillApplied())
+    {
+        return;
+    }
+    const btTransform placed = MakeTransform(a_entry.placedPosition, a_entry.placedRotation);
+    if (!(placed == a_entry.object->getWorldTransform()))
+    {
+        a_entry.object->setWorldTransform(placed);
+        dynamics.updateSingleAabb(a_entry.object.get());
+    }
+    a_entry.MarkApplied();
+}
+
+// What a skipped collider must satisfy: SyncCollider and PlaceCollider would change nothing.
+bool PhysicsWorld::Impl::InSync(const ColliderEntry& a_entry) const
+{
+    const auto same = [](const auto& a_a, const auto& a_b) { return std::memcmp(&a_a, &a_b, sizeof(a_a)) == 0; };
+    const ColliderGeometry geometry = a_entry.collider->Geometry();
+    const bool hidden = a_entry.controller != nullptr && !a_entry.controller->DetectCollisions();
+    if (a_entry.shapeChanged || a_entry.layer != a_entry.collider->GetNode().Layer() ||
+        a_entry.trigger != a_entry.collider->IsTrigger())
+    {
+        return false;
+    }
+    if (!a_entry.shape)
+    {
+        return !a_entry.inWorld;
+    }
+    const bool meshChanged = a_entry.built.shape == EColliderShape::Mesh && geometry.mesh != a_entry.mesh.get();
+    if (!SameGeometry(geometry, a_entry.built) || meshChanged || !same(geometry.position, a_entry.placedPosition) ||
+        !same(geometry.rotation, a_entry.placedRotation))
+    {
+        return false;
+    }
+    if (a_entry.host != nullptr || hidden)
+    {
+        return !a_entry.inWorld;
+    }
+    return a_entry.inWorld && a_entry.applied && same(a_entry.appliedPosition, a_entry.placedPosition) &&
+           same(a_entry.appliedRotation, a_entry.placedRotation);
+}
+
+void PhysicsWorld::Impl::SyncBodies(bool a_all)
 {
     for (auto& body : bodies)
     {
@@ -634,32 +754,22 @@ void PhysicsWorld::Impl::SyncBodies()
         }
         body->rigid->setDamping(Clamp01(body->body->m_drag), Clamp01(body->body->m_angularDrag));
     }
-    // Standalone colliders: in the world unless they shape a body, at their node's pose.
-    for (auto& entryPtr : colliders)
+    if (a_all)
     {
-        ColliderEntry& entry = *entryPtr;
-        const bool hidden = entry.controller != nullptr && !entry.controller->DetectCollisions();
-        if (entry.host != nullptr || hidden || !entry.shape)
+        for (auto& entry : colliders)
         {
-            RemoveObject(entry);
-            continue;
+            PlaceCollider(*entry);
         }
-        if (!entry.inWorld)
+    }
+    else
+    {
+        // The bodies may have added colliders; the order is the full pass's.
+        std::sort(dirty.begin(), dirty.end(),
+                  [](const ColliderEntry* a_a, const ColliderEntry* a_b) { return a_a->id < a_b->id; });
+        for (ColliderEntry* entry : dirty)
         {
-            AddObject(entry);
-            continue;
+            PlaceCollider(*entry);
         }
-        if (entry.StillApplied())
-        {
-            continue;
-        }
-        const btTransform placed = MakeTransform(entry.placedPosition, entry.placedRotation);
-        if (!(placed == entry.object->getWorldTransform()))
-        {
-            entry.object->setWorldTransform(placed);
-            dynamics.updateSingleAabb(entry.object.get());
-        }
-        entry.MarkApplied();
     }
     for (auto& body : bodies)
     {
@@ -780,9 +890,46 @@ void PhysicsWorld::Impl::Reconcile()
         return;
     }
     reconciling = true;
-    SyncColliders();
-    SyncBodies();
+    const bool all = CollectChanges();
+    for (ColliderEntry* entry : reshaped)
+    {
+        entry->shapeChanged = false;
+    }
+    reshaped.clear();
+    if (all)
+    {
+        for (auto& entry : colliders)
+        {
+            SyncCollider(*entry);
+        }
+    }
+    else
+    {
+        // Same order as a full pass: Bullet's trees depend on the order objects leave and enter.
+        std::sort(dirty.begin(), dirty.end(),
+                  [](const ColliderEntry* a_a, const ColliderEntry* a_b) { return a_a->id < a_b->id; });
+        for (ColliderEntry* entry : dirty)
+        {
+            SyncCollider(*entry);
+        }
+    }
+    SyncBodies(all);
     SyncJoints();
+#ifndef NDEBUG
+    // Every way a collider can change must have marked it: checked on every skipped collider.
+    if (!all)
+    {
+        for (const auto& entry : colliders)
+        {
+            assert(entry->dirty || InSync(*entry));
+        }
+    }
+#endif
+    for (ColliderEntry* entry : dirty)
+    {
+        entry->dirty = false;
+    }
+    dirty.clear();
     reconciling = false;
 }
 
@@ -1432,6 +1579,14 @@ std::size_t PhysicsWorld::TriggerPairCount() const
     return m_impl ? m_impl->pairs.size() : 0;
 }
 
+void PhysicsWorld::ColliderChanged(Collider& a_collider)
+{
+    if (m_impl && a_collider.m_physics == this)
+    {
+        m_impl->MarkDirty(*m_impl->Find(a_collider));
+    }
+}
+
 void PhysicsWorld::Reconcile()
 {
     if (m_impl)
@@ -1454,6 +1609,12 @@ void PhysicsWorld::Attach(Collider& a_collider)
     entry->object->setUserPointer(entry.get());
     entry->layer = a_collider.GetNode().Layer();
     entry->trigger = a_collider.IsTrigger();
+    entry->id = a_collider.Id();
+    entry->node = &a_collider.GetNode();
+    ColliderEntry*& first = m_impl->byNode[entry->node];
+    entry->nextOnNode = first;
+    first = entry.get();
+    m_impl->MarkDirty(*entry);
     a_collider.m_physics = this;
     a_collider.m_entry = entry.get();
     auto& list = m_impl->colliders;
@@ -1481,6 +1642,21 @@ void PhysicsWorld::Detach(Collider& a_collider, bool a_sendExits)
         host->primary = nullptr;
     }
     impl.RemoveObject(*entry);
+    std::erase(impl.dirty, entry);
+    std::erase(impl.reshaped, entry);
+    const auto onNode = impl.byNode.find(entry->node);
+    for (ColliderEntry** link = &onNode->second; *link != nullptr; link = &(*link)->nextOnNode)
+    {
+        if (*link == entry)
+        {
+            *link = entry->nextOnNode;
+            break;
+        }
+    }
+    if (onNode->second == nullptr)
+    {
+        impl.byNode.erase(onNode);
+    }
     auto& list = impl.colliders;
     list.erase(std::find_if(list.begin(), list.end(),
                             [entry](const std::unique_ptr<ColliderEntry>& a_e)
@@ -1533,7 +1709,7 @@ void PhysicsWorld::Detach(RigidBody& a_body)
     impl.RemoveBody(*entry);
     if (entry->primary != nullptr)
     {
-        entry->primary->host = nullptr;  // the collider follows its node again
+        impl.SetHost(*entry->primary, nullptr);  // the collider follows its node again
     }
     auto& list = impl.bodies;
     list.erase(std::find_if(list.begin(), list.end(),

@@ -174,8 +174,11 @@ private:
                                           const Vec3& a_center);
     bool RaycastSolid(const CapsuleController& a_self, const Vec3& a_origin, const Vec3& a_direction,
                       float a_distance, RaycastHit& a_hit);
-    // Brings the Bullet objects in line with the components and their nodes.
+    // Brings the Bullet objects in line with the components and their nodes: only the
+    // colliders that changed (ColliderChanged) or whose node or an ancestor changed
+    // (World::ReadNodeChanges) are looked at, all of them once a frame.
     void Reconcile();
+    void ColliderChanged(Collider& a_collider);
 
     World& m_world;
     Vec3 m_gravity{0.0f, -9.81f, 0.0f};

@@ -12,7 +12,11 @@ public:
     SphereCollider() : Collider(EColliderShape::Sphere) {}
 
     float Radius() const { return m_radius; }
-    void SetRadius(float a_radius) { m_radius = a_radius; }
+    void SetRadius(float a_radius)
+    {
+        m_radius = a_radius;
+        NoteChanged();
+    }
 
     ColliderGeometry Geometry() const override;
 

@@ -19,7 +19,16 @@ Node::Node(World& a_world, std::string a_name) : m_world(&a_world), m_name(std::
 {
 }
 
-Node::~Node() = default;
+Node::~Node()
+{
+    // The change log may hold this node.
+    m_world->ClearNodeChanges();
+}
+
+void Node::NoteChanged()
+{
+    m_world->NoteNodeChanged(*this);
+}
 
 void Node::SetLayer(int a_layer)
 {
@@ -29,6 +38,7 @@ void Node::SetLayer(int a_layer)
         return;
     }
     m_layer = a_layer;
+    NoteChanged();
 }
 
 bool Node::ActiveInHierarchy() const
@@ -101,6 +111,7 @@ void Node::SetParent(Node* a_parent, bool a_keepWorld)
     {
         m_parent->m_children.push_back(this);
     }
+    NoteChanged();
     if (a_keepWorld)
     {
         SetPositionAndRotation(position, rotation);
@@ -168,12 +179,14 @@ Vec3 Node::LossyScale() const
 void Node::SetPosition(const Vec3& a_position)
 {
     m_localPosition = m_parent != nullptr ? m_parent->InverseTransformPoint(a_position) : a_position;
+    NoteChanged();
 }
 
 void Node::SetRotation(const Quat& a_rotation)
 {
     m_localRotation = m_parent != nullptr ? (m_parent->Rotation().Inverse() * a_rotation).Normalized()
                                           : a_rotation.Normalized();
+    NoteChanged();
 }
 
 void Node::SetPositionAndRotation(const Vec3& a_position, const Quat& a_rotation)

@@ -87,9 +87,21 @@ public:
     const Vec3& LocalPosition() const { return m_localPosition; }
     const Quat& LocalRotation() const { return m_localRotation; }
     const Vec3& LocalScale() const { return m_localScale; }
-    void SetLocalPosition(const Vec3& a_position) { m_localPosition = a_position; }
-    void SetLocalRotation(const Quat& a_rotation) { m_localRotation = a_rotation; }
-    void SetLocalScale(const Vec3& a_scale) { m_localScale = a_scale; }
+    void SetLocalPosition(const Vec3& a_position)
+    {
+        m_localPosition = a_position;
+        NoteChanged();
+    }
+    void SetLocalRotation(const Quat& a_rotation)
+    {
+        m_localRotation = a_rotation;
+        NoteChanged();
+    }
+    void SetLocalScale(const Vec3& a_scale)
+    {
+        m_localScale = a_scale;
+        NoteChanged();
+    }
 
     // World transform.
     Vec3 Position() const;
@@ -250,6 +262,8 @@ private:
     }
     // Runs OnEnable/OnDisable for the components of this subtree after an activity change.
     void RefreshSubtree();
+    // Enters this node in its world's change log (World::ReadNodeChanges).
+    void NoteChanged();
 
     World* m_world;
     std::string m_name;
@@ -260,6 +274,7 @@ private:
     bool m_inWorld = false;  // false while a scene file is being staged
     bool m_freeing = false;  // in the destruction batch being freed now
     std::uint64_t m_serial = 0;
+    std::uint64_t m_changeStamp = 0;  // the world's change count at this node's last change
     Node* m_parent = nullptr;
     std::vector<Node*> m_children;
     Vec3 m_localPosition;

@@ -120,9 +120,43 @@ void World::Step(float a_frameDelta)
     m_phase = EFramePhase::EndOfFrame;
     DestroyPending();
     LoadRequestedScene();
+    // Bounds the log; its readers resync once in the next frame.
+    ClearNodeChanges();
 
     m_phase = EFramePhase::Idle;
     m_inStep = false;
+}
+
+World::NodeChanges World::ReadNodeChanges(NodeChangeCursor& a_cursor)
+{
+    NodeChanges changes;
+    changes.complete = a_cursor.generation == m_changeGeneration;
+    if (changes.complete)
+    {
+        changes.nodes = std::span<Node* const>(m_changedNodes).subspan(a_cursor.next);
+    }
+    a_cursor.generation = m_changeGeneration;
+    a_cursor.next = m_changedNodes.size();
+    m_changeReadClock = m_changeClock;
+    return changes;
+}
+
+void World::NoteNodeChanged(Node& a_node)
+{
+    // A node changed again after some reader's last read must be logged again for that reader;
+    // one changed only since the last read is in the log already.
+    if (a_node.m_changeStamp <= m_changeReadClock)
+    {
+        m_changedNodes.push_back(&a_node);
+    }
+    a_node.m_changeStamp = ++m_changeClock;
+}
+
+void World::ClearNodeChanges()
+{
+    m_changedNodes.clear();
+    ++m_changeGeneration;
+    m_changeReadClock = m_changeClock;
 }
 
 void World::SkipDuePhysicsSteps()

@@ -54,6 +54,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,25 @@ public:
     // Systems fill the slots of the frame loop. They run in the order they were added.
     SystemId AddSystem(EFrameSlot a_slot, System a_system);
     void RemoveSystem(SystemId a_id);
+
+    // What moved: every change of a node's local transform, parent or layer enters a log, once
+    // between two reads. A module that mirrors node poses (the physics world) keeps a cursor and
+    // reads the nodes changed since its own last read, so it can skip every other node without
+    // reading it; a node's world pose also changes with its ancestors', so the reader looks
+    // below each node it gets. The log is emptied at the end of every frame and whenever a node
+    // is freed: a cursor from before that reads complete = false, and its owner must look at
+    // everything once. The span stays valid until the next node change.
+    struct NodeChangeCursor
+    {
+        std::uint64_t generation = 0;
+        std::size_t next = 0;
+    };
+    struct NodeChanges
+    {
+        std::span<Node* const> nodes;
+        bool complete = false;
+    };
+    NodeChanges ReadNodeChanges(NodeChangeCursor& a_cursor);
 
     // Nodes. New nodes are active roots (or last children of a_parent) at the origin.
     Node& CreateNode(std::string a_name, Node* a_parent = nullptr);
@@ -237,6 +257,8 @@ private:
     void Commit(SceneLoader& a_loader, Node* a_parent, bool a_replace,
                 const std::function<void(Node&)>& a_place = {});
     void LoadRequestedScene();
+    void NoteNodeChanged(Node& a_node);
+    void ClearNodeChanges();
 
     Time m_time;
     EFramePhase m_phase = EFramePhase::Idle;
@@ -245,6 +267,11 @@ private:
     double m_droppedPhysicsTime = 0.0;
     bool m_inStep = false;
     std::uint64_t m_nextSerial = 1;
+    // The change log (ReadNodeChanges); declared before m_nodes, which node destructors clear.
+    std::vector<Node*> m_changedNodes;
+    std::uint64_t m_changeClock = 0;      // counts node changes; a node keeps the count of its last
+    std::uint64_t m_changeReadClock = 0;  // the count at the last read: older nodes enter the log again
+    std::uint64_t m_changeGeneration = 1;
     std::vector<std::unique_ptr<Node>> m_nodes;   // creation order
     std::vector<Component*> m_components;         // creation order
     std::vector<Component*> m_pendingStarts;      // not yet started, creation order

@@ -321,6 +321,73 @@ TEST(PhysicsQueries, QueriesSeeNodesMovedByCodeAndDisabledColliders)
     EXPECT_NEAR(hit.distance, 2.0f, 1e-3f);
 }
 
+// After a query has brought the physics world up to date, each kind of change must reach the
+// next query, though later queries look again only at the colliders that changed or moved.
+TEST(PhysicsQueries, QueriesSeeEveryKindOfChangeSinceTheLastQuery)
+{
+    constexpr int k_controllerLayer = 5;
+    constexpr std::uint32_t k_withoutController = k_allLayers & ~(1u << k_controllerLayer);
+    // Along +z from the origin: a probe box held by a parent node, a box far behind it, and a
+    // controller in front of both on its own layer.
+    struct ChangeScene : PhysicsScene
+    {
+        Node& holder = AddNode("Holder", {0, 0, 0});
+        Node& mover = AddNode("Mover", {0, 0, 2});
+        BoxCollider& probe = holder.GetWorld().CreateNode("Probe", &holder).AddComponent<BoxCollider>();
+        BoxCollider& back = AddBox("Back", {0, 0, 20}, {1, 1, 1});
+        CapsuleController& controller = AddController({0, -1, 2});
+        ChangeScene()
+        {
+            probe.GetNode().SetLocalPosition({0, 0, 5});
+            controller.GetNode().SetLayer(k_controllerLayer);
+        }
+    };
+    struct Case
+    {
+        const char* label;
+        void (*change)(ChangeScene& a_scene);
+        std::uint32_t mask;
+        const char* expected;
+        float distance;
+    };
+    const Case cases[] = {
+        {"nothing", [](ChangeScene&) {}, k_withoutController, "Probe", 4.5f},
+        {"parent moved", [](ChangeScene& a_s) { a_s.holder.SetPosition({0, 0, -2}); }, k_withoutController, "Probe",
+         2.5f},
+        {"parent turned", [](ChangeScene& a_s) { a_s.holder.SetRotation(Quat::FromYaw(90)); }, k_withoutController,
+         "Back", 19.5f},
+        {"parent scaled", [](ChangeScene& a_s) { a_s.holder.SetLocalScale({1, 1, 2}); }, k_withoutController, "Probe",
+         9.0f},
+        {"reparented", [](ChangeScene& a_s) { a_s.probe.GetNode().SetParent(&a_s.mover, false); },
+         k_withoutController, "Probe", 6.5f},
+        {"size", [](ChangeScene& a_s) { a_s.probe.SetSize({1, 1, 3}); }, k_withoutController, "Probe", 3.5f},
+        {"centre", [](ChangeScene& a_s) { a_s.probe.SetCenter({0, 0, -1}); }, k_withoutController, "Probe", 3.5f},
+        {"trigger", [](ChangeScene& a_s) { a_s.probe.SetTrigger(true); }, k_withoutController, "Back", 19.5f},
+        {"layer", [](ChangeScene& a_s) { a_s.probe.GetNode().SetLayer(k_controllerLayer); }, k_withoutController,
+         "Back", 19.5f},
+        {"controller radius", [](ChangeScene& a_s) { a_s.controller.SetRadius(1.0f); }, k_allLayers, "Player", 1.0f},
+        {"controller centre", [](ChangeScene& a_s) { a_s.controller.SetCenter({0, 1, 1}); }, k_allLayers, "Player",
+         2.5f},
+        {"controller hidden", [](ChangeScene& a_s) { a_s.controller.SetDetectCollisions(false); }, k_allLayers,
+         "Probe", 4.5f},
+        {"controller moved itself", [](ChangeScene& a_s) { a_s.controller.Move({0, 0, 1}); }, k_allLayers, "Player",
+         2.5f},
+    };
+    for (const Case& c : cases)
+    {
+        ChangeScene scene;
+        RaycastHit hit;
+        // Brings the physics world up to date and leaves the next query to follow the changes.
+        ASSERT_TRUE(scene.physics.Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, k_allLayers, EQueryTriggers::Ignore));
+        ASSERT_EQ(scene.NameOf(hit), "Player") << c.label;
+        c.change(scene);
+        ASSERT_TRUE(scene.physics.Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, c.mask, EQueryTriggers::Ignore))
+            << c.label;
+        EXPECT_EQ(scene.NameOf(hit), c.expected) << c.label;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-2f) << c.label;
+    }
+}
+
 TEST(PhysicsQueries, HitReportsTheBodyOfTheCollider)
 {
     PhysicsScene scene;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,3 +125,87 @@ TEST(NodeSearch, TagsNamesAndLayers)
 }
 
 }  // namespace
+
+namespace
+{
+
+std::vector<std::string> Names(const engine::World::NodeChanges& a_changes)
+{
+    std::vector<std::string> names;
+    for (const engine::Node* node : a_changes.nodes)
+    {
+        names.push_back(node->Name());
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(NodeChangeLog, EveryPlacementChangeIsLoggedOncePerRead)
+{
+    struct Case
+    {
+        const char* label;
+        void (*change)(engine::Node& a_node, engine::Node& a_other);
+    };
+    const Case cases[] = {
+        {"local position", [](engine::Node& a_n, engine::Node&) { a_n.SetLocalPosition({1, 2, 3}); }},
+        {"local rotation", [](engine::Node& a_n, engine::Node&) { a_n.SetLocalRotation(engine::Quat::FromYaw(30)); }},
+        {"local scale", [](engine::Node& a_n, engine::Node&) { a_n.SetLocalScale({2, 2, 2}); }},
+        {"world position", [](engine::Node& a_n, engine::Node&) { a_n.SetPosition({1, 0, 0}); }},
+        {"world rotation", [](engine::Node& a_n, engine::Node&) { a_n.SetRotation(engine::Quat::FromYaw(10)); }},
+        {"translate", [](engine::Node& a_n, engine::Node&) { a_n.Translate({0, 1, 0}); }},
+        {"look at", [](engine::Node& a_n, engine::Node&) { a_n.LookAt({5, 0, 5}); }},
+        {"parent", [](engine::Node& a_n, engine::Node& a_o) { a_n.SetParent(&a_o, false); }},
+        {"layer", [](engine::Node& a_n, engine::Node&) { a_n.SetLayer(4); }},
+    };
+    for (const Case& c : cases)
+    {
+        engine::World world;
+        engine::Node& node = world.CreateNode("Node");
+        engine::Node& other = world.CreateNode("Other");
+        engine::World::NodeChangeCursor cursor;
+        EXPECT_FALSE(world.ReadNodeChanges(cursor).complete) << c.label << ": a new cursor must resync";
+        const engine::World::NodeChanges none = world.ReadNodeChanges(cursor);
+        EXPECT_TRUE(none.complete) << c.label;
+        EXPECT_TRUE(none.nodes.empty()) << c.label;
+        c.change(node, other);
+        c.change(node, other);  // twice: logged once
+        const engine::World::NodeChanges changes = world.ReadNodeChanges(cursor);
+        EXPECT_TRUE(changes.complete) << c.label;
+        EXPECT_EQ(Names(changes), std::vector<std::string>{"Node"}) << c.label;
+    }
+}
+
+TEST(NodeChangeLog, EachReaderSeesWhatChangedSinceItsOwnReadUntilTheLogIsCleared)
+{
+    engine::World world;
+    engine::Node& a = world.CreateNode("A");
+    engine::Node& b = world.CreateNode("B");
+    engine::World::NodeChangeCursor first;
+    engine::World::NodeChangeCursor second;
+    world.ReadNodeChanges(first);
+    world.ReadNodeChanges(second);
+
+    a.SetPosition({1, 0, 0});
+    EXPECT_EQ(Names(world.ReadNodeChanges(first)), std::vector<std::string>{"A"});
+    // A changes again after the first reader read: both readers must still see it.
+    a.SetPosition({2, 0, 0});
+    b.SetPosition({1, 0, 0});
+    EXPECT_EQ(Names(world.ReadNodeChanges(first)), (std::vector<std::string>{"A", "B"}));
+    const std::vector<std::string> seen = Names(world.ReadNodeChanges(second));
+    EXPECT_EQ(seen.front(), "A");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "B"), seen.end());
+    EXPECT_TRUE(world.ReadNodeChanges(first).nodes.empty());
+
+    // The end of a frame clears the log: every reader resyncs once, then follows again.
+    world.Step(0.01f);
+    EXPECT_FALSE(world.ReadNodeChanges(first).complete);
+    b.SetLayer(3);
+    EXPECT_EQ(Names(world.ReadNodeChanges(first)), std::vector<std::string>{"B"});
+
+    // So does freeing a node, which the log may hold (a scene load frees them at once).
+    world.ReadNodeChanges(second);
+    ASSERT_TRUE(world.LoadSceneFromText(R"({"nodes": [{"name": "C"}]})", "t.json"));
+    EXPECT_FALSE(world.ReadNodeChanges(second).complete);
+}
