@@ -264,18 +264,30 @@ void PoseSearchBounds::OrderLeavesByLikeness(const BoundWeighting& a_weighting)
             scale[f] = static_cast<float>(std::sqrt(facing ? weights[f] / spread : weights[f]));
         }
     }
-    const auto at = [&](int a_leaf, int a_float)
+    // The leaves' places in the scaled space, one row of end values per leaf.
+    std::vector<float> point(centre.size());
+    for (std::size_t i = 0; i < point.size(); ++i)
     {
-        return centre[static_cast<std::size_t>(a_leaf) * static_cast<std::size_t>(end) + static_cast<std::size_t>(a_float)] *
-               scale[static_cast<std::size_t>(a_float)];
-    };
+        point[i] = centre[i] * scale[i % static_cast<std::size_t>(end)];
+    }
+    const auto at = [&](int a_leaf) { return point.data() + static_cast<std::size_t>(a_leaf) * static_cast<std::size_t>(end); };
     std::vector<int> order(static_cast<std::size_t>(leaves));
     for (int l = 0; l < leaves; ++l)
     {
         order[static_cast<std::size_t>(l)] = l;
     }
-    // Halves along the widest value, recursively; the first half is cut at a whole number of
+    std::vector<double> mean(static_cast<std::size_t>(end));
+    std::vector<double> axis(static_cast<std::size_t>(end));
+    std::vector<double> next(static_cast<std::size_t>(end));
+    std::vector<double> projection(static_cast<std::size_t>(leaves));
+    // Halves across the direction the leaves spread most, recursively: alike poses vary together
+    // in many values at once (a joint's position with its velocity and residual, the trajectory's
+    // points with one another), so a cut across their principal direction leaves both halves
+    // compact in all of those values, where a cut along the single widest value leaves them wide
+    // in the others (a standing pose then meets a hundred groups). The direction comes from a few
+    // power iterations started at the widest value. The first half is cut at a whole number of
     // regions or groups where the range holds more, so they are cells of the halving too.
+    constexpr int k_iterations = 8;
     const auto split = [&](auto& a_self, int a_begin, int a_end) -> void
     {
         const int size = a_end - a_begin;
@@ -285,27 +297,79 @@ void PoseSearchBounds::OrderLeavesByLikeness(const BoundWeighting& a_weighting)
         }
         int widest = 0;
         float widestSpan = -1.0f;
+        std::fill(mean.begin(), mean.end(), 0.0);
         for (int f = 0; f < end; ++f)
         {
             float low = std::numeric_limits<float>::max();
             float high = -std::numeric_limits<float>::max();
             for (int i = a_begin; i < a_end; ++i)
             {
-                const float v = at(order[static_cast<std::size_t>(i)], f);
+                const float v = at(order[static_cast<std::size_t>(i)])[f];
                 low = std::min(low, v);
                 high = std::max(high, v);
+                mean[static_cast<std::size_t>(f)] += v;
             }
+            mean[static_cast<std::size_t>(f)] /= size;
             if (high - low > widestSpan)
             {
                 widestSpan = high - low;
                 widest = f;
             }
         }
+        std::fill(axis.begin(), axis.end(), 0.0);
+        axis[static_cast<std::size_t>(widest)] = 1.0;
+        for (int iteration = 0; iteration < k_iterations; ++iteration)
+        {
+            std::fill(next.begin(), next.end(), 0.0);
+            for (int i = a_begin; i < a_end; ++i)
+            {
+                const float* x = at(order[static_cast<std::size_t>(i)]);
+                double along = 0.0;
+                for (int f = 0; f < end; ++f)
+                {
+                    along += (x[f] - mean[static_cast<std::size_t>(f)]) * axis[static_cast<std::size_t>(f)];
+                }
+                for (int f = 0; f < end; ++f)
+                {
+                    next[static_cast<std::size_t>(f)] += (x[f] - mean[static_cast<std::size_t>(f)]) * along;
+                }
+            }
+            double length = 0.0;
+            for (const double v : next)
+            {
+                length += v * v;
+            }
+            length = std::sqrt(length);
+            if (!(length > 0.0) || !std::isfinite(length))
+            {
+                break;  // every leaf alike along it (or the values overflow): keep the last axis
+            }
+            for (std::size_t f = 0; f < next.size(); ++f)
+            {
+                axis[f] = next[f] / length;
+            }
+        }
+        for (int i = a_begin; i < a_end; ++i)
+        {
+            const int leaf = order[static_cast<std::size_t>(i)];
+            double along = 0.0;
+            for (int f = 0; f < end; ++f)
+            {
+                along += at(leaf)[f] * axis[static_cast<std::size_t>(f)];
+            }
+            projection[static_cast<std::size_t>(leaf)] = along;
+        }
         const int unit = size > k_fanout * k_fanout ? k_fanout * k_fanout : (size > k_fanout ? k_fanout : 1);
         const int half = std::min(size - 1, (size / 2 + unit - 1) / unit * unit);
         const auto first = order.begin() + a_begin;
+        // Ties by leaf, so the order is the same on every standard library.
         std::nth_element(first, first + half, order.begin() + a_end,
-                         [&](int a_l, int a_r) { return at(a_l, widest) < at(a_r, widest); });
+                         [&](int a_l, int a_r)
+                         {
+                             const double l = projection[static_cast<std::size_t>(a_l)];
+                             const double r = projection[static_cast<std::size_t>(a_r)];
+                             return l < r || (l == r && a_l < a_r);
+                         });
         a_self(a_self, a_begin, a_begin + half);
         a_self(a_self, a_begin + half, a_end);
     };
