@@ -712,6 +712,9 @@ private:
     engine::JobHandle FinishSingleJobSearch(int a_currentPoseId, bool a_enforceClipChange, int a_numPoses);
     // Made on the first single-job search (shared only for its type-erased deleter).
     std::shared_ptr<PoseSearchRunner> m_searchRunner;
+    // The used index a single-job search just finished with (the reduction of its slots, which
+    // it already knows), or -1: FinalizePoseSearch then scans the slots.
+    int m_finishedUsedIndex = -1;
     void RunFrameUpdate(float a_deltaTime);
     // Work the other states delegate to; the matching cycle runs when they end.
     void UpdateIdle();

@@ -2,6 +2,7 @@
 // the search, the single-pose costs, motion detection, calibration and database swaps.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "animation/core/OrvoAnimator.h"
@@ -325,11 +326,19 @@ void OrvoAnimator::FinalizePoseSearch()
         return;
     }
     const int poses = NativeUsedPoseCount(m_currentNativeAnimData.get());
+    m_finishedUsedIndex = -1;
     m_minimaJobHandle = m_minimaJobDelegate(m_curInterpolatedPose.PoseId, m_enforceClipChange, poses);
     m_minimaJobHandle.Complete();
 
-    const int bestBatch = CheapestBatch();
-    const int usedIndex = bestBatch >= 0 ? engine::Clamp(m_chosenPoseIds[bestBatch], 0, poses - 1) : 0;
+    // A single-job search knows the reduction's winner; scanning every batch slot of a large copy
+    // on the main thread is a share of a crowd's frame.
+    const auto scanned = [&]
+    {
+        const int bestBatch = CheapestBatch();
+        return bestBatch >= 0 ? engine::Clamp(m_chosenPoseIds[bestBatch], 0, poses - 1) : 0;
+    };
+    const int usedIndex = m_finishedUsedIndex >= 0 ? engine::Clamp(m_finishedUsedIndex, 0, poses - 1) : scanned();
+    assert(m_finishedUsedIndex < 0 || usedIndex == scanned());
     AcceptSearchCandidate(PoseAt(NativeUsedPoseId(*m_currentNativeAnimData, usedIndex)));
 }
 

@@ -6,6 +6,7 @@
 #include "animation/search/OrvoNativeAnimData.h"
 #include "animation/search/PoseSearchRunner.h"
 #include "animation/search/SearchJobs.h"
+#include "engine/core/Mathf.h"
 #include "engine/jobs/JobSystem.h"
 
 namespace Orvo
@@ -79,8 +80,15 @@ engine::JobHandle OrvoAnimator::ScheduleSingleJobSearch(int a_numPoses)
 
 engine::JobHandle OrvoAnimator::FinishSingleJobSearch(int a_currentPoseId, bool a_enforceClipChange, int a_numPoses)
 {
-    m_searchRunner->Finish(CurrentMinimaSettings(a_enforceClipChange), a_currentPoseId, m_favourCurrentPose,
-                           m_currentPoseFavour, a_numPoses);
+    const PoseSearchResult result = m_searchRunner->Finish(CurrentMinimaSettings(a_enforceClipChange),
+                                                           a_currentPoseId, m_favourCurrentPose,
+                                                           m_currentPoseFavour, a_numPoses);
+    // Its slots hold the winner's batch and nothing cheaper; none below the largest float reads
+    // as used index 0, as the scan of the slots gives.
+    if (result.m_searched && a_numPoses > 0)
+    {
+        m_finishedUsedIndex = result.m_cost < engine::k_floatMax ? result.m_usedIndex : 0;
+    }
     return {};
 }
 
