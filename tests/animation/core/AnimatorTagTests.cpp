@@ -133,20 +133,28 @@ TEST_F(TagFixture, RequiredTagsChangeAtPhaseOneAndReportMissingNativeData)
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
 }
 
-TEST(AnimatorFootSteps, StepsAreReportedOnceInTheFrameThatReachesThem)
+// One 1 s clip whose poses all use track 0: one left step (walk, scuff) and one right step
+// (run, stomp) over the ranges given, seconds.
+std::shared_ptr<OrvoAnimData> OneStepPerFoot(bool a_looping, engine::Vec2 a_left, engine::Vec2 a_right)
 {
-    AnimatorScene scene;
     DatabaseBuilder builder;
-    builder.AddClip(1.0f, true);
+    builder.AddClip(1.0f, a_looping);
     std::shared_ptr<OrvoAnimData> data = builder.Build();
     for (PoseData& pose : data->Poses)
     {
         pose.TracksId = 0;
     }
     data->LeftFootSteps.emplace_back(0, 1);
-    data->LeftFootSteps[0].SetFootStep(0, engine::Vec2(0.5f, 0.6f), EFootstepPace::Walk, EFootstepType::Scuff);
+    data->LeftFootSteps[0].SetFootStep(0, a_left, EFootstepPace::Walk, EFootstepType::Scuff);
     data->RightFootSteps.emplace_back(0, 1);
-    data->RightFootSteps[0].SetFootStep(0, engine::Vec2(0.01f, 0.1f), EFootstepPace::Run, EFootstepType::Stomp);
+    data->RightFootSteps[0].SetFootStep(0, a_right, EFootstepPace::Run, EFootstepType::Stomp);
+    return data;
+}
+
+TEST(AnimatorFootSteps, StepsAreReportedOnceInTheFrameThatReachesThem)
+{
+    AnimatorScene scene;
+    std::shared_ptr<OrvoAnimData> data = OneStepPerFoot(true, {0.5f, 0.6f}, {0.01f, 0.1f});
     Character& hero = scene.AddCharacter(data);
     OrvoAnimator& a = *hero.animator;
     a.m_transitionMethod = ETransitionMethod::None;
@@ -202,17 +210,7 @@ TEST(AnimatorFootSteps, PlantedFeetPastTheEndOfAClipAreReadAtItsLastFrameUnlessI
     for (const Case& c : {Case{false, true, false}, Case{true, false, true}})
     {
         AnimatorScene scene;
-        DatabaseBuilder builder;
-        builder.AddClip(1.0f, c.looping);
-        std::shared_ptr<OrvoAnimData> data = builder.Build();
-        for (PoseData& pose : data->Poses)
-        {
-            pose.TracksId = 0;
-        }
-        data->LeftFootSteps.emplace_back(0, 1);
-        data->LeftFootSteps[0].SetFootStep(0, engine::Vec2(0.8f, 1.0f), EFootstepPace::Walk, EFootstepType::Scuff);
-        data->RightFootSteps.emplace_back(0, 1);
-        data->RightFootSteps[0].SetFootStep(0, engine::Vec2(0.0f, 0.2f), EFootstepPace::Walk, EFootstepType::Scuff);
+        std::shared_ptr<OrvoAnimData> data = OneStepPerFoot(c.looping, {0.8f, 1.0f}, {0.0f, 0.2f});
         OrvoAnimator& a = *scene.AddCharacter(data).animator;
         a.m_transitionMethod = ETransitionMethod::None;
         a.Initialize();
