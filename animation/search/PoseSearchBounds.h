@@ -5,13 +5,13 @@
 // Three levels: leaves of 8 consecutive used poses (an eighth of a 64-pose minima batch, so a
 // leaf never straddles two batches; small enough that a leaf's ranges stay tight), groups of 16
 // leaves and regions of 16 groups. Leaves are grouped by likeness, not by index: they are stored
-// in the order of a recursive halving along the value that varies most (scaled by the search's
-// weights when they are given, otherwise to its spread), so a group or region holds leaves of
-// alike poses from anywhere in the copy and its bounds stay nearly as tight as its leaves'. For every
-// block and every packed float the smallest and largest value over its poses (NaNs left out: a
-// NaN makes that pose's cost NaN, which never wins), the velocity-costing residual bounds for
-// the database's pose interval, the smallest favour, the union of the favour tags and the range
-// of clip ids (kernels/BlockBoundKernel.h has the layout of the values).
+// in the order of a recursive halving across the direction they spread most (their values scaled
+// by the search's weights when they are given, otherwise to their spread), so a group or region
+// holds leaves of alike poses from anywhere in the copy and its bounds stay nearly as tight as its
+// leaves'. For every block and every packed float the smallest and largest value over its poses
+// (NaNs left out: a NaN makes that pose's cost NaN, which never wins), the velocity-costing
+// residual bounds for the database's pose interval, the smallest favour, the union of the favour
+// tags and the range of clip ids (kernels/BlockBoundKernel.h has the layout of the values).
 //
 // Ownership: built from and for one PackedPoseSet and read-only afterwards; it holds no
 // reference to the set. Thread: built on the main thread; any number of searches may read it.
