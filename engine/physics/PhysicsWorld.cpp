@@ -209,6 +209,7 @@ struct PhysicsWorld::Impl
     bool CollectChanges();
     void MarkDirty(ColliderEntry& a_entry);
     void MarkSubtree(const Node& a_node);
+    void SortDirty();
     void SetHost(ColliderEntry& a_entry, BodyEntry* a_host);
     void SyncCollider(ColliderEntry& a_entry);
     void PlaceCollider(ColliderEntry& a_entry);
@@ -646,6 +647,13 @@ void PhysicsWorld::Impl::MarkSubtree(const Node& a_node)
     }
 }
 
+// In the order of a full pass: Bullet's trees depend on the order objects leave and enter.
+void PhysicsWorld::Impl::SortDirty()
+{
+    std::sort(dirty.begin(), dirty.end(),
+              [](const ColliderEntry* a_a, const ColliderEntry* a_b) { return a_a->id < a_b->id; });
+}
+
 void PhysicsWorld::Impl::SetHost(ColliderEntry& a_entry, BodyEntry* a_host)
 {
     a_entry.host = a_host;
@@ -763,9 +771,7 @@ void PhysicsWorld::Impl::SyncBodies(bool a_all)
     }
     else
     {
-        // The bodies may have added colliders; the order is the full pass's.
-        std::sort(dirty.begin(), dirty.end(),
-                  [](const ColliderEntry* a_a, const ColliderEntry* a_b) { return a_a->id < a_b->id; });
+        SortDirty();  // the bodies may have marked more
         for (ColliderEntry* entry : dirty)
         {
             PlaceCollider(*entry);
@@ -905,9 +911,7 @@ void PhysicsWorld::Impl::Reconcile()
     }
     else
     {
-        // Same order as a full pass: Bullet's trees depend on the order objects leave and enter.
-        std::sort(dirty.begin(), dirty.end(),
-                  [](const ColliderEntry* a_a, const ColliderEntry* a_b) { return a_a->id < a_b->id; });
+        SortDirty();
         for (ColliderEntry* entry : dirty)
         {
             SyncCollider(*entry);
