@@ -979,7 +979,9 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Ray(const Vec3& a_origin, const Vec3
         std::map<ColliderEntry*, std::pair<float, Vec3>> best;
     } callback;
     callback.filter = &a_filter;
-    callback.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    // Bullet's default ray cast against convex shapes (subsimplex) misses large boxes, a level's
+    // floor, at nearly every point; the GJK cast hits them.
+    callback.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     dynamics.rayTest(ToBt(a_origin), ToBt(end), callback);
 
     std::vector<RaycastHit> hits;

@@ -388,6 +388,31 @@ TEST(PhysicsQueries, QueriesSeeEveryKindOfChangeSinceTheLastQuery)
     }
 }
 
+// A floor box of a whole level: rays just above it used to pass through all but a few of its
+// points (the cast the ray test used lost its way against supports hundreds of metres away).
+TEST(PhysicsQueries, ShortRaysHitLargeBoxes)
+{
+    for (const float size : {1.0f, 100.0f, 1000.0f})
+    {
+        PhysicsScene scene;
+        scene.AddBox("Floor", {0, -0.5f, 0}, {size, 1, size});
+        int hits = 0;
+        for (int i = 0; i < 50; ++i)
+        {
+            // Points spread over the top face (a tenth of its half size out at most).
+            const float f = 0.1f * 0.5f * size * static_cast<float>(i) / 50.0f;
+            RaycastHit hit;
+            if (scene.physics.Raycast({f, 0.05f, -0.7f * f}, {0, -1, 0}, hit, 0.1f))
+            {
+                ++hits;
+                EXPECT_NEAR(hit.distance, 0.05f, 1e-3f) << size;
+                EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f) << size;
+            }
+        }
+        EXPECT_EQ(hits, 50) << "box of " << size << " m";
+    }
+}
+
 TEST(PhysicsQueries, HitReportsTheBodyOfTheCollider)
 {
     PhysicsScene scene;
