@@ -337,7 +337,8 @@ void OrvoAnimator::FinalizePoseSearch()
         const int bestBatch = CheapestBatch();
         return bestBatch >= 0 ? engine::Clamp(m_chosenPoseIds[bestBatch], 0, poses - 1) : 0;
     };
-    const int usedIndex = m_finishedUsedIndex >= 0 ? engine::Clamp(m_finishedUsedIndex, 0, poses - 1) : scanned();
+    const int usedIndex =
+        m_finishedUsedIndex >= 0 ? engine::Clamp(m_finishedUsedIndex, 0, poses - 1) : scanned();
     assert(m_finishedUsedIndex < 0 || usedIndex == scanned());
     AcceptSearchCandidate(PoseAt(NativeUsedPoseId(*m_currentNativeAnimData, usedIndex)));
 }

@@ -80,9 +80,9 @@ engine::JobHandle OrvoAnimator::ScheduleSingleJobSearch(int a_numPoses)
 
 engine::JobHandle OrvoAnimator::FinishSingleJobSearch(int a_currentPoseId, bool a_enforceClipChange, int a_numPoses)
 {
-    const PoseSearchResult result = m_searchRunner->Finish(CurrentMinimaSettings(a_enforceClipChange),
-                                                           a_currentPoseId, m_favourCurrentPose,
-                                                           m_currentPoseFavour, a_numPoses);
+    const PoseSearchResult result =
+        m_searchRunner->Finish(CurrentMinimaSettings(a_enforceClipChange), a_currentPoseId,
+                               m_favourCurrentPose, m_currentPoseFavour, a_numPoses);
     // Its slots hold the winner's batch and nothing cheaper; none below the largest float reads
     // as used index 0, as the scan of the slots gives.
     if (result.m_searched && a_numPoses > 0)

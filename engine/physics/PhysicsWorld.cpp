@@ -664,7 +664,8 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& a_entry)
 {
     Collider& collider = *a_entry.collider;
     const ColliderGeometry geometry = collider.Geometry();
-    const bool meshChanged = a_entry.built.shape == EColliderShape::Mesh && geometry.mesh != a_entry.mesh.get();
+    const bool meshChanged =
+        a_entry.built.shape == EColliderShape::Mesh && geometry.mesh != a_entry.mesh.get();
     if (!a_entry.shape || !SameGeometry(geometry, a_entry.built) || meshChanged)
     {
         if (a_entry.host != nullptr)
@@ -719,7 +720,8 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& a_entry)
 // What a skipped collider must satisfy: SyncCollider and PlaceCollider would change nothing.
 bool PhysicsWorld::Impl::InSync(const ColliderEntry& a_entry) const
 {
-    const auto same = [](const auto& a_a, const auto& a_b) { return std::memcmp(&a_a, &a_b, sizeof(a_a)) == 0; };
+    const auto same = [](const auto& a_a, const auto& a_b)
+    { return std::memcmp(&a_a, &a_b, sizeof(a_a)) == 0; };
     const ColliderGeometry geometry = a_entry.collider->Geometry();
     const bool hidden = a_entry.controller != nullptr && !a_entry.controller->DetectCollisions();
     if (a_entry.shapeChanged || a_entry.layer != a_entry.collider->GetNode().Layer() ||
@@ -731,9 +733,10 @@ bool PhysicsWorld::Impl::InSync(const ColliderEntry& a_entry) const
     {
         return !a_entry.inWorld;
     }
-    const bool meshChanged = a_entry.built.shape == EColliderShape::Mesh && geometry.mesh != a_entry.mesh.get();
-    if (!SameGeometry(geometry, a_entry.built) || meshChanged || !same(geometry.position, a_entry.placedPosition) ||
-        !same(geometry.rotation, a_entry.placedRotation))
+    const bool meshChanged =
+        a_entry.built.shape == EColliderShape::Mesh && geometry.mesh != a_entry.mesh.get();
+    if (!SameGeometry(geometry, a_entry.built) || meshChanged ||
+        !same(geometry.position, a_entry.placedPosition) || !same(geometry.rotation, a_entry.placedRotation))
     {
         return false;
     }
@@ -981,7 +984,8 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Ray(const Vec3& a_origin, const Vec3
     callback.filter = &a_filter;
     // Bullet's default ray cast against convex shapes (subsimplex) misses large boxes, a level's
     // floor, at nearly every point; the GJK cast hits them.
-    callback.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    callback.m_flags =
+        btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     dynamics.rayTest(ToBt(a_origin), ToBt(end), callback);
 
     std::vector<RaycastHit> hits;
