@@ -138,9 +138,11 @@ function(orvo_link_closure out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# Tests whose code reaches the search kernels carry the label "simd" and are collected in the
-# global property ORVO_SIMD_TEST_TARGETS: the AVX2 build, whose only difference from dev is the
-# kernels' wide type, builds and runs just those (target orvo_simd_tests, ctest -L simd).
+# The animation tests whose code reaches the search kernels carry the label "simd" and are
+# collected in the global property ORVO_SIMD_TEST_TARGETS: the AVX2 build, whose only difference
+# from dev is the kernels' wide type, builds and runs just those and the demo's run (target
+# orvo_simd_tests, ctest -L simd). The gameplay, mission and city tests above them reach the
+# kernels only through the paths those tests already cover, so the AVX2 build leaves them to dev.
 function(orvo_mark_simd_test target)
   set_property(GLOBAL APPEND PROPERTY ORVO_SIMD_TEST_TARGETS ${target})
 endfunction()
@@ -167,7 +169,7 @@ function(orvo_test name)
     list(APPEND properties LABELS simd-kernels)
     orvo_mark_simd_test(${name})
     orvo_mark_kernel_test(${name})
-  elseif(orvo_search_kernels IN_LIST closure)
+  elseif(orvo_search_kernels IN_LIST closure AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/animation(/|$)")
     list(APPEND properties LABELS simd)
     orvo_mark_simd_test(${name})
   endif()
