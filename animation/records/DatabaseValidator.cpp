@@ -1,6 +1,7 @@
 #include "animation/records/DatabaseValidator.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "animation/events/EventData.h"
 #include "engine/animation/Clip.h"
@@ -25,25 +26,42 @@ bool Finite(const engine::Vec3& a_v)
     return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z);
 }
 
+// A problem's text, or a callable that makes it: the per-pose checks make their text only when
+// they fail, not for every pose.
+template <class TText>
+std::string Text(const TText& a_text)
+{
+    if constexpr (std::is_invocable_v<const TText&>)
+    {
+        return a_text();
+    }
+    else
+    {
+        return std::string(a_text);
+    }
+}
+
 // Collects the first problem; later checks are skipped once one is found.
 class Checker
 {
 public:
     explicit Checker(std::string& a_why) : m_why(a_why) {}
     bool Ok() const { return m_ok; }
-    bool Check(bool a_condition, const std::string& a_problem)
+    template <class TProblem>
+    bool Check(bool a_condition, const TProblem& a_problem)
     {
         if (m_ok && !a_condition)
         {
             m_ok = false;
-            m_why = a_problem;
+            m_why = Text(a_problem);
         }
         return m_ok && a_condition;
     }
-    bool Index(const std::string& a_what, std::int64_t a_value, std::size_t a_count)
+    template <class TWhat>
+    bool Index(const TWhat& a_what, std::int64_t a_value, std::size_t a_count)
     {
         return Check(a_value >= 0 && static_cast<std::uint64_t>(a_value) < a_count,
-                     Str(a_what, " ", a_value, " outside [0, ", a_count, ")"));
+                     [&] { return Str(Text(a_what), " ", a_value, " outside [0, ", a_count, ")"); });
     }
 
 private:
@@ -107,16 +125,19 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
         for (std::size_t t = 0; c.Ok() && t < list.size(); ++t)
         {
             const auto& track = list[t];
-            const std::string what = Str(side == 0 ? "left" : "right", " foot-step track ", t);
+            const auto what = [&] { return Str(side == 0 ? "left" : "right", " foot-step track ", t); };
             c.Check(track.FootSteps.size() == track.Tags.size(),
-                    Str(what, ": ", track.Tags.size(), " ranges and ", track.FootSteps.size(), " steps"));
+                    [&] {
+                        return Str(what(), ": ", track.Tags.size(), " ranges and ", track.FootSteps.size(),
+                                   " steps");
+                    });
             for (std::size_t k = 0; c.Ok() && k < track.Tags.size(); ++k)
             {
-                c.Check(Finite(track.Tags[k]), Str(what, ": range ", k, " is not finite"));
+                c.Check(Finite(track.Tags[k]), [&] { return Str(what(), ": range ", k, " is not finite"); });
                 const auto pace = static_cast<int>(track.FootSteps[k].Pace);
                 const auto type = static_cast<int>(track.FootSteps[k].Type);
-                c.Check(pace >= 0 && pace <= 6, Str(what, ": step ", k, " pace ", pace));
-                c.Check(type >= 0 && type <= 4, Str(what, ": step ", k, " type ", type));
+                c.Check(pace >= 0 && pace <= 6, [&] { return Str(what(), ": step ", k, " pace ", pace); });
+                c.Check(type >= 0 && type <= 4, [&] { return Str(what(), ": step ", k, " type ", type); });
             }
         }
     }
@@ -124,46 +145,52 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
     for (std::size_t i = 0; c.Ok() && i < poseCount; ++i)
     {
         const Orvo::PoseData& p = d.Poses[i];
-        const std::string what = Str("pose ", i);
-        c.Check(p.PoseId == static_cast<std::int32_t>(i), Str(what, ": PoseId is ", p.PoseId));
-        c.Index(what + ": NextPoseId", p.NextPoseId, poseCount);
-        c.Index(what + ": LastPoseId", p.LastPoseId, poseCount);
-        c.Index(what + ": PrimaryClipId", p.PrimaryClipId, clipCount);
-        c.Check(p.JointsData.size() == joints,
-                Str(what, ": ", p.JointsData.size(), " joints for ", joints, " match bones"));
+        const auto what = [&] { return Str("pose ", i); };
+        const auto label = [&](const char* a_field) { return [&what, a_field] { return what() + a_field; }; };
+        c.Check(p.PoseId == static_cast<std::int32_t>(i),
+                [&] { return Str(what(), ": PoseId is ", p.PoseId); });
+        c.Index(label(": NextPoseId"), p.NextPoseId, poseCount);
+        c.Index(label(": LastPoseId"), p.LastPoseId, poseCount);
+        c.Index(label(": PrimaryClipId"), p.PrimaryClipId, clipCount);
+        c.Check(p.JointsData.size() == joints, [&]
+                { return Str(what(), ": ", p.JointsData.size(), " joints for ", joints, " match bones"); });
         c.Check(p.Trajectory.size() == traj,
-                Str(what, ": ", p.Trajectory.size(), " trajectory points for ", traj, " prediction times"));
+                [&] {
+                    return Str(what(), ": ", p.Trajectory.size(), " trajectory points for ", traj,
+                               " prediction times");
+                });
         c.Check(p.TracksId < 0 || static_cast<std::size_t>(p.TracksId) < tracks,
-                Str(what, ": TracksId ", p.TracksId, " outside [0, ", tracks, ")"));
-        c.Check(Finite(p.Time) && Finite(p.Favour) && Finite(p.LocalVelocity),
-                Str(what, ": value not finite"));
+                [&] { return Str(what(), ": TracksId ", p.TracksId, " outside [0, ", tracks, ")"); });
+        c.Check(Finite(p.Time) && Finite(p.Favour) && Finite(p.LocalVelocity), label(": value not finite"));
         for (const auto& j : p.JointsData)
         {
-            c.Check(Finite(j.Position) && Finite(j.Velocity), Str(what, ": joint value not finite"));
+            c.Check(Finite(j.Position) && Finite(j.Velocity), label(": joint value not finite"));
         }
         for (const auto& t : p.Trajectory)
         {
-            c.Check(Finite(t.Position) && Finite(t.FacingAngle), Str(what, ": trajectory value not finite"));
+            c.Check(Finite(t.Position) && Finite(t.FacingAngle), label(": trajectory value not finite"));
         }
         using Orvo::EOrvoAnimtype;
         switch (p.AnimType)
         {
             case EOrvoAnimtype::Composite:
-                c.Index(what + ": composite AnimId", p.AnimId, d.Composites.size());
+                c.Index(label(": composite AnimId"), p.AnimId, d.Composites.size());
                 break;
             case EOrvoAnimtype::BlendSpace:
-                c.Index(what + ": blend space AnimId", p.AnimId, d.BlendSpaces.size());
+                c.Index(label(": blend space AnimId"), p.AnimId, d.BlendSpaces.size());
                 break;
             case EOrvoAnimtype::Clip:
-                c.Index(what + ": clip record AnimId", p.AnimId, d.ClipsData.size());
+                c.Index(label(": clip record AnimId"), p.AnimId, d.ClipsData.size());
                 break;
             case EOrvoAnimtype::BlendClip:
-                c.Index(what + ": blended clip AnimId", p.AnimId, d.BlendClips.size());
+                c.Index(label(": blended clip AnimId"), p.AnimId, d.BlendClips.size());
                 break;
             case EOrvoAnimtype::IdleSet:
                 break;  // played through PrimaryClipId
             default:
-                c.Check(false, Str(what, ": AnimType ", static_cast<int>(p.AnimType), " has no records"));
+                c.Check(
+                    false, [&]
+                    { return Str(what(), ": AnimType ", static_cast<int>(p.AnimType), " has no records"); });
                 break;
         }
     }
@@ -335,7 +362,7 @@ bool DatabaseValidator::Validate(const AnimDatabase& a_db, std::string& a_why)
                 Str("pose mask has ", a_db.poseUtilisation.size(), " entries for ", poseCount, " poses"));
         for (std::size_t i = 0; c.Ok() && i < a_db.poseUtilisation.size(); ++i)
         {
-            c.Check(a_db.poseUtilisation[i] >= 0, Str("pose mask entry ", i, " is negative"));
+            c.Check(a_db.poseUtilisation[i] >= 0, [&] { return Str("pose mask entry ", i, " is negative"); });
         }
     }
     return c.Ok();
