@@ -238,6 +238,9 @@ struct PhysicsWorld::Impl
     // The queries below read the Bullet objects as they are: callers reconcile first.
     std::vector<RaycastHit> Ray(const Vec3& a_origin, const Vec3& a_direction, float a_maxDistance,
                                 const QueryFilter& a_filter);
+    // Ray's first hit without building the list (a capsule move casts one every call).
+    bool NearestRay(const Vec3& a_origin, const Vec3& a_direction, float a_maxDistance,
+                    const QueryFilter& a_filter, RaycastHit& a_hit);
     struct Contact
     {
         ColliderEntry* entry;
@@ -1007,6 +1010,76 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Ray(const Vec3& a_origin, const Vec3
                                                       : a_a.collider->Id() < a_b.collider->Id();
               });
     return hits;
+}
+
+bool PhysicsWorld::Impl::NearestRay(const Vec3& a_origin, const Vec3& a_direction, float a_maxDistance,
+                                    const QueryFilter& a_filter, RaycastHit& a_hit)
+{
+    const Vec3 direction = a_direction.Normalized();
+    const float distance = std::min(a_maxDistance, k_maxQueryDistance);
+    if (direction == Vec3::Zero() || !(distance > 0.0f) || !IsFinite(a_origin))
+    {
+        return false;
+    }
+    const Vec3 end = a_origin + direction * distance;
+
+    // Ray's order over the hits: distance, then Id; within one collider the smallest fraction,
+    // the first of equal ones. Colliders the ray starts inside are left out as there.
+    struct Callback : btCollisionWorld::RayResultCallback
+    {
+        bool needsCollision(btBroadphaseProxy* a_proxy) const override
+        {
+            return filter->Accepts(EntryOf(static_cast<const btCollisionObject*>(a_proxy->m_clientObject)));
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& a_result,
+                                 bool a_normalInWorldSpace) override
+        {
+            ColliderEntry* entry = EntryOf(a_result.m_collisionObject);
+            if (!filter->Accepts(entry) || (entry->Convex() && entry->collider->ContainsPoint(origin)))
+            {
+                return m_closestHitFraction;
+            }
+            const float fraction = a_result.m_hitFraction;
+            const float at = fraction * distance;
+            const bool better =
+                best == nullptr || at < bestDistance ||
+                (at == bestDistance && (entry->id < best->id || (entry == best && fraction < bestFraction)));
+            if (better)
+            {
+                btVector3 normal = a_result.m_hitNormalLocal;
+                if (!a_normalInWorldSpace)
+                {
+                    normal = a_result.m_collisionObject->getWorldTransform().getBasis() * normal;
+                }
+                best = entry;
+                bestDistance = at;
+                bestFraction = fraction;
+                bestNormal = FromBt(normal);
+            }
+            m_collisionObject = a_result.m_collisionObject;
+            return m_closestHitFraction;  // keep 1: the same hits are reported as to Ray
+        }
+        const QueryFilter* filter = nullptr;
+        Vec3 origin;
+        float distance = 0.0f;
+        ColliderEntry* best = nullptr;
+        float bestDistance = 0.0f;
+        float bestFraction = 0.0f;
+        Vec3 bestNormal;
+    } callback;
+    callback.filter = &a_filter;
+    callback.origin = a_origin;
+    callback.distance = distance;
+    callback.m_flags =
+        btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    dynamics.rayTest(ToBt(a_origin), ToBt(end), callback);
+    if (callback.best == nullptr)
+    {
+        return false;
+    }
+    a_hit = MakeHit(*callback.best, a_origin + direction * callback.bestDistance,
+                    callback.bestNormal.Normalized(), callback.bestDistance);
+    return true;
 }
 
 std::vector<PhysicsWorld::Impl::Contact> PhysicsWorld::Impl::Contacts(btCollisionShape& a_shape,
@@ -1867,13 +1940,14 @@ bool PhysicsWorld::RaycastSolid(const CapsuleController& a_self, const Vec3& a_o
     filter.mask = LayerCollisionMask(a_self.GetNode().Layer());
     filter.hitTriggers = false;
     filter.exclude = &a_self;
+    const bool found = m_impl->NearestRay(a_origin, a_direction, a_distance, filter, a_hit);
+#ifndef NDEBUG
     const std::vector<RaycastHit> hits = m_impl->Ray(a_origin, a_direction, a_distance, filter);
-    if (hits.empty())
-    {
-        return false;
-    }
-    a_hit = hits.front();
-    return true;
+    assert(found == !hits.empty());
+    assert(!found || (hits.front().collider == a_hit.collider && hits.front().distance == a_hit.distance &&
+                      hits.front().normal == a_hit.normal && hits.front().point == a_hit.point));
+#endif
+    return found;
 }
 
 }  // namespace engine
