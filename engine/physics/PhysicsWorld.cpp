@@ -239,6 +239,7 @@ struct PhysicsWorld::Impl
     std::vector<RaycastHit> Ray(const Vec3& a_origin, const Vec3& a_direction, float a_maxDistance,
                                 const QueryFilter& a_filter);
     // Ray's first hit without building the list (a capsule move casts one every call).
+    struct RayCallback;
     bool NearestRay(const Vec3& a_origin, const Vec3& a_direction, float a_maxDistance,
                     const QueryFilter& a_filter, RaycastHit& a_hit);
     struct Contact
@@ -316,13 +317,13 @@ struct PhysicsWorld::Impl
         const PhysicsWorld* owner = nullptr;
     } pairFilter;
 
-    std::vector<std::unique_ptr<ColliderEntry>> colliders;  // by Collider::Id
+    std::vector<std::unique_ptr<ColliderEntry>> colliders;   // by Collider::Id
     std::unordered_map<const Node*, ColliderEntry*> byNode;  // each node's first collider
     std::vector<ColliderEntry*> dirty;                       // ColliderEntry::dirty set
     std::vector<ColliderEntry*> reshaped;                    // shapeChanged set by the last reconcile
     World::NodeChangeCursor nodeChanges;
-    std::vector<std::unique_ptr<BodyEntry>> bodies;         // attach order
-    std::vector<std::unique_ptr<JointEntry>> joints;        // attach order
+    std::vector<std::unique_ptr<BodyEntry>> bodies;   // attach order
+    std::vector<std::unique_ptr<JointEntry>> joints;  // attach order
     std::map<PairKey, TriggerPair> pairs;
     bool reconciling = false;
 };
@@ -800,7 +801,8 @@ void PhysicsWorld::Impl::SyncBodies(bool a_all)
         // A body that gains, loses or changes its shape (a ragdoll bone whose collider is
         // switched on) now has its centre elsewhere relative to the node: it is placed again
         // from the node, or the next write-back would move the node by the change.
-        const bool shapeMoved = !(localOffset == body->localOffset) || !(localRotation == body->localRotation);
+        const bool shapeMoved =
+            !(localOffset == body->localOffset) || !(localRotation == body->localRotation);
         body->localOffset = localOffset;
         body->localRotation = localRotation;
         int depth = 0;
@@ -943,23 +945,53 @@ void PhysicsWorld::Impl::Reconcile()
     reconciling = false;
 }
 
+// What both ray queries share: the segment, the filter, the cast and the hit normal in world space.
+// Every hit along the segment is reported (the fraction kept at 1).
+struct PhysicsWorld::Impl::RayCallback : btCollisionWorld::RayResultCallback
+{
+    RayCallback(const Vec3& a_origin, const Vec3& a_direction, float a_maxDistance,
+                const QueryFilter& a_filter)
+        : origin(a_origin),
+          direction(a_direction.Normalized()),
+          distance(std::min(a_maxDistance, k_maxQueryDistance)),
+          filter(&a_filter)
+    {
+        // Bullet's default ray cast against convex shapes (subsimplex) misses large boxes, a
+        // level's floor, at nearly every point; the GJK cast hits them.
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
+                  btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    bool Valid() const { return direction != Vec3::Zero() && distance > 0.0f && IsFinite(origin); }
+    void Cast(btCollisionWorld& a_world)
+    {
+        a_world.rayTest(ToBt(origin), ToBt(origin + direction * distance), *this);
+    }
+    bool needsCollision(btBroadphaseProxy* a_proxy) const override
+    {
+        return filter->Accepts(EntryOf(static_cast<const btCollisionObject*>(a_proxy->m_clientObject)));
+    }
+    static Vec3 WorldNormal(const btCollisionWorld::LocalRayResult& a_result, bool a_normalInWorldSpace)
+    {
+        btVector3 normal = a_result.m_hitNormalLocal;
+        if (!a_normalInWorldSpace)
+        {
+            normal = a_result.m_collisionObject->getWorldTransform().getBasis() * normal;
+        }
+        return FromBt(normal);
+    }
+
+    Vec3 origin;
+    Vec3 direction;
+    float distance;
+    const QueryFilter* filter;
+};
+
 std::vector<RaycastHit> PhysicsWorld::Impl::Ray(const Vec3& a_origin, const Vec3& a_direction,
                                                 float a_maxDistance, const QueryFilter& a_filter)
 {
-    const Vec3 direction = a_direction.Normalized();
-    const float distance = std::min(a_maxDistance, k_maxQueryDistance);
-    if (direction == Vec3::Zero() || !(distance > 0.0f) || !IsFinite(a_origin))
+    struct Callback : RayCallback
     {
-        return {};
-    }
-    const Vec3 end = a_origin + direction * distance;
-
-    struct Callback : btCollisionWorld::RayResultCallback
-    {
-        bool needsCollision(btBroadphaseProxy* a_proxy) const override
-        {
-            return filter->Accepts(EntryOf(static_cast<const btCollisionObject*>(a_proxy->m_clientObject)));
-        }
+        using RayCallback::RayCallback;
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& a_result,
                                  bool a_normalInWorldSpace) override
         {
@@ -968,28 +1000,24 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Ray(const Vec3& a_origin, const Vec3
             {
                 return m_closestHitFraction;
             }
-            btVector3 normal = a_result.m_hitNormalLocal;
-            if (!a_normalInWorldSpace)
-            {
-                normal = a_result.m_collisionObject->getWorldTransform().getBasis() * normal;
-            }
-            auto [it, inserted] = best.try_emplace(entry, a_result.m_hitFraction, FromBt(normal));
+            const Vec3 normal = WorldNormal(a_result, a_normalInWorldSpace);
+            auto [it, inserted] = best.try_emplace(entry, a_result.m_hitFraction, normal);
             if (!inserted && a_result.m_hitFraction < it->second.first)
             {
-                it->second = {a_result.m_hitFraction, FromBt(normal)};
+                it->second = {a_result.m_hitFraction, normal};
             }
             m_collisionObject = a_result.m_collisionObject;
-            return m_closestHitFraction;  // keep 1: every collider along the ray is wanted
+            return m_closestHitFraction;
         }
-        const QueryFilter* filter = nullptr;
         std::map<ColliderEntry*, std::pair<float, Vec3>> best;
-    } callback;
-    callback.filter = &a_filter;
-    // Bullet's default ray cast against convex shapes (subsimplex) misses large boxes, a level's
-    // floor, at nearly every point; the GJK cast hits them.
-    callback.m_flags =
-        btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    dynamics.rayTest(ToBt(a_origin), ToBt(end), callback);
+    } callback(a_origin, a_direction, a_maxDistance, a_filter);
+    if (!callback.Valid())
+    {
+        return {};
+    }
+    callback.Cast(dynamics);
+    const Vec3& direction = callback.direction;
+    const float distance = callback.distance;
 
     std::vector<RaycastHit> hits;
     for (const auto& [entry, result] : callback.best)
@@ -1015,22 +1043,11 @@ std::vector<RaycastHit> PhysicsWorld::Impl::Ray(const Vec3& a_origin, const Vec3
 bool PhysicsWorld::Impl::NearestRay(const Vec3& a_origin, const Vec3& a_direction, float a_maxDistance,
                                     const QueryFilter& a_filter, RaycastHit& a_hit)
 {
-    const Vec3 direction = a_direction.Normalized();
-    const float distance = std::min(a_maxDistance, k_maxQueryDistance);
-    if (direction == Vec3::Zero() || !(distance > 0.0f) || !IsFinite(a_origin))
-    {
-        return false;
-    }
-    const Vec3 end = a_origin + direction * distance;
-
     // Ray's order over the hits: distance, then Id; within one collider the smallest fraction,
     // the first of equal ones. Colliders the ray starts inside are left out as there.
-    struct Callback : btCollisionWorld::RayResultCallback
+    struct Callback : RayCallback
     {
-        bool needsCollision(btBroadphaseProxy* a_proxy) const override
-        {
-            return filter->Accepts(EntryOf(static_cast<const btCollisionObject*>(a_proxy->m_clientObject)));
-        }
+        using RayCallback::RayCallback;
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& a_result,
                                  bool a_normalInWorldSpace) override
         {
@@ -1046,38 +1063,29 @@ bool PhysicsWorld::Impl::NearestRay(const Vec3& a_origin, const Vec3& a_directio
                 (at == bestDistance && (entry->id < best->id || (entry == best && fraction < bestFraction)));
             if (better)
             {
-                btVector3 normal = a_result.m_hitNormalLocal;
-                if (!a_normalInWorldSpace)
-                {
-                    normal = a_result.m_collisionObject->getWorldTransform().getBasis() * normal;
-                }
                 best = entry;
                 bestDistance = at;
                 bestFraction = fraction;
-                bestNormal = FromBt(normal);
+                bestNormal = WorldNormal(a_result, a_normalInWorldSpace);
             }
             m_collisionObject = a_result.m_collisionObject;
-            return m_closestHitFraction;  // keep 1: the same hits are reported as to Ray
+            return m_closestHitFraction;
         }
-        const QueryFilter* filter = nullptr;
-        Vec3 origin;
-        float distance = 0.0f;
         ColliderEntry* best = nullptr;
         float bestDistance = 0.0f;
         float bestFraction = 0.0f;
         Vec3 bestNormal;
-    } callback;
-    callback.filter = &a_filter;
-    callback.origin = a_origin;
-    callback.distance = distance;
-    callback.m_flags =
-        btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    dynamics.rayTest(ToBt(a_origin), ToBt(end), callback);
+    } callback(a_origin, a_direction, a_maxDistance, a_filter);
+    if (!callback.Valid())
+    {
+        return false;
+    }
+    callback.Cast(dynamics);
     if (callback.best == nullptr)
     {
         return false;
     }
-    a_hit = MakeHit(*callback.best, a_origin + direction * callback.bestDistance,
+    a_hit = MakeHit(*callback.best, a_origin + callback.direction * callback.bestDistance,
                     callback.bestNormal.Normalized(), callback.bestDistance);
     return true;
 }
